@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// How texts become numbers and numbers become texts. Every kept value is a
+// 32-bit float ("single"); arithmetic happens in double and is rounded to
+// float only where a value is stored.
+namespace tarnovel {
+
+// ASCII digits with at most one "." and at least one digit.
+bool isNumberText(std::string_view text);
+
+// The text read as a decimal number, rounded to float. Empty when the text is
+// not a number or lies beyond the range of a float.
+std::optional<float> parseSingle(std::string_view text);
+std::optional<double> parseDouble(std::string_view text);
+
+// Nearest 32-bit integer, an exact half going to the even neighbour. Empty
+// when the value does not fit in 32 bits (or the text is not a number).
+std::optional<std::int32_t> parseLong(double value);
+std::optional<std::int32_t> parseLong(std::string_view text);
+
+// The largest integer not greater than the value.
+float intPart(float value);
+double intPart(double value);
+
+// Patterns are "0", "00000", "0.0" and "0.00": the zeros before the point
+// give the minimum integer width, those after it the number of decimals.
+// Rounds the float's shortest round-trip decimal text, halves away from zero,
+// so the float nearest 100.7 gives 100.7 and 0.25 gives 0.3 with "0.0".
+std::string formatFixed(float value, std::string_view pattern);
+
+// General form with at most 7 significant digits: 40051, 0.5, 123.4567.
+std::string singleToText(float value);
+
+// x - intPart(x), computed in double and stored as a float.
+float fractionOf(float x);
+
+// The fraction of x formatted with one or two decimals and read back, so that
+// thresholds are only ever compared with displayed values: the float nearest
+// 0.7 gives 0.7 and the float nearest 0.6 gives 0.6.
+double oneDecimalFraction(float x);
+double twoDecimalFraction(float x);
+
+} // namespace tarnovel

@@ -1,0 +1,56 @@
+#include "conversion/conversion.h"
+#include "conversion/number_rules.h"
+#include "conversion/row_rules.h"
+
+namespace tarnovel {
+
+ConversionOutcome generateWordRows(std::string_view vText, std::string_view startText, AreaState &state) {
+    if (vText.empty()) {
+        return ConversionOutcome::fromMessage(messages::kEnterVAddress);
+    }
+    if (startText.empty()) {
+        return ConversionOutcome::fromMessage(messages::kEnterStartAddress);
+    }
+    const auto startRead = detail::readStartAddress(startText);
+    if (const auto *message = std::get_if<std::string_view>(&startRead)) {
+        return ConversionOutcome::fromMessage(*message);
+    }
+    const auto start = std::get<detail::StartAddress>(startRead);
+    state.offset = registerOffset(start.value);
+
+    const auto first = detail::readAddress(vText);
+    if (const auto *message = std::get_if<std::string_view>(&first)) {
+        return ConversionOutcome::fromMessage(*message);
+    }
+    state.plc[0] = std::get<float>(first);
+
+    const auto word = parseLong(vText);
+    if (!word) {
+        return ConversionOutcome::fromMessage(messages::kAddressOutOfRange);
+    }
+    const double firstRegister = detail::registerOf(state.plc[0], start, state.offset);
+    if (static_cast<double>(state.plc[0]) + 2.0 * (kRowCount - 1) >= kWordLimit || firstRegister < 0.0) {
+        return ConversionOutcome::fromMessage(messages::kAddressOutOfRange);
+    }
+    // A word has no bit part; 100.6 would be read as 101 but counted as 100.
+    if (fractionOf(state.plc[0]) != 0.0F) {
+        return ConversionOutcome::fromMessage(messages::kWrongAddress);
+    }
+    if ((*word % 2 == 0) != start.even) {
+        return ConversionOutcome::fromMessage(messages::kWrongAddress);
+    }
+
+    ConversionTable table;
+    state.modbus[0] = static_cast<float>(firstRegister);
+    table[0].modbus = singleToText(state.modbus[0]);
+    for (int r = 1; r < kRowCount; ++r) {
+        const double previous = r == 1 ? state.plc[0] : parseDouble(table[r - 1].plc).value_or(0.0);
+        state.plc[r] = static_cast<float>(previous + 2.0);
+        state.modbus[r] = static_cast<float>(detail::registerOf(state.plc[r], start, state.offset));
+        table[r].plc = formatFixed(state.plc[r], "0");
+        table[r].modbus = formatFixed(state.modbus[r], "0");
+    }
+    return ConversionOutcome::fromTable(std::move(table));
+}
+
+} // namespace tarnovel
