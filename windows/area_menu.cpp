@@ -1,0 +1,47 @@
+#include "windows/area_menu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace tarnovel {
+
+namespace {
+
+struct MenuItem {
+    WindowId target;
+    const char *name; // object name and caption
+};
+
+constexpr MenuItem kAreaItems[] = {
+    {WindowId::VBit, "V位地址"},
+    {WindowId::VWord, "V字地址"},
+    {WindowId::IBit, "I位地址"},
+    {WindowId::QBit, "Q位地址"},
+};
+
+QAction *addItem(QWidget *menu, const QString &name, const QString &caption, WindowId target,
+                 const std::function<void(WindowId)> &choose) {
+    auto *action = new QAction(caption, menu);
+    action->setObjectName(name);
+    QObject::connect(action, &QAction::triggered, menu, [choose, target] { choose(target); });
+    menu->addAction(action);
+    return action;
+}
+
+} // namespace
+
+void populateAreaMenu(QMenuBar *bar, WindowId self, const std::function<void(WindowId)> &choose) {
+    QMenu *areas = bar->addMenu(QStringLiteral("地址区选择"));
+    areas->setObjectName(QStringLiteral("地址区选择"));
+    for (const auto &item : kAreaItems) {
+        if (item.target != self) {
+            const QString name = QString::fromUtf8(item.name);
+            addItem(areas, name, name, item.target, choose);
+        }
+    }
+    addItem(bar, QStringLiteral("帮助"), QStringLiteral("计算说明"), WindowId::Help, choose);
+    addItem(bar, QStringLiteral("关于"), QStringLiteral("关于"), WindowId::About, choose);
+}
+
+} // namespace tarnovel

@@ -1,0 +1,16 @@
+#include "windows/desktop_services.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+
+namespace tarnovel {
+
+void MessageBoxService::showInfo(QWidget *parent, const QString &text) {
+    QMessageBox::information(parent, QStringLiteral("Tarnovel"), text, QMessageBox::Ok);
+}
+
+void openLink(const QUrl &url) {
+    QDesktopServices::openUrl(url);
+}
+
+} // namespace tarnovel

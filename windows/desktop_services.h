@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+namespace tarnovel {
+
+// Modal information boxes go through this, so tests can answer them without
+// ever blocking on a dialog.
+class MessageService {
+  public:
+    virtual ~MessageService() = default;
+    virtual void showInfo(QWidget *parent, const QString &text) = 0;
+};
+
+// The real one: an information box titled "Tarnovel" with one OK button.
+class MessageBoxService final : public MessageService {
+  public:
+    void showInfo(QWidget *parent, const QString &text) override;
+};
+
+// Opens the URL in the desktop's browser; the result is not needed.
+void openLink(const QUrl &url);
+
+} // namespace tarnovel
