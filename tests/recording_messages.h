@@ -1,0 +1,13 @@
+#pragma once
+
+#include "windows/desktop_services.h"
+
+#include <QStringList>
+
+// Stands in for the message box: records each text instead of blocking.
+class RecordingMessages final : public tarnovel::MessageService {
+  public:
+    void showInfo(QWidget *, const QString &text) override { shown.append(text); }
+
+    QStringList shown;
+};
