@@ -33,15 +33,19 @@ ConversionOutcome generateBitRows(AreaKind kind, std::string_view inputText, Are
     }
     state.plc[0] = std::get<float>(first);
 
+    // Every row, row 1 too, is counted at the one-decimal address it stands for.
+    const float shown = detail::shownBitAddress(state.plc[0]);
     ConversionTable table;
-    for (int r = 0; r < kRowCount; ++r) {
+    for (std::size_t r = 0; r < kRowCount; ++r) {
         if (r > 0) {
-            const auto next = detail::nextRowAddress(state.plc[r - 1], twoDecimalFraction(state.plc[r - 1]));
+            const float previous = r == 1 ? shown : state.plc[r - 1];
+            const auto next = detail::nextRowAddress(previous, twoDecimalFraction(previous));
             state.plc[r] = next.value;
             table[r].plc = next.text.view();
         }
-        state.bit[r] = bitNumber(state.plc[r]);
-        state.modbus[r] = static_cast<float>(intPart(static_cast<double>(intPart(state.plc[r])) * 8.0) + 1.0 +
+        const float address = r == 0 ? shown : state.plc[r];
+        state.bit[r] = bitNumber(address);
+        state.modbus[r] = static_cast<float>(intPart(static_cast<double>(intPart(address)) * 8.0) + 1.0 +
                                              state.offset + state.bit[r]);
         table[r].modbus = formatFixed(state.modbus[r], area.pattern);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -10,7 +11,7 @@ namespace tarnovel {
 
 enum class AreaKind { VBit, VWord, IBit, QBit };
 
-inline constexpr int kRowCount = 8;
+inline constexpr std::size_t kRowCount = 8;
 
 // Kept per conversion window for its whole life. Index 0 is row 1.
 struct AreaState {

@@ -48,11 +48,11 @@ template <typename T> std::optional<T> parseNumber(std::string_view text) {
 // `decimals` places, halves away from zero.
 struct RoundedDigits {
     std::array<char, kFixedBufferSize + 10> digits; // without the point; only [0, length) is set
-    int length = 0;
-    int integerLength = 0;
+    std::size_t length = 0;
+    std::size_t integerLength = 0;
 };
 
-RoundedDigits roundDecimalText(std::string_view text, int decimals) {
+RoundedDigits roundDecimalText(std::string_view text, std::size_t decimals) {
     const auto point = text.find('.');
     const std::string_view integer = text.substr(0, point);
     const std::string_view fraction =
@@ -64,14 +64,14 @@ RoundedDigits roundDecimalText(std::string_view text, int decimals) {
     for (char c : integer) {
         out.digits[out.length++] = c;
     }
-    for (int i = 0; i < decimals; ++i) {
-        out.digits[out.length++] = static_cast<std::size_t>(i) < fraction.size() ? fraction[i] : '0';
+    for (std::size_t i = 0; i < decimals; ++i) {
+        out.digits[out.length++] = i < fraction.size() ? fraction[i] : '0';
     }
-    out.integerLength = static_cast<int>(integer.size()) + 1;
+    out.integerLength = integer.size() + 1;
 
-    const bool roundUp = static_cast<std::size_t>(decimals) < fraction.size() && fraction[decimals] >= '5';
+    const bool roundUp = decimals < fraction.size() && fraction[decimals] >= '5';
     if (roundUp) {
-        int i = out.length - 1;
+        std::size_t i = out.length - 1;
         while (out.digits[i] == '9') {
             out.digits[i--] = '0';
         }
@@ -92,7 +92,7 @@ std::string_view shortestText(float magnitude, std::array<char, kFixedBufferSize
 // when a rounding half point (k + 0.5) / 10^d lies within the float's
 // round-trip interval, since the shortest text lies in that interval too.
 // That case, and values outside 2^-30 .. 2^24, are left to the text route.
-std::optional<std::uint64_t> exactRoundedUnits(float magnitude, int decimals) {
+std::optional<std::uint64_t> exactRoundedUnits(float magnitude, std::size_t decimals) {
     constexpr std::array<std::uint64_t, 10> kPowersOfTen = {1,      10,      100,      1000,      10000,
                                                             100000, 1000000, 10000000, 100000000, 1000000000};
     if (magnitude == 0.0F) {
@@ -106,7 +106,7 @@ std::optional<std::uint64_t> exactRoundedUnits(float magnitude, int decimals) {
         return std::nullopt;
     }
     const std::uint64_t m = (bits & 0x7FFFFFU) | 0x800000U;
-    const std::uint64_t scale = kPowersOfTen[static_cast<std::size_t>(decimals)];
+    const std::uint64_t scale = kPowersOfTen[decimals];
     // Twice the value in units of 10^-d, over 2^p; half points are odd multiples of 2^p.
     const std::uint64_t twice = 2 * m * scale;
     const std::uint64_t step = std::uint64_t{1} << p;
@@ -119,24 +119,24 @@ std::optional<std::uint64_t> exactRoundedUnits(float magnitude, int decimals) {
     return (twice + step) >> (p + 1);
 }
 
-RoundedDigits digitsOfUnits(std::uint64_t units, int decimals) {
+RoundedDigits digitsOfUnits(std::uint64_t units, std::size_t decimals) {
     // Written from the last digit backwards, with at least one integer digit
     // and the spare leading zero that roundDecimalText also leaves.
     std::array<char, 24> reversed;
-    int count = 0;
+    std::size_t count = 0;
     do {
-        reversed[static_cast<std::size_t>(count++)] = static_cast<char>('0' + units % 10);
+        reversed[count++] = static_cast<char>('0' + units % 10);
         units /= 10;
     } while (units != 0 || count < decimals + 2);
     RoundedDigits out;
     while (count > 0) {
-        out.digits[static_cast<std::size_t>(out.length++)] = reversed[static_cast<std::size_t>(--count)];
+        out.digits[out.length++] = reversed[--count];
     }
     out.integerLength = out.length - decimals;
     return out;
 }
 
-RoundedDigits roundedDigits(float magnitude, int decimals, bool allowExact) {
+RoundedDigits roundedDigits(float magnitude, std::size_t decimals, bool allowExact) {
     if (allowExact) {
         if (const auto units = exactRoundedUnits(magnitude, decimals)) {
             return digitsOfUnits(*units, decimals);
@@ -156,22 +156,22 @@ detail::FixedText formatRounded(float value, detail::FixedPattern pattern, bool 
         append(std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity"));
         return text;
     }
-    const RoundedDigits rounded = roundedDigits(std::abs(value), pattern.decimals, allowExact);
+    const RoundedDigits rounded =
+        roundedDigits(std::abs(value), static_cast<std::size_t>(pattern.decimals), allowExact);
 
     // Drop the spare carry digit and surplus leading zeros, then pad to width.
-    const int width = std::clamp(pattern.integerDigits, 1, 9);
-    int first = 0;
-    while (first < rounded.integerLength - width && rounded.digits[first] == '0') {
+    const auto width = static_cast<std::size_t>(std::clamp(pattern.integerDigits, 1, 9));
+    std::size_t first = 0;
+    while (first + width < rounded.integerLength && rounded.digits[first] == '0') {
         ++first;
     }
-    const std::string_view digits(rounded.digits.data() + first,
-                                  static_cast<std::size_t>(rounded.length - first));
-    const std::size_t integerLength = static_cast<std::size_t>(rounded.integerLength - first);
+    const std::string_view digits(rounded.digits.data() + first, rounded.length - first);
+    const std::size_t integerLength = rounded.integerLength - first;
 
     if (std::signbit(value) && digits.find_first_not_of('0') != std::string_view::npos) {
         append("-");
     }
-    for (int i = static_cast<int>(integerLength); i < width; ++i) {
+    for (std::size_t i = integerLength; i < width; ++i) {
         append("0");
     }
     append(digits.substr(0, integerLength));
@@ -210,7 +210,7 @@ namespace {
 // The displayed fraction in units of the last decimal: 70 for "0.70".
 int fractionUnits(float x, int decimals) {
     const float fraction = fractionOf(x);
-    if (const auto units = exactRoundedUnits(fraction, decimals)) {
+    if (const auto units = exactRoundedUnits(fraction, static_cast<std::size_t>(decimals))) {
         return static_cast<int>(*units);
     }
     const detail::FixedText text = formatRounded(fraction, {1, decimals}, false);

@@ -60,6 +60,10 @@ Checked<float> readBitAddress(std::string_view text) {
     return value;
 }
 
+float shownBitAddress(float typed) {
+    return parseSingle(formatFixed(typed, "0.0")).value_or(typed);
+}
+
 RowAddress nextRowAddress(float previous, double previousFraction) {
     const float next = nextBitAddress(previous, previousFraction);
     RowAddress row{next, formatFixedText(next, {1, 1})};

@@ -27,6 +27,11 @@ Checked<float> readAddress(std::string_view text);
 // rows stay within kBitByteLimit.
 Checked<float> readBitAddress(std::string_view text);
 
+// A typed bit address as the table counts it, at one decimal: 0.74 is bit 7
+// and 0.61 bit 6. Extra digits would otherwise give row 1 one bit and let
+// row 2 step from another (0.61 would step to 0.9).
+float shownBitAddress(float typed);
+
 // The address of the next row and its text. Each row is read back from the
 // text shown for it, so its Modbus number belongs to the address on screen.
 struct RowAddress {

@@ -24,17 +24,21 @@ ConversionOutcome generateVBitRows(std::string_view vText, std::string_view star
     }
     state.plc[0] = std::get<float>(first);
 
+    // Every row, row 1 too, is counted at the one-decimal address it stands for.
+    const float shown = detail::shownBitAddress(state.plc[0]);
     ConversionTable table;
     double fraction = 0.0;
-    for (int r = 0; r < kRowCount; ++r) {
+    for (std::size_t r = 0; r < kRowCount; ++r) {
         if (r > 0) {
-            const auto next = detail::nextRowAddress(state.plc[r - 1], fraction);
+            const float previous = r == 1 ? shown : state.plc[r - 1];
+            const auto next = detail::nextRowAddress(previous, fraction);
             state.plc[r] = next.value;
             table[r].plc = next.text.view();
         }
-        const float byteNumber = intPart(state.plc[r]);
+        const float address = r == 0 ? shown : state.plc[r];
+        const float byteNumber = intPart(address);
         const bool highByte = (parseLong(byteNumber).value_or(0) % 2 == 0) == start.even;
-        fraction = twoDecimalFraction(state.plc[r]);
+        fraction = twoDecimalFraction(address);
         double suffix = 0.0;
         if (highByte) {
             state.bit[r] = static_cast<float>(8.0 + fraction * 10.0);

@@ -29,7 +29,8 @@ ConversionOutcome generateWordRows(std::string_view vText, std::string_view star
         return ConversionOutcome::fromMessage(messages::kAddressOutOfRange);
     }
     const double firstRegister = detail::registerOf(state.plc[0], start, state.offset);
-    if (static_cast<double>(state.plc[0]) + 2.0 * (kRowCount - 1) >= kWordLimit || firstRegister < 0.0) {
+    if (static_cast<double>(state.plc[0]) + 2.0 * static_cast<double>(kRowCount - 1) >= kWordLimit ||
+        firstRegister < 0.0) {
         return ConversionOutcome::fromMessage(messages::kAddressOutOfRange);
     }
     // A word has no bit part; 100.6 would be read as 101 but counted as 100.
@@ -43,7 +44,7 @@ ConversionOutcome generateWordRows(std::string_view vText, std::string_view star
     ConversionTable table;
     state.modbus[0] = static_cast<float>(firstRegister);
     table[0].modbus = singleToText(state.modbus[0]);
-    for (int r = 1; r < kRowCount; ++r) {
+    for (std::size_t r = 1; r < kRowCount; ++r) {
         const double previous = r == 1 ? state.plc[0] : parseDouble(table[r - 1].plc).value_or(0.0);
         state.plc[r] = static_cast<float>(previous + 2.0);
         state.modbus[r] = static_cast<float>(detail::registerOf(state.plc[r], start, state.offset));
