@@ -18,6 +18,8 @@ namespace {
 // The desktop's scroll-bar grey, behind the read-only result cells.
 const QColor kResultBackground(0xC8, 0xC8, 0xC8);
 
+constexpr int kLongestFieldText = 1 << 20;
+
 QString rowName(int row) {
     return QStringLiteral(" 第%1行").arg(row);
 }
@@ -116,6 +118,9 @@ void ConversionWindow::setTabOrder() {
 
 QLineEdit *ConversionWindow::createField(const TwipsRect &rect, const QString &accessibleName) {
     auto *field = new QLineEdit(m_client);
+    // Qt cuts longer text silently, and a cut paste such as 0…05 would read
+    // as another number; keep whatever arrives and let Generate judge it.
+    field->setMaxLength(kLongestFieldText);
     field->setGeometry(rect.pixels());
     field->setFont(songFont(kCellPoints));
     field->setAlignment(Qt::AlignCenter);
