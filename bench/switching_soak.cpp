@@ -1,0 +1,68 @@
+// Memory over a long session: resident size before and after rounds of
+// switching across the five working windows, Generate clicks and About opens.
+#include "tests/recording_messages.h"
+#include "windows/conversion_window.h"
+#include "windows/window_switcher.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace {
+
+long statusKilobytes(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QString text = QString::fromLatin1(status.readAll());
+    const auto match =
+        QRegularExpression(QString::fromLatin1(field) + QStringLiteral(":\\s+(\\d+)")).match(text);
+    return match.hasMatch() ? match.captured(1).toLong() : -1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication application(argc, argv);
+    RecordingMessages messages;
+    tarnovel::WindowSwitcher switcher(
+        messages, {QUrl("https://www.example.org/"), QUrl("https://www.example.org/u")}, [] {});
+    using tarnovel::WindowId;
+    const WindowId cycle[] = {WindowId::VBit, WindowId::VWord, WindowId::IBit, WindowId::QBit,
+                              WindowId::Help};
+    WindowId current = WindowId::VBit;
+    switcher.start();
+    long round = 0;
+    const auto runRounds = [&](long count) {
+        for (const long end = round + count; round < end; ++round) {
+            const WindowId next = cycle[(round + 1) % 5];
+            switcher.switchArea(current, next);
+            current = next;
+            if (auto *area = switcher.conversionWindow(current)) {
+                area->inputField()->setText(round % 7 == 0 ? QStringLiteral("0.8")
+                                                           : QString::number(round % 50));
+                area->generate();
+            }
+            if (round % 10 == 0) {
+                switcher.showAbout();
+            }
+            QApplication::processEvents();
+        }
+        messages.shown.clear();
+    };
+    // Every window exists after the first five rounds; measure from there.
+    runRounds(5);
+    const long before = statusKilobytes("VmRSS");
+    runRounds(1000);
+    const long after1000 = statusKilobytes("VmRSS");
+    runRounds(9000);
+    const long after10000 = statusKilobytes("VmRSS");
+    std::printf("resident memory: %ld KiB with every window created, %ld KiB after 1000 more rounds, "
+                "%ld KiB after 10000; peak %ld KiB\n",
+                before, after1000, after10000, statusKilobytes("VmHWM"));
+    return 0;
+}
