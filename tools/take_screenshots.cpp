@@ -35,7 +35,7 @@ bool save(QWidget *window, const QString &path) {
 
 int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
-    application.setWindowIcon(QIcon(QStringLiteral(":/icons/tarnovel.svg")));
+    application.setWindowIcon(QIcon(QStringLiteral(":/icons/org.example.Tarnovel.svg")));
     tarnovel::installSongFontSubstitutions();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     const QString suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();

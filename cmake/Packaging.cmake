@@ -1,0 +1,17 @@
+# A Debian package of the program: cpack -G DEB in a build directory.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tarnovel)
+set(CPACK_PACKAGE_VENDOR "Tarnovel")
+set(CPACK_PACKAGE_CONTACT "Tarnovel maintainers <maintainers@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "S7-200 and Smart200 PLC addresses to Modbus reference numbers")
+set(CPACK_PACKAGE_DESCRIPTION "Tarnovel shows the Modbus reference number of a typed PLC address\n\
+and of the seven that follow it: I and Q bits, V words and V bits.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TARNOVEL_SITE_URL}/")
+# Qt's libraries come from dpkg-shlibdeps; the platform and SVG plugins and
+# the Song-style faces are loaded at run time, so they are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-arphic-uming, fonts-noto-cjk")
+include(CPack)
