@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev)
 # The SVG icon engine, and the Song-style faces that stand in for 宋体.
 RUN_PACKAGES=(libqt6svg6 fonts-arphic-uming fonts-noto-cjk)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev desktop-file-utils appstream dpkg-dev xvfb xauth x11-utils)
 SCREENSHOT_PACKAGES=(xvfb xauth)
 
 ensure_packages() {
