@@ -2,6 +2,7 @@
 #include "windows/conversion_window.h"
 #include "windows/twips.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -46,6 +47,8 @@ class ConversionWindowTest : public QObject {
     void refusedGenerateLeavesEveryCell_data();
     void refusedGenerateLeavesEveryCell();
     void layoutFollowsTheTwipsTables();
+    void accessibleNamesComeFromHeaderAndRow_data();
+    void accessibleNamesComeFromHeaderAndRow();
     void resultCellsAreReadOnly();
 };
 
@@ -174,6 +177,39 @@ void ConversionWindowTest::layoutFollowsTheTwipsTables() {
     QCOMPARE(vBits.centralWidget()->sizeHint(), tarnovel::twips::size(5610, 7935));
     QCOMPARE(iBits.centralWidget()->sizeHint(), tarnovel::twips::size(5475, 7935));
     QCOMPARE(vBits.inputField()->font().pointSizeF(), 15.75);
+}
+
+void ConversionWindowTest::accessibleNamesComeFromHeaderAndRow_data() {
+    QTest::addColumn<AreaKind>("area");
+    QTest::addColumn<QString>("control"); // plc or modbus with a row, start, button
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("V plc 3") << AreaKind::VBit << "plc" << 3 << QStringLiteral("V 位地址 第3行");
+    QTest::newRow("V modbus 3") << AreaKind::VBit << "modbus" << 3 << QStringLiteral("Modbus地址 第3行");
+    QTest::newRow("I plc 1") << AreaKind::IBit << "plc" << 1 << QStringLiteral("I 位地址 第1行");
+    QTest::newRow("VW plc 8") << AreaKind::VWord << "plc" << 8 << QStringLiteral("V 字地址 第8行");
+    QTest::newRow("VW start") << AreaKind::VWord << "start" << 0 << QStringLiteral("通讯起始地址");
+    QTest::newRow("Q button") << AreaKind::QBit << "button" << 0 << QStringLiteral("生成");
+}
+
+void ConversionWindowTest::accessibleNamesComeFromHeaderAndRow() {
+    QFETCH(AreaKind, area);
+    QFETCH(QString, control);
+    QFETCH(int, row);
+    QFETCH(QString, name);
+    RecordingMessages messages;
+    ConversionWindow window(area, messages);
+    QWidget *widget = window.generateButton();
+    if (control == "plc") {
+        widget = window.plcCell(row);
+    } else if (control == "modbus") {
+        widget = window.modbusCell(row);
+    } else if (control == "start") {
+        widget = window.startField();
+    }
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
 }
 
 void ConversionWindowTest::resultCellsAreReadOnly() {
