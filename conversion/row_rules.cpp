@@ -16,6 +16,20 @@ float registerOffset(double startAddress) {
     return static_cast<float>(40000.0 - intPart(startAddress / 2.0));
 }
 
+ConversionOutcome generateRows(AreaKind kind, std::string_view addressText, std::string_view startText,
+                               AreaState &state) {
+    switch (kind) {
+    case AreaKind::VBit:
+        return generateVBitRows(addressText, startText, state);
+    case AreaKind::VWord:
+        return generateWordRows(addressText, startText, state);
+    case AreaKind::IBit:
+    case AreaKind::QBit:
+        break;
+    }
+    return generateBitRows(kind, addressText, state);
+}
+
 namespace detail {
 
 float nextBitAddress(float x, double twoDecimalFraction) {

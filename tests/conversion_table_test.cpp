@@ -8,21 +8,6 @@
 namespace tarnovel {
 namespace {
 
-// Runs one Generate the way each window does.
-ConversionOutcome generate(AreaKind kind, const std::string &input, const std::string &start) {
-    AreaState state;
-    switch (kind) {
-    case AreaKind::VBit:
-        return generateVBitRows(input, start, state);
-    case AreaKind::VWord:
-        return generateWordRows(input, start, state);
-    case AreaKind::IBit:
-    case AreaKind::QBit:
-        break;
-    }
-    return generateBitRows(kind, input, state);
-}
-
 // "plc/modbus" per row, blank separated; row 1 shows the input itself.
 std::string describe(const ConversionOutcome &outcome, const std::string &input) {
     if (!outcome.isTable()) {
@@ -76,7 +61,8 @@ class ConversionTableTest : public testing::TestWithParam<TableCase> {};
 
 TEST_P(ConversionTableTest, GivesTheExpectedRowsOrMessage) {
     const auto &c = GetParam();
-    EXPECT_EQ(describe(generate(c.kind, c.input, c.start), c.input), c.expected);
+    AreaState state;
+    EXPECT_EQ(describe(generateRows(c.kind, c.input, c.start, state), c.input), c.expected);
 }
 
 TEST_P(ConversionTableTest, DoesNotDependOnEarlierState) {
@@ -84,17 +70,7 @@ TEST_P(ConversionTableTest, DoesNotDependOnEarlierState) {
     AreaState used;
     generateVBitRows("3.7", "1", used);
     generateWordRows("10238", "0", used);
-    ConversionOutcome again = ConversionOutcome::fromMessage("");
-    switch (c.kind) {
-    case AreaKind::VBit:
-        again = generateVBitRows(c.input, c.start, used);
-        break;
-    case AreaKind::VWord:
-        again = generateWordRows(c.input, c.start, used);
-        break;
-    default:
-        again = generateBitRows(c.kind, c.input, used);
-    }
+    const auto again = generateRows(c.kind, c.input, c.start, used);
     EXPECT_EQ(describe(again, c.input), c.expected);
 }
 

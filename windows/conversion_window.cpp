@@ -139,16 +139,7 @@ ConversionOutcome ConversionWindow::convert() {
     // Blanks carried in by a paste are not part of the address.
     const std::string input = m_input->text().trimmed().toStdString();
     const std::string start = m_start != nullptr ? m_start->text().trimmed().toStdString() : std::string();
-    switch (m_design.kind) {
-    case AreaKind::VBit:
-        return generateVBitRows(input, start, m_state);
-    case AreaKind::VWord:
-        return generateWordRows(input, start, m_state);
-    case AreaKind::IBit:
-    case AreaKind::QBit:
-        break;
-    }
-    return generateBitRows(m_design.kind, input, m_state);
+    return generateRows(m_design.kind, input, start, m_state);
 }
 
 void ConversionWindow::generate() {
