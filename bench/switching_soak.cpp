@@ -57,12 +57,11 @@ int main(int argc, char *argv[]) {
     // Every window exists after the first five rounds; measure from there.
     runRounds(5);
     const long before = statusKilobytes("VmRSS");
-    runRounds(1000);
-    const long after1000 = statusKilobytes("VmRSS");
-    runRounds(9000);
-    const long after10000 = statusKilobytes("VmRSS");
-    std::printf("resident memory: %ld KiB with every window created, %ld KiB after 1000 more rounds, "
-                "%ld KiB after 10000; peak %ld KiB\n",
-                before, after1000, after10000, statusKilobytes("VmHWM"));
+    std::printf("resident memory with every window created: %ld KiB\n", before);
+    for (const long total : {1000L, 10000L, 40000L}) {
+        runRounds(total - (round - 5));
+        std::printf("after %ld rounds: %ld KiB\n", total, statusKilobytes("VmRSS"));
+    }
+    std::printf("peak: %ld KiB\n", statusKilobytes("VmHWM"));
     return 0;
 }
