@@ -1,7 +1,7 @@
 // Memory over a long session: resident size before and after rounds of
 // switching across the five working windows, Generate clicks and About opens.
-#include "tests/recording_messages.h"
 #include "windows/conversion_window.h"
+#include "windows/desktop_services.h"
 #include "windows/window_switcher.h"
 
 #include <QApplication>
@@ -12,6 +12,13 @@
 #include <cstdio>
 
 namespace {
+
+// Answers every message at once and keeps nothing, so that only the
+// program's own memory is measured.
+class DismissedMessages final : public tarnovel::MessageService {
+  public:
+    void showInfo(QWidget *, const QString &) override {}
+};
 
 long statusKilobytes(const char *field) {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -28,7 +35,7 @@ long statusKilobytes(const char *field) {
 
 int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
-    RecordingMessages messages;
+    DismissedMessages messages;
     tarnovel::WindowSwitcher switcher(
         messages, {QUrl("https://www.example.org/"), QUrl("https://www.example.org/u")}, [] {});
     using tarnovel::WindowId;
@@ -52,7 +59,6 @@ int main(int argc, char *argv[]) {
             }
             QApplication::processEvents();
         }
-        messages.shown.clear();
     };
     // Every window exists after the first five rounds; measure from there.
     runRounds(5);
