@@ -76,20 +76,33 @@ void checkTable(const ConversionOutcome &outcome, std::string_view input) {
     }
 }
 
-void checkBitRows(AreaKind kind, std::string_view input) {
+// One Generate on a fresh state, checked, and the same again on a state that
+// earlier Generates left behind: the outcome must not differ.
+ConversionOutcome generateChecked(AreaKind kind, std::string_view text, std::string_view startText,
+                                  std::string_view input) {
     AreaState fresh;
     AreaState used;
     used.plc.fill(123.4F);
+    used.modbus.fill(-5.0F);
+    used.bit.fill(15.0F);
     used.offset = 99999.0F;
-    const auto outcome = generateBitRows(kind, input, fresh);
+    auto outcome = generateRows(kind, text, startText, fresh);
     checkTable(outcome, input);
-    const auto again = generateBitRows(kind, input, used);
+    const auto again = generateRows(kind, text, startText, used);
     require(outcome.isTable() == again.isTable(), "same outcome whatever the state held", input);
-    if (!outcome.isTable()) {
+    if (outcome.isTable()) {
+        require(outcome.table() == again.table(), "same table whatever the state held", input);
+    } else {
         require(outcome.message() == again.message(), "same message whatever the state held", input);
+    }
+    return outcome;
+}
+
+void checkBitRows(AreaKind kind, std::string_view input) {
+    const auto outcome = generateChecked(kind, input, {}, input);
+    if (!outcome.isTable()) {
         return;
     }
-    require(outcome.table() == again.table(), "same table whatever the state held", input);
     checkBitStepping(outcome.table(), input);
     const long long offset = kind == AreaKind::IBit ? 10000 : 0;
     const std::string shown = formatFixed(*parseSingle(input), "0.0");
@@ -102,17 +115,10 @@ void checkBitRows(AreaKind kind, std::string_view input) {
 }
 
 void checkWordRows(std::string_view vText, std::string_view startText, std::string_view input) {
-    AreaState fresh;
-    AreaState used;
-    used.modbus.fill(-5.0F);
-    const auto outcome = generateWordRows(vText, startText, fresh);
-    checkTable(outcome, input);
-    const auto again = generateWordRows(vText, startText, used);
-    require(outcome.isTable() == again.isTable(), "same outcome whatever the state held", input);
+    const auto outcome = generateChecked(AreaKind::VWord, vText, startText, input);
     if (!outcome.isTable()) {
         return;
     }
-    require(outcome.table() == again.table(), "same table whatever the state held", input);
     const long long start = startOf(startText);
     for (std::size_t r = 1; r < kRowCount; ++r) {
         const auto &row = outcome.table()[r];
@@ -125,17 +131,10 @@ void checkWordRows(std::string_view vText, std::string_view startText, std::stri
 }
 
 void checkVBitRows(std::string_view vText, std::string_view startText, std::string_view input) {
-    AreaState fresh;
-    AreaState used;
-    used.bit.fill(15.0F);
-    const auto outcome = generateVBitRows(vText, startText, fresh);
-    checkTable(outcome, input);
-    const auto again = generateVBitRows(vText, startText, used);
-    require(outcome.isTable() == again.isTable(), "same outcome whatever the state held", input);
+    const auto outcome = generateChecked(AreaKind::VBit, vText, startText, input);
     if (!outcome.isTable()) {
         return;
     }
-    require(outcome.table() == again.table(), "same table whatever the state held", input);
     checkBitStepping(outcome.table(), vText);
     const long long start = startOf(startText);
     const std::string shown = formatFixed(*parseSingle(vText), "0.0");
