@@ -240,6 +240,23 @@ bool isNumberText(std::string_view text) {
     return digits > 0 && points <= 1;
 }
 
+std::optional<WholeNumberText> readWholeNumber(std::string_view text) {
+    if (!isNumberText(text)) {
+        return std::nullopt;
+    }
+    WholeNumberText reading;
+    const auto point = text.find('.');
+    for (char c : text.substr(0, point)) {
+        reading.whole =
+            std::min(reading.whole * 10 + static_cast<std::uint64_t>(c - '0'), kWholeNumberCeiling);
+    }
+    if (point != std::string_view::npos) {
+        const auto fraction = text.substr(point + 1);
+        reading.hasFraction = fraction.find_first_not_of('0') != std::string_view::npos;
+    }
+    return reading;
+}
+
 std::optional<float> parseSingle(std::string_view text) {
     return parseNumber<float>(text);
 }

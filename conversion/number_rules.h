@@ -13,6 +13,17 @@ namespace tarnovel {
 // ASCII digits with at most one "." and at least one digit.
 bool isNumberText(std::string_view text);
 
+// A number text read once as a whole number: the digits before the point,
+// and whether any digit after it is not zero. Values past 2^53 are held at
+// 2^53, so callers compare with their own, smaller limits. Empty when the
+// text is not a number.
+struct WholeNumberText {
+    std::uint64_t whole = 0;
+    bool hasFraction = false;
+};
+inline constexpr std::uint64_t kWholeNumberCeiling = std::uint64_t{1} << 53;
+std::optional<WholeNumberText> readWholeNumber(std::string_view text);
+
 // The text read as a decimal number, rounded to float. Empty when the text is
 // not a number or lies beyond the range of a float.
 std::optional<float> parseSingle(std::string_view text);

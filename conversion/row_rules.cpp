@@ -38,17 +38,19 @@ float nextBitAddress(float x, double twoDecimalFraction) {
 }
 
 Checked<StartAddress> readStartAddress(std::string_view startText) {
-    const auto start = parseDouble(startText);
+    // Only the whole part counts (the register base takes intPart(S / 2)), so
+    // take it from the digits themselves: 1.99…9 stays 1 and is odd.
+    const auto start = readWholeNumber(startText);
     if (!start) {
-        return isNumberText(startText) ? messages::kStartOutOfRange : messages::kStartNotNumber;
+        return messages::kStartNotNumber;
     }
-    if (*start >= kWordLimit) {
+    if (static_cast<double>(start->whole) >= kWordLimit) {
         return messages::kStartOutOfRange;
     }
-    // Below kWordLimit the whole part always fits in 32 bits.
-    const auto whole = parseLong(intPart(*start)).value_or(0);
-    return StartAddress{*start, whole % 2 == 0};
+    return StartAddress{static_cast<double>(start->whole), start->whole % 2 == 0};
 }
+
+namespace {
 
 Checked<float> readAddress(std::string_view text) {
     const auto value = parseSingle(text);
@@ -56,6 +58,24 @@ Checked<float> readAddress(std::string_view text) {
         return isNumberText(text) ? messages::kAddressOutOfRange : messages::kAddressNotNumber;
     }
     return *value;
+}
+
+} // namespace
+
+Checked<std::uint64_t> readWordAddress(std::string_view text) {
+    const auto word = readWholeNumber(text);
+    if (!word) {
+        return messages::kAddressNotNumber;
+    }
+    // Row 8 is fourteen bytes on, and must still be a whole float.
+    if (static_cast<double>(word->whole) + 2.0 * static_cast<double>(kRowCount - 1) >= kWordLimit) {
+        return messages::kAddressOutOfRange;
+    }
+    // A word has no bit part: 100.6 would be word 100 or 101 depending on who asks.
+    if (word->hasFraction) {
+        return messages::kWrongAddress;
+    }
+    return word->whole;
 }
 
 Checked<float> readBitAddress(std::string_view text) {

@@ -3,6 +3,7 @@
 #include "conversion/conversion.h"
 #include "conversion/fixed_text.h"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -20,8 +21,9 @@ template <typename T> using Checked = std::variant<T, std::string_view>;
 
 Checked<StartAddress> readStartAddress(std::string_view startText);
 
-// The typed address as a float: a number within float range, else a message.
-Checked<float> readAddress(std::string_view text);
+// A typed V word: a whole number, read from the text once so that its value,
+// its parity and the refusal of a fraction can never disagree.
+Checked<std::uint64_t> readWordAddress(std::string_view text);
 
 // A typed byte.bit address: a number with a bit part of at most 7 whose eight
 // rows stay within kBitByteLimit.

@@ -18,26 +18,18 @@ ConversionOutcome generateWordRows(std::string_view vText, std::string_view star
     const auto start = std::get<detail::StartAddress>(startRead);
     state.offset = registerOffset(start.value);
 
-    const auto first = detail::readAddress(vText);
+    const auto first = detail::readWordAddress(vText);
     if (const auto *message = std::get_if<std::string_view>(&first)) {
         return ConversionOutcome::fromMessage(*message);
     }
-    state.plc[0] = std::get<float>(first);
+    const std::uint64_t word = std::get<std::uint64_t>(first);
+    state.plc[0] = static_cast<float>(word);
 
-    const auto word = parseLong(vText);
-    if (!word) {
-        return ConversionOutcome::fromMessage(messages::kAddressOutOfRange);
-    }
     const double firstRegister = detail::registerOf(state.plc[0], start, state.offset);
-    if (static_cast<double>(state.plc[0]) + 2.0 * static_cast<double>(kRowCount - 1) >= kWordLimit ||
-        firstRegister < 0.0) {
+    if (firstRegister < 0.0) {
         return ConversionOutcome::fromMessage(messages::kAddressOutOfRange);
     }
-    // A word has no bit part; 100.6 would be read as 101 but counted as 100.
-    if (fractionOf(state.plc[0]) != 0.0F) {
-        return ConversionOutcome::fromMessage(messages::kWrongAddress);
-    }
-    if ((*word % 2 == 0) != start.even) {
+    if ((word % 2 == 0) != start.even) {
         return ConversionOutcome::fromMessage(messages::kWrongAddress);
     }
 

@@ -33,10 +33,9 @@ long long wholePart(std::string_view text) {
     return digits.empty() ? 0 : std::stoll(std::string(digits));
 }
 
-// The start address as the conversions read it: a double, so a long run of
-// nines may round up to the next whole number.
+// The start address counts by the digits before its point.
 long long startOf(std::string_view text) {
-    return static_cast<long long>(std::floor(*parseDouble(text)));
+    return wholePart(text);
 }
 
 int bitOf(std::string_view text) {

@@ -139,7 +139,16 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{K::VWord, "0", "2", "0/40000 2/40001 4/40002 6/40003 8/40004 10/40005 12/40006 14/40007"},
         TableCase{K::VWord, "100.0", "0",
                   "100.0/40051 102/40052 104/40053 106/40054 108/40055 110/40056 112/40057 114/40058"},
+        // The start counts by its digits: rounding it as a double would make it 2, even.
+        TableCase{K::VWord, "101", "1.99999999999999999999",
+                  "101/40051 103/40052 105/40053 107/40054 109/40055 111/40056 113/40057 115/40058"},
         TableCase{K::VWord, "100", "1", kWrong}, TableCase{K::VWord, "101", "0", kWrong},
+        // Rounded to a float this word is 9000001, odd, while its parity read as 9000000.
+        TableCase{K::VWord, "9000000.50000000000020000008446740737091007", ".000091", kWrong},
+        TableCase{K::VWord, "9000000.50000000000020000008446740737091007", "0", kWrong},
+        TableCase{K::VWord, "9000000.000", "0",
+                  "9000000.000/4540001 9000002/4540002 9000004/4540003 9000006/4540004 9000008/4540005 "
+                  "9000010/4540006 9000012/4540007 9000014/4540008"},
         TableCase{K::VWord, "100.6", "1", kWrong}, TableCase{K::VWord, "100.4", "0", kWrong},
         TableCase{K::VWord, "", "", "message: 请输入V地址 !"},
         TableCase{K::VWord, "", "0", "message: 请输入V地址 !"},
