@@ -1,4 +1,8 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+#include "conversion/failure.h"
 
 #include <array>
 #include <cstddef>
@@ -31,37 +35,22 @@ struct AddressRow {
 
 using ConversionTable = std::array<AddressRow, kRowCount>;
 
-// Either the eight rows or a message for the user; never both.
+// Either the eight rows or the reason the window shows a message instead;
+// never both.
 class ConversionOutcome {
   public:
     static ConversionOutcome fromTable(ConversionTable table) { return ConversionOutcome(std::move(table)); }
-    static ConversionOutcome fromMessage(std::string_view message) {
-        return ConversionOutcome(std::string(message));
-    }
+    static ConversionOutcome fromFailure(Failure failure) { return ConversionOutcome(failure); }
 
     bool isTable() const { return std::holds_alternative<ConversionTable>(m_value); }
     const ConversionTable &table() const { return std::get<ConversionTable>(m_value); }
-    const std::string &message() const { return std::get<std::string>(m_value); }
+    Failure failure() const { return std::get<Failure>(m_value); }
 
   private:
-    explicit ConversionOutcome(std::variant<ConversionTable, std::string> value)
-        : m_value(std::move(value)) {}
+    explicit ConversionOutcome(std::variant<ConversionTable, Failure> value) : m_value(std::move(value)) {}
 
-    std::variant<ConversionTable, std::string> m_value;
+    std::variant<ConversionTable, Failure> m_value;
 };
-
-// Message texts shown to the user.
-namespace messages {
-inline constexpr std::string_view kEnterIAddress = "请输入I地址 !";
-inline constexpr std::string_view kEnterQAddress = "请输入Q地址 !";
-inline constexpr std::string_view kEnterVAddress = "请输入V地址 !";
-inline constexpr std::string_view kEnterStartAddress = "请输入通讯起始地址 !";
-inline constexpr std::string_view kWrongAddress = "输 入 地 址 错 误 !";
-inline constexpr std::string_view kAddressNotNumber = "地址只能由数字和小数点组成 !";
-inline constexpr std::string_view kStartNotNumber = "通讯起始地址必须是数字 !";
-inline constexpr std::string_view kAddressOutOfRange = "地址超出可计算范围 !";
-inline constexpr std::string_view kStartOutOfRange = "通讯起始地址超出可计算范围 !";
-} // namespace messages
 
 // Where a float still holds every row exactly. Bit addresses stop at byte
 // 2^19, beyond which one-decimal stepping skips bits; words and start

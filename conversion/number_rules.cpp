@@ -266,16 +266,10 @@ std::optional<double> parseDouble(std::string_view text) {
 }
 
 std::optional<std::int32_t> parseLong(double value) {
-    if (!std::isfinite(value)) {
-        return std::nullopt;
-    }
-    double whole = std::floor(value);
-    const double rest = value - whole;
-    if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0.0)) {
-        whole += 1.0;
-    }
+    // The default rounding mode sends an exact half to the even neighbour.
+    const double whole = std::nearbyint(value);
     // Compare before converting: casting an out-of-range double is undefined.
-    if (whole < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
+    if (!std::isfinite(whole) || whole < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
         whole > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
         return std::nullopt;
     }

@@ -1,5 +1,8 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion/row_rules.h"
 
+#include "conversion/address_model.h"
 #include "conversion/number_rules.h"
 
 namespace tarnovel {
@@ -37,80 +40,83 @@ float nextBitAddress(float x, double twoDecimalFraction) {
     return static_cast<float>(static_cast<double>(x) + step);
 }
 
-Checked<StartAddress> readStartAddress(std::string_view startText) {
-    // Only the whole part counts (the register base takes intPart(S / 2)), so
-    // take it from the digits themselves: 1.99…9 stays 1 and is odd.
-    const auto start = readWholeNumber(startText);
-    if (!start) {
-        return messages::kStartNotNumber;
-    }
-    if (static_cast<double>(start->whole) >= kWordLimit) {
-        return messages::kStartOutOfRange;
-    }
-    return StartAddress{static_cast<double>(start->whole), start->whole % 2 == 0};
-}
-
 namespace {
 
-Checked<float> readAddress(std::string_view text) {
-    const auto value = parseSingle(text);
-    if (!value) {
-        return isNumberText(text) ? messages::kAddressOutOfRange : messages::kAddressNotNumber;
+// Only the whole part counts (the register base takes intPart(S / 2)), so it
+// comes from the digits themselves: 1.99…9 stays 1 and is odd.
+Result<std::uint32_t> readStartAddress(std::string_view startText) {
+    const auto start = readWholeNumber(startText);
+    if (!start) {
+        return Failure::StartNotNumber;
     }
-    return *value;
+    if (static_cast<double>(start->whole) >= kWordLimit) {
+        return Failure::StartOutOfRange;
+    }
+    return static_cast<std::uint32_t>(start->whole);
 }
 
 } // namespace
 
-Checked<std::uint64_t> readWordAddress(std::string_view text) {
+Result<std::uint32_t> openVArea(std::string_view vText, std::string_view startText, AreaState &state) {
+    if (vText.empty()) {
+        return Failure::EmptyAddress;
+    }
+    if (startText.empty()) {
+        return Failure::EmptyStart;
+    }
+    const auto start = readStartAddress(startText);
+    if (const auto *failure = failureOf(start)) {
+        return *failure;
+    }
+    state.offset = registerOffset(std::get<std::uint32_t>(start));
+    return start;
+}
+
+Result<float> readBitAddress(std::string_view text) {
+    const auto value = parseSingle(text);
+    if (!value) {
+        return isNumberText(text) ? Failure::AddressOutOfRange : Failure::AddressNotNumber;
+    }
+    if (oneDecimalFraction(*value) > 0.7) {
+        return Failure::WrongAddress;
+    }
+    // Row 8 can reach the next byte.
+    if (static_cast<double>(intPart(*value)) + 1.0 >= kBitByteLimit) {
+        return Failure::AddressOutOfRange;
+    }
+    return *value;
+}
+
+Result<std::uint32_t> readWordAddress(std::string_view text) {
     const auto word = readWholeNumber(text);
     if (!word) {
-        return messages::kAddressNotNumber;
+        return Failure::AddressNotNumber;
     }
     // Row 8 is fourteen bytes on, and must still be a whole float.
     if (static_cast<double>(word->whole) + 2.0 * static_cast<double>(kRowCount - 1) >= kWordLimit) {
-        return messages::kAddressOutOfRange;
+        return Failure::AddressOutOfRange;
     }
     // A word has no bit part: 100.6 would be word 100 or 101 depending on who asks.
     if (word->hasFraction) {
-        return messages::kWrongAddress;
+        return Failure::WrongAddress;
     }
-    return word->whole;
+    return static_cast<std::uint32_t>(word->whole);
 }
 
-Checked<float> readBitAddress(std::string_view text) {
-    const auto address = readAddress(text);
-    if (const auto *message = std::get_if<std::string_view>(&address)) {
-        return *message;
+BitRowAddresses bitRowAddresses(float typed) {
+    BitRowAddresses rows;
+    rows.counted[0] = parseSingle(formatFixed(typed, "0.0")).value_or(typed);
+    for (std::size_t r = 1; r < kRowCount; ++r) {
+        const float previous = rows.counted[r - 1];
+        const float next = nextBitAddress(previous, twoDecimalFraction(previous));
+        rows.shown[r] = formatFixedText(next, {1, 1});
+        rows.counted[r] = parseSingle(rows.shown[r].view()).value_or(next);
     }
-    const float value = std::get<float>(address);
-    if (oneDecimalFraction(value) > 0.7) {
-        return messages::kWrongAddress;
-    }
-    // Row 8 can reach the next byte.
-    if (static_cast<double>(intPart(value)) + 1.0 >= kBitByteLimit) {
-        return messages::kAddressOutOfRange;
-    }
-    return value;
+    return rows;
 }
 
-float shownBitAddress(float typed) {
-    return parseSingle(formatFixed(typed, "0.0")).value_or(typed);
-}
-
-RowAddress nextRowAddress(float previous, double previousFraction) {
-    const float next = nextBitAddress(previous, previousFraction);
-    RowAddress row{next, formatFixedText(next, {1, 1})};
-    row.value = parseSingle(row.text.view()).value_or(next);
-    return row;
-}
-
-double registerOf(double byteNumber, const StartAddress &start, float offset) {
-    const double whole = intPart(byteNumber);
-    if (start.even) {
-        return intPart(whole / 2.0) + 1.0 + offset;
-    }
-    return intPart((whole + 1.0) / 2.0) + offset;
+double vRegister(float byteNumber, std::uint32_t start) {
+    return 40001.0 + static_cast<double>(vRegisterOffset(static_cast<std::int64_t>(byteNumber), start));
 }
 
 } // namespace detail

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "conversion/address_model.h"
 #include "conversion/conversion.h"
 #include "conversion/number_rules.h"
 #include "conversion/row_rules.h"
@@ -5,52 +8,40 @@
 namespace tarnovel {
 
 ConversionOutcome generateVBitRows(std::string_view vText, std::string_view startText, AreaState &state) {
-    if (vText.empty()) {
-        return ConversionOutcome::fromMessage(messages::kEnterVAddress);
+    const auto opened = detail::openVArea(vText, startText, state);
+    if (const auto *failure = failureOf(opened)) {
+        return ConversionOutcome::fromFailure(*failure);
     }
-    if (startText.empty()) {
-        return ConversionOutcome::fromMessage(messages::kEnterStartAddress);
-    }
-    const auto startRead = detail::readStartAddress(startText);
-    if (const auto *message = std::get_if<std::string_view>(&startRead)) {
-        return ConversionOutcome::fromMessage(*message);
-    }
-    const auto start = std::get<detail::StartAddress>(startRead);
-    state.offset = registerOffset(start.value);
+    const std::uint32_t start = std::get<std::uint32_t>(opened);
 
     const auto first = detail::readBitAddress(vText);
-    if (const auto *message = std::get_if<std::string_view>(&first)) {
-        return ConversionOutcome::fromMessage(*message);
+    if (const auto *failure = failureOf(first)) {
+        return ConversionOutcome::fromFailure(*failure);
     }
     state.plc[0] = std::get<float>(first);
 
-    // Every row, row 1 too, is counted at the one-decimal address it stands for.
-    const float shown = detail::shownBitAddress(state.plc[0]);
+    const auto rows = detail::bitRowAddresses(state.plc[0]);
     ConversionTable table;
-    double fraction = 0.0;
     for (std::size_t r = 0; r < kRowCount; ++r) {
+        const float address = rows.counted[r];
         if (r > 0) {
-            const float previous = r == 1 ? shown : state.plc[r - 1];
-            const auto next = detail::nextRowAddress(previous, fraction);
-            state.plc[r] = next.value;
-            table[r].plc = next.text.view();
+            state.plc[r] = address;
+            table[r].plc = rows.shown[r].view();
         }
-        const float address = r == 0 ? shown : state.plc[r];
         const float byteNumber = intPart(address);
-        const bool highByte = (parseLong(byteNumber).value_or(0) % 2 == 0) == start.even;
-        fraction = twoDecimalFraction(address);
+        const double fraction = twoDecimalFraction(address);
         double suffix = 0.0;
-        if (highByte) {
+        if (isHighByte(static_cast<std::int64_t>(byteNumber), start)) {
             state.bit[r] = static_cast<float>(8.0 + fraction * 10.0);
             suffix = state.bit[r] / 100.0;
         } else {
             state.bit[r] = static_cast<float>(fraction);
             suffix = state.bit[r] / 10.0;
         }
-        const double result = detail::registerOf(byteNumber, start, state.offset) + suffix;
+        const double result = detail::vRegister(byteNumber, start) + suffix;
         // Beyond this the float loses the bit number in the last decimal.
         if (result < 0.0 || result >= kVBitResultLimit) {
-            return ConversionOutcome::fromMessage(messages::kAddressOutOfRange);
+            return ConversionOutcome::fromFailure(Failure::AddressOutOfRange);
         }
         state.modbus[r] = static_cast<float>(result);
         table[r].modbus = formatFixed(state.modbus[r], "0.00");

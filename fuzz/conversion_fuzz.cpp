@@ -63,7 +63,6 @@ void checkBitStepping(const ConversionTable &table, std::string_view input) {
 
 void checkTable(const ConversionOutcome &outcome, std::string_view input) {
     if (!outcome.isTable()) {
-        require(!outcome.message().empty(), "a message has text", input);
         return;
     }
     const auto &table = outcome.table();
@@ -92,7 +91,7 @@ ConversionOutcome generateChecked(AreaKind kind, std::string_view text, std::str
     if (outcome.isTable()) {
         require(outcome.table() == again.table(), "same table whatever the state held", input);
     } else {
-        require(outcome.message() == again.message(), "same message whatever the state held", input);
+        require(outcome.failure() == again.failure(), "same failure whatever the state held", input);
     }
     return outcome;
 }

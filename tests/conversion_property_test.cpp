@@ -1,5 +1,8 @@
-// Every row against the closed-form Modbus mapping over the whole useful
-// domain, so any drift of the float stepping shows up.
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every row of the windows' float arithmetic against the exact address model
+// over the whole useful domain, so any drift of the float stepping shows up.
+#include "conversion/address_model.h"
 #include "conversion/conversion.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +21,7 @@ std::string bitText(long long bitIndex) {
 template <typename Expected>
 std::string mismatch(const ConversionOutcome &outcome, const std::string &input, Expected expected) {
     if (!outcome.isTable()) {
-        return input + ": message " + outcome.message();
+        return input + ": failure " + std::string(failureId(outcome.failure()));
     }
     for (int r = 0; r < kRowCount; ++r) {
         const auto [plc, modbus] = expected(r);
@@ -31,22 +34,30 @@ std::string mismatch(const ConversionOutcome &outcome, const std::string &input,
     return {};
 }
 
+// The exact model's reference of a PLC address, as the windows count it.
+long long modelReference(PlcArea area, long long byte, long long bit = 0, long long start = 0) {
+    return referenceNumber(placeOf({area, static_cast<std::uint32_t>(byte), static_cast<std::uint8_t>(bit)},
+                                   static_cast<std::uint32_t>(start)));
+}
+
 struct BitAreaCase {
     AreaKind kind;
-    long long offset;
+    PlcArea area;
     const char *format;
 };
 
-TEST(ClosedForm, BitAreasGiveOffsetPlus8nPlusBitPlus1) {
-    for (const auto &area :
-         {BitAreaCase{AreaKind::IBit, 10000, "%lld"}, BitAreaCase{AreaKind::QBit, 0, "%05lld"}}) {
+TEST(ModelAgreement, BitAreas) {
+    for (const auto &area : {BitAreaCase{AreaKind::IBit, PlcArea::I, "%lld"},
+                             BitAreaCase{AreaKind::QBit, PlcArea::Q, "%05lld"}}) {
         AreaState state;
         for (long long first = 0; first < 65536LL * 8; ++first) {
             const std::string input = bitText(first);
             const auto outcome = generateBitRows(area.kind, input, state);
             const auto failure = mismatch(outcome, input, [&](int r) {
                 char modbus[24];
-                std::snprintf(modbus, sizeof modbus, area.format, area.offset + first + r + 1);
+                const long long bitIndex = first + r;
+                std::snprintf(modbus, sizeof modbus, area.format,
+                              modelReference(area.area, bitIndex / 8, bitIndex % 8));
                 return std::pair{bitText(first + r), std::string(modbus)};
             });
             ASSERT_EQ(failure, "");
@@ -54,7 +65,7 @@ TEST(ClosedForm, BitAreasGiveOffsetPlus8nPlusBitPlus1) {
     }
 }
 
-TEST(ClosedForm, VWordIsRegister40001PlusHalfTheDistanceFromStart) {
+TEST(ModelAgreement, VWords) {
     for (long long start : {0, 1, 2, 3, 100, 101, 4096, 10001}) {
         AreaState state;
         for (long long word = start % 2; word <= 65534; word += 2) {
@@ -62,24 +73,21 @@ TEST(ClosedForm, VWordIsRegister40001PlusHalfTheDistanceFromStart) {
             const auto outcome = generateWordRows(input, std::to_string(start), state);
             const auto failure = mismatch(outcome, input, [&](int r) {
                 const long long v = word + 2LL * r;
-                return std::pair{std::to_string(v), std::to_string(40001 + (v - start) / 2)};
+                return std::pair{std::to_string(v), std::to_string(modelReference(PlcArea::VW, v, 0, start))};
             });
             ASSERT_EQ(failure, "") << "start " << start;
         }
     }
 }
 
-long long floorHalf(long long value) {
-    return value >= 0 ? value / 2 : -((-value + 1) / 2);
-}
-
-// Byte n is the high byte (bits 8 to 15) when it has the parity of the start.
+// The register and, as two decimals, the bit within it.
 std::string vBitModbus(long long bitIndex, long long start) {
-    const long long byteNumber = bitIndex / 8;
-    const long long distance = byteNumber - start;
-    const long long bit = bitIndex % 8 + (distance % 2 == 0 ? 8 : 0);
+    const auto location = placeOf(
+        {PlcArea::VBit, static_cast<std::uint32_t>(bitIndex / 8), static_cast<std::uint8_t>(bitIndex % 8)},
+        static_cast<std::uint32_t>(start));
     char text[32];
-    std::snprintf(text, sizeof text, "%lld.%02lld", 40001 + floorHalf(distance), bit);
+    std::snprintf(text, sizeof text, "%lld.%02d", static_cast<long long>(referenceNumber(location)),
+                  static_cast<int>(*location.bit));
     return text;
 }
 
@@ -98,13 +106,13 @@ void checkVBits(long long start, long long firstByte, long long lastByte, long l
     }
 }
 
-TEST(ClosedForm, VBitIsTheRegisterOfItsWordWithHighOrLowByteBit) {
+TEST(ModelAgreement, VBits) {
     for (long long start : {0, 1, 2, 3, 100, 1001}) {
         checkVBits(start, 0, 20479, 1);
     }
 }
 
-TEST(ClosedForm, VBitHoldsUpToTheLastRegisterAFloatKeepsTwoDecimalsFor) {
+TEST(ModelAgreement, VBitsUpToTheLastRegisterAFloatKeepsTwoDecimalsFor) {
     for (long long start : {0, 1, 4096}) {
         checkVBits(start, 20480, 180000, 7);
         checkVBits(start, 179990, 180000, 1);

@@ -11,7 +11,7 @@ namespace {
 // "plc/modbus" per row, blank separated; row 1 shows the input itself.
 std::string describe(const ConversionOutcome &outcome, const std::string &input) {
     if (!outcome.isTable()) {
-        return "message: " + outcome.message();
+        return "failure: " + std::string(failureId(outcome.failure()));
     }
     std::string text;
     for (int r = 0; r < kRowCount; ++r) {
@@ -47,8 +47,9 @@ void PrintTo(const TableCase &c, std::ostream *out) {
 }
 
 std::string caseName(const testing::TestParamInfo<TableCase> &info) {
-    std::string name = std::string(kindName(info.param.kind)) + "_" + info.param.input + "_start" +
-                       info.param.start + "_" + std::to_string(info.index);
+    // Long pasted inputs are cut short; the index keeps the name unique.
+    std::string name = std::string(kindName(info.param.kind)) + "_" + info.param.input.substr(0, 24) +
+                       "_start" + info.param.start.substr(0, 12) + "_" + std::to_string(info.index);
     for (char &c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) {
             c = '_';
@@ -75,9 +76,10 @@ TEST_P(ConversionTableTest, DoesNotDependOnEarlierState) {
 }
 
 using K = AreaKind;
-const std::string kWrong = "message: 输 入 地 址 错 误 !";
-const std::string kNotNumber = "message: 地址只能由数字和小数点组成 !";
-const std::string kOutOfRange = "message: 地址超出可计算范围 !";
+const std::string kWrong = "failure: wrong-address";
+const std::string kNotNumber = "failure: address-not-number";
+const std::string kOutOfRange = "failure: address-out-of-range";
+const std::string kEmpty = "failure: empty-address";
 
 INSTANTIATE_TEST_SUITE_P(
     BitAddresses, ConversionTableTest,
@@ -111,13 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{K::IBit, "524286.7", "",
                   "524286.7/4204296 524287.0/4204297 524287.1/4204298 524287.2/4204299 524287.3/4204300 "
                   "524287.4/4204301 524287.5/4204302 524287.6/4204303"},
-        TableCase{K::IBit, "", "", "message: 请输入I地址 !"},
-        TableCase{K::QBit, "", "", "message: 请输入Q地址 !"}, TableCase{K::IBit, "0.8", "", kWrong},
-        TableCase{K::IBit, "5.9", "", kWrong}, TableCase{K::IBit, "0.75", "", kWrong},
-        TableCase{K::QBit, "0.96", "", kWrong}, TableCase{K::IBit, ".", "", kNotNumber},
-        TableCase{K::IBit, "..", "", kNotNumber}, TableCase{K::QBit, "1.2.3", "", kNotNumber},
-        TableCase{K::IBit, " 12", "", kNotNumber}, TableCase{K::IBit, "1e5", "", kNotNumber},
-        TableCase{K::IBit, "-1", "", kNotNumber}, TableCase{K::IBit, std::string(60, '9'), "", kOutOfRange},
+        TableCase{K::IBit, "", "", kEmpty}, TableCase{K::QBit, "", "", kEmpty},
+        TableCase{K::IBit, "0.8", "", kWrong}, TableCase{K::IBit, "5.9", "", kWrong},
+        TableCase{K::IBit, "0.75", "", kWrong}, TableCase{K::QBit, "0.96", "", kWrong},
+        TableCase{K::IBit, ".", "", kNotNumber}, TableCase{K::IBit, "..", "", kNotNumber},
+        TableCase{K::QBit, "1.2.3", "", kNotNumber}, TableCase{K::IBit, " 12", "", kNotNumber},
+        TableCase{K::IBit, "1e5", "", kNotNumber}, TableCase{K::IBit, "-1", "", kNotNumber},
+        TableCase{K::IBit, std::string(60, '9'), "", kOutOfRange},
         TableCase{K::IBit, "524287", "", kOutOfRange}, TableCase{K::QBit, "4294967296", "", kOutOfRange}),
     caseName);
 
@@ -150,13 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "9000000.000/4540001 9000002/4540002 9000004/4540003 9000006/4540004 9000008/4540005 "
                   "9000010/4540006 9000012/4540007 9000014/4540008"},
         TableCase{K::VWord, "100.6", "1", kWrong}, TableCase{K::VWord, "100.4", "0", kWrong},
-        TableCase{K::VWord, "", "", "message: 请输入V地址 !"},
-        TableCase{K::VWord, "", "0", "message: 请输入V地址 !"},
-        TableCase{K::VWord, "100", "", "message: 请输入通讯起始地址 !"},
-        TableCase{K::VWord, "1.2.3", "0", kNotNumber},
-        TableCase{K::VWord, "100", ".", "message: 通讯起始地址必须是数字 !"},
-        TableCase{K::VWord, "100", "16777216", "message: 通讯起始地址超出可计算范围 !"},
-        TableCase{K::VWord, "100", std::string(400, '9'), "message: 通讯起始地址超出可计算范围 !"},
+        TableCase{K::VWord, "", "", kEmpty}, TableCase{K::VWord, "", "0", kEmpty},
+        TableCase{K::VWord, "100", "", "failure: empty-start"}, TableCase{K::VWord, "1.2.3", "0", kNotNumber},
+        TableCase{K::VWord, "100", ".", "failure: start-not-number"},
+        TableCase{K::VWord, "100", "16777216", "failure: start-out-of-range"},
+        TableCase{K::VWord, "100", std::string(400, '9'), "failure: start-out-of-range"},
         TableCase{K::VWord, "4294967296", "0", kOutOfRange},
         TableCase{K::VWord, "16777202", "0", kOutOfRange}, TableCase{K::VWord, "0", "100000", kOutOfRange}),
     caseName);
@@ -206,10 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "42867.25/61434.03 42867.4/61434.04 42867.5/61434.05 42867.6/61434.06 42867.7/61434.07 "
                   "42868.0/61435.08 42868.1/61435.09 42868.2/61435.10"},
         TableCase{K::VBit, "0.8", "0", kWrong}, TableCase{K::VBit, "0.75", "1", kWrong},
-        TableCase{K::VBit, "", "", "message: 请输入V地址 !"},
-        TableCase{K::VBit, "1.0", "", "message: 请输入通讯起始地址 !"},
+        TableCase{K::VBit, "", "", kEmpty}, TableCase{K::VBit, "1.0", "", "failure: empty-start"},
         TableCase{K::VBit, "1..0", "0", kNotNumber},
-        TableCase{K::VBit, "1.0", "1,0", "message: 通讯起始地址必须是数字 !"},
+        TableCase{K::VBit, "1.0", "1,0", "failure: start-not-number"},
         TableCase{K::VBit, "182142.0", "0", kOutOfRange}, TableCase{K::VBit, "0.0", "100000", kOutOfRange},
         TableCase{K::VBit, "600000.0", "600000", kOutOfRange}),
     caseName);

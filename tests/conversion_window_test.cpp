@@ -140,6 +140,16 @@ void ConversionWindowTest::refusedGenerateLeavesEveryCell_data() {
                                    << "" << QStringLiteral("请输入通讯起始地址 !");
     QTest::newRow("V 1..0") << AreaKind::VBit << "1..0"
                             << "0" << QStringLiteral("地址只能由数字和小数点组成 !");
+    QTest::newRow("V empty") << AreaKind::VBit << ""
+                             << "0" << QStringLiteral("请输入V地址 !");
+    QTest::newRow("VW 9000000.5 start 0") << AreaKind::VWord << "9000000.5"
+                                          << "0" << QStringLiteral("输 入 地 址 错 误 !");
+    QTest::newRow("I 524287") << AreaKind::IBit << "524287"
+                              << "" << QStringLiteral("地址超出可计算范围 !");
+    QTest::newRow("VW 100 start 1,0") << AreaKind::VWord << "100"
+                                      << "1,0" << QStringLiteral("通讯起始地址必须是数字 !");
+    QTest::newRow("VW 100 start 16777216") << AreaKind::VWord << "100"
+                                           << "16777216" << QStringLiteral("通讯起始地址超出可计算范围 !");
 }
 
 void ConversionWindowTest::refusedGenerateLeavesEveryCell() {

@@ -1,6 +1,7 @@
 #include "windows/conversion_window.h"
 
 #include "windows/designed_area.h"
+#include "windows/failure_text.h"
 #include "windows/desktop_services.h"
 #include "windows/song_font.h"
 #include "windows/twips.h"
@@ -145,7 +146,7 @@ ConversionOutcome ConversionWindow::convert() {
 void ConversionWindow::generate() {
     const ConversionOutcome outcome = convert();
     if (!outcome.isTable()) {
-        m_messages.showInfo(this, QString::fromStdString(outcome.message()));
+        m_messages.showInfo(this, failureText(m_design.kind, outcome.failure()));
         return;
     }
     writeTable(outcome.table());

@@ -9,6 +9,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev)
 RUN_PACKAGES=(libqt6svg6 fonts-arphic-uming fonts-noto-cjk)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev desktop-file-utils appstream dpkg-dev xvfb xauth x11-utils)
 SCREENSHOT_PACKAGES=(xvfb xauth)
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 ensure_packages() {
     local missing=()

@@ -1,0 +1,572 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "conversion/address_model.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tarnovel {
+namespace {
+
+constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
+    return text.size() == lowerCase.size() && std::equal(text.begin(), text.end(), lowerCase.begin(),
+                                                         [](char a, char b) { return lower(a) == b; });
+}
+
+// Decimal digits, at least one, held at kMax32 + 1 once they pass 32 bits.
+std::optional<std::uint64_t> readDigits(std::string_view digits) {
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit)) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), kMax32 + 1);
+    }
+    return value;
+}
+
+// "0x32" or "50", held at kMax32 + 1 once past 32 bits.
+std::optional<std::uint64_t> readProtocolNumber(std::string_view text) {
+    if (text.size() > 2 && text[0] == '0' && lower(text[1]) == 'x') {
+        std::uint64_t value = 0;
+        for (char c : text.substr(2)) {
+            const char l = lower(c);
+            int digit = 0;
+            if (isDigit(l)) {
+                digit = l - '0';
+            } else if (l >= 'a' && l <= 'f') {
+                digit = l - 'a' + 10;
+            } else {
+                return std::nullopt;
+            }
+            value = std::min<std::uint64_t>(value * 16 + static_cast<std::uint64_t>(digit), kMax32 + 1);
+        }
+        return value;
+    }
+    return readDigits(text);
+}
+
+struct AreaName {
+    std::string_view name;
+    PlcArea area;
+};
+constexpr std::array<AreaName, 7> kAreas = {{{"i", PlcArea::I},
+                                             {"q", PlcArea::Q},
+                                             {"aiw", PlcArea::AIW},
+                                             {"v", PlcArea::VBit},
+                                             {"vb", PlcArea::VB},
+                                             {"vw", PlcArea::VW},
+                                             {"vd", PlcArea::VD}}};
+
+// Areas the PLC has but its Modbus slave library does not map.
+constexpr std::array<std::string_view, 18> kUnmapped = {"m",   "mb",  "mw", "md", "sm", "smb",
+                                                        "smw", "smd", "s",  "sb", "sw", "sd",
+                                                        "t",   "c",   "hc", "ac", "aq", "aqw"};
+
+struct TableName {
+    std::string_view name;
+    ModbusTable table;
+};
+constexpr std::array<TableName, 4> kTables = {{{"coil", ModbusTable::Coil},
+                                               {"di", ModbusTable::DiscreteInput},
+                                               {"ir", ModbusTable::InputRegister},
+                                               {"hr", ModbusTable::HoldingRegister}}};
+
+std::optional<ModbusTable> tableNamed(std::string_view letters) {
+    for (const auto &entry : kTables) {
+        if (equalsIgnoringCase(letters, entry.name)) {
+            return entry.table;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isBitArea(PlcArea area) {
+    return area == PlcArea::I || area == PlcArea::Q || area == PlcArea::VBit;
+}
+
+std::string_view areaPrefix(PlcArea area) {
+    switch (area) {
+    case PlcArea::I:
+        return "I";
+    case PlcArea::Q:
+        return "Q";
+    case PlcArea::AIW:
+        return "AIW";
+    case PlcArea::VBit:
+        return "V";
+    case PlcArea::VB:
+        return "VB";
+    case PlcArea::VW:
+        return "VW";
+    case PlcArea::VD:
+        return "VD";
+    }
+    return "";
+}
+
+struct FamilyLimits {
+    std::uint32_t lastBitByte;    // I and Q
+    std::uint32_t lastAnalogByte; // AIW
+    std::int64_t lastHoldingOffset;
+};
+
+FamilyLimits limitsOf(CpuFamily family) {
+    // The S7-200 manual ends the 6-digit holding range at 465536, the SMART one at 465535.
+    if (family == CpuFamily::S7_200) {
+        return {15, 62, 65535};
+    }
+    return {31, 110, 65534};
+}
+
+Result<ModbusReference> parseProtocolAddress(ModbusTable table, std::string_view rest) {
+    // A blank or a colon, with blanks either side, parts table and number.
+    std::size_t i = 0;
+    bool separated = false;
+    while (i < rest.size() && isBlank(rest[i])) {
+        ++i;
+        separated = true;
+    }
+    if (i < rest.size() && rest[i] == ':') {
+        ++i;
+        separated = true;
+        while (i < rest.size() && isBlank(rest[i])) {
+            ++i;
+        }
+    }
+    const auto number = readProtocolNumber(rest.substr(i));
+    if (!separated || !number) {
+        return Failure::Malformed;
+    }
+    if (*number > kMax32) {
+        return Failure::NumberTooLarge;
+    }
+    if (*number > static_cast<std::uint64_t>(kLastProtocolAddress)) {
+        return Failure::BeyondProtocolRange;
+    }
+    return ModbusReference{table, static_cast<std::uint32_t>(*number), std::nullopt};
+}
+
+Result<ModbusReference> parseNumericReference(std::string_view text) {
+    const auto point = text.find('.');
+    const std::string_view digits = text.substr(0, point);
+    if (!std::all_of(digits.begin(), digits.end(), isDigit)) {
+        return Failure::Malformed;
+    }
+    if (digits.size() != 5 && digits.size() != 6) {
+        return Failure::ReferenceLength;
+    }
+    ModbusTable table{};
+    switch (digits.front()) {
+    case '0':
+        table = ModbusTable::Coil;
+        break;
+    case '1':
+        table = ModbusTable::DiscreteInput;
+        break;
+    case '3':
+        table = ModbusTable::InputRegister;
+        break;
+    case '4':
+        table = ModbusTable::HoldingRegister;
+        break;
+    default:
+        return Failure::ReferenceOutside;
+    }
+    const std::uint64_t number = readDigits(digits.substr(1)).value_or(0);
+    if (number == 0) {
+        return Failure::ReferenceZero;
+    }
+    if (number - 1 > static_cast<std::uint64_t>(kLastProtocolAddress)) {
+        return Failure::ReferenceOutside;
+    }
+    ModbusReference reference{table, static_cast<std::uint32_t>(number - 1), std::nullopt};
+    if (point == std::string_view::npos) {
+        return reference;
+    }
+    // The bit within a register, always as two digits: 40051.08.
+    const std::string_view suffix = text.substr(point + 1);
+    if (suffix.size() != 2 || !isDigit(suffix[0]) || !isDigit(suffix[1])) {
+        return Failure::Malformed;
+    }
+    if (table != ModbusTable::HoldingRegister) {
+        return Failure::BitSuffixNotHolding;
+    }
+    const int bit = (suffix[0] - '0') * 10 + (suffix[1] - '0');
+    if (bit > 15) {
+        return Failure::BitSuffixAbove15;
+    }
+    reference.bit = static_cast<std::uint8_t>(bit);
+    return reference;
+}
+
+std::int64_t floorHalf(std::int64_t value) {
+    return value >= 0 ? value / 2 : -((-value + 1) / 2);
+}
+
+} // namespace
+
+std::string_view failureId(Failure failure) {
+    switch (failure) {
+    case Failure::EmptyAddress:
+        return "empty-address";
+    case Failure::EmptyStart:
+        return "empty-start";
+    case Failure::WrongAddress:
+        return "wrong-address";
+    case Failure::AddressNotNumber:
+        return "address-not-number";
+    case Failure::StartNotNumber:
+        return "start-not-number";
+    case Failure::AddressOutOfRange:
+        return "address-out-of-range";
+    case Failure::StartOutOfRange:
+        return "start-out-of-range";
+    case Failure::EmptyText:
+        return "empty";
+    case Failure::UnknownArea:
+        return "unknown-area";
+    case Failure::UnmappedArea:
+        return "unmapped-area";
+    case Failure::Malformed:
+        return "malformed";
+    case Failure::MissingBit:
+        return "missing-bit";
+    case Failure::BitAboveSeven:
+        return "bit-above-7";
+    case Failure::OddAnalogInput:
+        return "odd-aiw";
+    case Failure::WordStraddles:
+        return "word-straddles";
+    case Failure::NumberTooLarge:
+        return "number-too-large";
+    case Failure::ReferenceLength:
+        return "reference-length";
+    case Failure::ReferenceZero:
+        return "reference-zero";
+    case Failure::ReferenceOutside:
+        return "reference-outside";
+    case Failure::BitSuffixAbove15:
+        return "bit-suffix-above-15";
+    case Failure::BitSuffixNotHolding:
+        return "bit-suffix-not-holding";
+    case Failure::BeyondProtocolRange:
+        return "beyond-protocol-range";
+    }
+    return "unknown";
+}
+
+Result<PlcAddress> parsePlcAddress(std::string_view text) {
+    text = trimmed(text);
+    if (text.empty()) {
+        return Failure::EmptyText;
+    }
+    std::size_t letters = 0;
+    while (letters < text.size() && isLetter(text[letters])) {
+        ++letters;
+    }
+    const std::string_view name = text.substr(0, letters);
+    const auto known = std::find_if(kAreas.begin(), kAreas.end(),
+                                    [name](const AreaName &a) { return equalsIgnoringCase(name, a.name); });
+    if (known == kAreas.end()) {
+        const bool unmapped = std::any_of(kUnmapped.begin(), kUnmapped.end(),
+                                          [name](std::string_view u) { return equalsIgnoringCase(name, u); });
+        return unmapped ? Failure::UnmappedArea : Failure::UnknownArea;
+    }
+    const std::string_view number = trimmed(text.substr(letters));
+    const auto point = number.find('.');
+    const auto byte = readDigits(number.substr(0, point));
+    const bool bitArea = isBitArea(known->area);
+    if (!byte || (point != std::string_view::npos && !bitArea)) {
+        return Failure::Malformed;
+    }
+    if (bitArea && point == std::string_view::npos) {
+        return Failure::MissingBit;
+    }
+    // The bit is one digit; I12.03 could mean bit 0 or bit 3.
+    const std::string_view bitDigits = bitArea ? number.substr(point + 1) : std::string_view("0");
+    const auto bit = readDigits(bitDigits);
+    if (!bit) {
+        return Failure::Malformed;
+    }
+    if (*byte > kMax32) {
+        return Failure::NumberTooLarge;
+    }
+    if (*bit > 7) {
+        return Failure::BitAboveSeven;
+    }
+    if (bitDigits.size() != 1) {
+        return Failure::Malformed;
+    }
+    return PlcAddress{known->area, static_cast<std::uint32_t>(*byte), static_cast<std::uint8_t>(*bit)};
+}
+
+std::string plcText(const PlcAddress &address) {
+    std::string text(areaPrefix(address.area));
+    text += std::to_string(address.byte);
+    if (isBitArea(address.area)) {
+        text += '.';
+        text += static_cast<char>('0' + address.bit);
+    }
+    return text;
+}
+
+Result<ModbusReference> parseReference(std::string_view text) {
+    text = trimmed(text);
+    if (text.empty()) {
+        return Failure::EmptyText;
+    }
+    if (isDigit(text.front())) {
+        return parseNumericReference(text);
+    }
+    std::size_t letters = 0;
+    while (letters < text.size() && isLetter(text[letters])) {
+        ++letters;
+    }
+    const auto table = tableNamed(text.substr(0, letters));
+    if (!table) {
+        return Failure::UnknownArea;
+    }
+    return parseProtocolAddress(*table, text.substr(letters));
+}
+
+std::int64_t vRegisterOffset(std::int64_t byte, std::int64_t start) {
+    return floorHalf(byte - start);
+}
+
+bool isHighByte(std::int64_t byte, std::int64_t start) {
+    return (byte - start) % 2 == 0;
+}
+
+ModbusLocation placeOf(const PlcAddress &address, std::uint32_t start) {
+    ModbusLocation location;
+    const std::int64_t byte = address.byte;
+    switch (address.area) {
+    case PlcArea::I:
+    case PlcArea::Q:
+        location.table = address.area == PlcArea::I ? ModbusTable::DiscreteInput : ModbusTable::Coil;
+        location.offset = 8 * byte + address.bit;
+        break;
+    case PlcArea::AIW:
+        location.table = ModbusTable::InputRegister;
+        location.offset = byte / 2;
+        break;
+    case PlcArea::VBit:
+    case PlcArea::VB: {
+        const bool high = isHighByte(byte, start);
+        location.offset = vRegisterOffset(byte, start);
+        location.half = high ? ByteHalf::High : ByteHalf::Low;
+        if (address.area == PlcArea::VBit) {
+            location.bit = static_cast<std::uint8_t>(address.bit + (high ? 8 : 0));
+        }
+        break;
+    }
+    case PlcArea::VW:
+    case PlcArea::VD:
+        location.offset = vRegisterOffset(byte, start);
+        location.count = address.area == PlcArea::VD ? 2 : 1;
+        break;
+    }
+    return location;
+}
+
+Result<ModbusLocation> locate(const PlcAddress &address, const ModbusSettings &settings) {
+    if (address.area == PlcArea::AIW && address.byte % 2 != 0) {
+        return Failure::OddAnalogInput;
+    }
+    if ((address.area == PlcArea::VW || address.area == PlcArea::VD) &&
+        !isHighByte(address.byte, settings.start)) {
+        return Failure::WordStraddles;
+    }
+    ModbusLocation location = placeOf(address, settings.start);
+    const std::int64_t last = location.offset + location.count - 1;
+    if (last > kLastProtocolAddress) {
+        return Failure::BeyondProtocolRange;
+    }
+    const FamilyLimits limits = limitsOf(settings.family);
+    bool beyondFamily = false;
+    switch (address.area) {
+    case PlcArea::I:
+    case PlcArea::Q:
+        beyondFamily = address.byte > limits.lastBitByte;
+        break;
+    case PlcArea::AIW:
+        beyondFamily = address.byte > limits.lastAnalogByte;
+        break;
+    default:
+        beyondFamily = last > limits.lastHoldingOffset;
+        break;
+    }
+    location.warnings.set(static_cast<std::size_t>(Warning::BeyondFamilyLimit), beyondFamily);
+    location.warnings.set(static_cast<std::size_t>(Warning::SixDigitOnly), last >= 9999);
+    location.warnings.set(static_cast<std::size_t>(Warning::BelowStart), location.offset < 0);
+    return location;
+}
+
+Result<PlcAddress> plcAddressOf(const ModbusReference &reference, const ModbusSettings &settings) {
+    const std::uint64_t offset = reference.offset;
+    switch (reference.table) {
+    case ModbusTable::Coil:
+    case ModbusTable::DiscreteInput:
+        return PlcAddress{reference.table == ModbusTable::Coil ? PlcArea::Q : PlcArea::I,
+                          static_cast<std::uint32_t>(offset / 8), static_cast<std::uint8_t>(offset % 8)};
+    case ModbusTable::InputRegister:
+        return PlcAddress{PlcArea::AIW, static_cast<std::uint32_t>(2 * offset), 0};
+    case ModbusTable::HoldingRegister:
+        break;
+    }
+    const std::uint64_t word = settings.start + 2 * offset;
+    if (!reference.bit) {
+        if (word > kMax32) {
+            return Failure::NumberTooLarge;
+        }
+        return PlcAddress{PlcArea::VW, static_cast<std::uint32_t>(word), 0};
+    }
+    const bool high = *reference.bit >= 8;
+    const std::uint64_t byte = high ? word : word + 1;
+    if (byte > kMax32) {
+        return Failure::NumberTooLarge;
+    }
+    return PlcAddress{PlcArea::VBit, static_cast<std::uint32_t>(byte),
+                      static_cast<std::uint8_t>(*reference.bit - (high ? 8 : 0))};
+}
+
+Result<AddressConversion> convertAddress(std::string_view text, const ModbusSettings &settings) {
+    text = trimmed(text);
+    if (text.empty()) {
+        return Failure::EmptyText;
+    }
+    std::size_t letters = 0;
+    while (letters < text.size() && isLetter(text[letters])) {
+        ++letters;
+    }
+    Result<PlcAddress> plc = Failure::EmptyText;
+    if (letters == 0 || tableNamed(text.substr(0, letters))) {
+        const auto reference = parseReference(text);
+        if (const auto *failure = failureOf(reference)) {
+            return *failure;
+        }
+        plc = plcAddressOf(std::get<ModbusReference>(reference), settings);
+    } else {
+        plc = parsePlcAddress(text);
+    }
+    if (const auto *failure = failureOf(plc)) {
+        return *failure;
+    }
+    const auto &address = std::get<PlcAddress>(plc);
+    const auto location = locate(address, settings);
+    if (const auto *failure = failureOf(location)) {
+        return *failure;
+    }
+    return AddressConversion{address, std::get<ModbusLocation>(location)};
+}
+
+Result<PlcAddress> advance(const PlcAddress &address, std::uint32_t steps) {
+    PlcAddress next = address;
+    std::uint64_t byte = address.byte;
+    switch (address.area) {
+    case PlcArea::I:
+    case PlcArea::Q:
+    case PlcArea::VBit: {
+        const std::uint64_t bits = 8 * byte + address.bit + steps;
+        byte = bits / 8;
+        next.bit = static_cast<std::uint8_t>(bits % 8);
+        break;
+    }
+    case PlcArea::VB:
+        byte += steps;
+        break;
+    case PlcArea::AIW:
+    case PlcArea::VW:
+        byte += 2ULL * steps;
+        break;
+    case PlcArea::VD:
+        byte += 4ULL * steps;
+        break;
+    }
+    if (byte > kMax32) {
+        return Failure::NumberTooLarge;
+    }
+    next.byte = static_cast<std::uint32_t>(byte);
+    return next;
+}
+
+std::array<PlcAddress, 2> bytesOfWord(const PlcAddress &word) {
+    return {PlcAddress{PlcArea::VB, word.byte, 0}, PlcAddress{PlcArea::VB, word.byte + 1, 0}};
+}
+
+int tableDigit(ModbusTable table) {
+    switch (table) {
+    case ModbusTable::Coil:
+        return 0;
+    case ModbusTable::DiscreteInput:
+        return 1;
+    case ModbusTable::InputRegister:
+        return 3;
+    case ModbusTable::HoldingRegister:
+        return 4;
+    }
+    return 0;
+}
+
+std::int64_t referenceNumber(const ModbusLocation &location) {
+    return 10000LL * tableDigit(location.table) + location.offset + 1;
+}
+
+std::optional<std::uint32_t> reference5(const ModbusLocation &location) {
+    if (location.offset < 0 || location.offset >= 9999) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(referenceNumber(location));
+}
+
+std::optional<std::uint32_t> reference6(const ModbusLocation &location) {
+    if (location.offset < 0 || location.offset > kLastProtocolAddress) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(100000LL * tableDigit(location.table) + location.offset + 1);
+}
+
+FunctionCodes functionCodes(ModbusTable table) {
+    switch (table) {
+    case ModbusTable::Coil:
+        return {1, {5, 15}};
+    case ModbusTable::DiscreteInput:
+        return {2, {0, 0}};
+    case ModbusTable::InputRegister:
+        return {4, {0, 0}};
+    case ModbusTable::HoldingRegister:
+        return {3, {6, 16}};
+    }
+    return {};
+}
+
+} // namespace tarnovel

@@ -1,0 +1,134 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "conversion/failure.h"
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The exact mapping between S7-200 / S7-200 SMART addresses and Modbus, in
+// integers, in both directions.
+namespace tarnovel {
+
+enum class PlcArea { I, Q, AIW, VBit, VB, VW, VD };
+
+struct PlcAddress {
+    PlcArea area = PlcArea::VW;
+    std::uint32_t byte = 0; // the byte number; AIW and VW name their first byte
+    std::uint8_t bit = 0;   // I, Q and V bits only
+
+    friend bool operator==(const PlcAddress &, const PlcAddress &) = default;
+};
+
+enum class ModbusTable { Coil, DiscreteInput, InputRegister, HoldingRegister };
+
+enum class CpuFamily { S7_200, Smart };
+
+struct ModbusSettings {
+    std::uint32_t start = 0; // communication start address: register 40001 is the word at VB start
+    CpuFamily family = CpuFamily::Smart;
+};
+
+enum class ByteHalf { None, High, Low };
+
+enum class Warning {
+    BeyondFamilyLimit, // I, Q, AIW or a holding register past what the family's slave library maps
+    SixDigitOnly,      // past x9999: only the 6-digit reference reaches it
+    BelowStart, // a V byte below the start address: a register below 40001, out of every master's reach
+};
+inline constexpr std::size_t kWarningCount = 3;
+using Warnings = std::bitset<kWarningCount>;
+
+inline bool has(const Warnings &warnings, Warning warning) {
+    return warnings.test(static_cast<std::size_t>(warning));
+}
+
+// Where a PLC address lies in the Modbus tables.
+struct ModbusLocation {
+    ModbusTable table = ModbusTable::HoldingRegister;
+    std::int64_t offset =
+        0;                  // 0-based protocol address of the first bit or register; negative below the start
+    std::uint8_t count = 1; // bits or registers spanned: 2 for a VD
+    std::optional<std::uint8_t> bit; // V bits: the bit within the register, 0 to 15
+    ByteHalf half = ByteHalf::None;  // V bits and VB: which byte of the register
+    Warnings warnings;
+
+    friend bool operator==(const ModbusLocation &, const ModbusLocation &) = default;
+};
+
+// A reference or protocol address as typed, before it is tied to a PLC address.
+struct ModbusReference {
+    ModbusTable table = ModbusTable::HoldingRegister;
+    std::uint32_t offset = 0; // 0 to 65535
+    std::optional<std::uint8_t> bit;
+
+    friend bool operator==(const ModbusReference &, const ModbusReference &) = default;
+};
+
+struct AddressConversion {
+    PlcAddress plc;
+    ModbusLocation location;
+};
+
+inline constexpr std::int64_t kLastProtocolAddress = 65535;
+
+// "I12.3", "q1.5", "AIW4", "V100.0", "VB100", "VW100", "VD100": any case,
+// blanks around it ignored.
+Result<PlcAddress> parsePlcAddress(std::string_view text);
+
+// The canonical form: I12.3, Q1.5, AIW4, V100.0, VB100, VW100, VD100.
+std::string plcText(const PlcAddress &address);
+
+// "40051", "400051", "40051.08", "400051.08", "00014", or a protocol address
+// with its table: "coil 13", "di 99", "ir 2", "hr 50", "hr:0x32".
+Result<ModbusReference> parseReference(std::string_view text);
+
+// The V register rule: the register after 40001 that holds V byte `byte`
+// when register 40001 is the word at VB `start`, and whether the byte is
+// that register's high byte (bits 8 to 15), as V memory is big-endian.
+std::int64_t vRegisterOffset(std::int64_t byte, std::int64_t start);
+bool isHighByte(std::int64_t byte, std::int64_t start);
+
+// The arithmetic alone, for any address, with no range check or warning.
+ModbusLocation placeOf(const PlcAddress &address, std::uint32_t start);
+
+// The checked location, with its warnings.
+Result<ModbusLocation> locate(const PlcAddress &address, const ModbusSettings &settings);
+
+// The PLC address that a reference stands for. A holding register gives its
+// VW; with a bit suffix, the V bit.
+Result<PlcAddress> plcAddressOf(const ModbusReference &reference, const ModbusSettings &settings);
+
+// Either direction, told apart by the text's form.
+Result<AddressConversion> convertAddress(std::string_view text, const ModbusSettings &settings);
+
+// The address `steps` places on in its own area: I12.7 → I13.0, VW100 → VW102, VD100 → VD104.
+Result<PlcAddress> advance(const PlcAddress &address, std::uint32_t steps);
+
+// A VW's bytes: VB n is its high byte and VB n+1 its low byte.
+std::array<PlcAddress, 2> bytesOfWord(const PlcAddress &word);
+
+// 0 for coils, 1, 3 and 4 for the other tables.
+int tableDigit(ModbusTable table);
+
+// The reference as the windows count it: 10000 × table digit + offset + 1,
+// which runs past five digits and below x0001 where the windows do.
+std::int64_t referenceNumber(const ModbusLocation &location);
+
+// The 5-digit (x0001–x9999) and 6-digit (x00001–x65536) references, where they exist.
+std::optional<std::uint32_t> reference5(const ModbusLocation &location);
+std::optional<std::uint32_t> reference6(const ModbusLocation &location);
+
+struct FunctionCodes {
+    std::uint8_t read = 0;
+    std::array<std::uint8_t, 2> write{}; // single, then multiple; zero where the table is read-only
+};
+FunctionCodes functionCodes(ModbusTable table);
+
+} // namespace tarnovel

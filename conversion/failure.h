@@ -1,0 +1,49 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string_view>
+#include <variant>
+
+namespace tarnovel {
+
+// Why a conversion gave no result. Each front end words these itself.
+enum class Failure {
+    // The eight-row tables of the windows.
+    EmptyAddress,      // the address field is empty
+    EmptyStart,        // the start address field is empty (V areas)
+    WrongAddress,      // a bit part above 7, or a V word that lacks the start's parity or has a fraction
+    AddressNotNumber,  // the address field holds more than digits and one point
+    StartNotNumber,    // the start address field holds more than digits and one point
+    AddressOutOfRange, // the rows would leave the range a float holds exactly
+    StartOutOfRange,   // the start address is 2^24 or more
+
+    // The exact address model.
+    EmptyText,           // nothing but blanks
+    UnknownArea,         // letters that name no PLC area and no Modbus table
+    UnmappedArea,        // M, SM, S, T, C, HC, AC or AQW: the slave library maps none of them
+    Malformed,           // an area or table with a number that does not fit its form
+    MissingBit,          // I, Q or V without ".bit"
+    BitAboveSeven,       // a byte.bit address with a bit above 7
+    OddAnalogInput,      // AIW with an odd byte number
+    WordStraddles,       // VW or VD whose byte lacks the start's parity: it spans two registers
+    NumberTooLarge,      // a number beyond 32 bits
+    ReferenceLength,     // a reference of other than five or six digits
+    ReferenceZero,       // a reference that is its table's digit followed by zeros
+    ReferenceOutside,    // a reference in no table (2xxxx, 5xxxx…, or a 6-digit one past 65536)
+    BitSuffixAbove15,    // a register bit suffix above 15
+    BitSuffixNotHolding, // a bit suffix on a coil, discrete input or input register
+    BeyondProtocolRange, // the protocol address would pass 65535
+};
+
+// A short stable name for each failure, such as "wrong-address".
+std::string_view failureId(Failure failure);
+
+// A value or the reason there is none.
+template <typename T> using Result = std::variant<T, Failure>;
+
+template <typename T> const Failure *failureOf(const Result<T> &result) {
+    return std::get_if<Failure>(&result);
+}
+
+} // namespace tarnovel

@@ -1,0 +1,78 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Arbitrary bytes through the address and reference parsers: nothing may
+// crash, and every text they accept must come back from its canonical form.
+#include "conversion/address_model.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace tarnovel;
+
+void require(bool holds, const char *what, std::string_view input) {
+    if (!holds) {
+        std::fprintf(stderr, "invariant broken: %s\ninput: %.*s\n", what, static_cast<int>(input.size()),
+                     input.data());
+        std::abort();
+    }
+}
+
+std::string referenceText(const ModbusReference &reference) {
+    ModbusLocation location;
+    location.table = reference.table;
+    location.offset = reference.offset;
+    char text[24];
+    std::snprintf(text, sizeof text, "%06u", *reference6(location));
+    std::string result = text;
+    if (reference.bit) {
+        std::snprintf(text, sizeof text, ".%02u", static_cast<unsigned>(*reference.bit));
+        result += text;
+    }
+    return result;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char *>(data), size);
+    // The first four bytes, where there are, pick the start address and family.
+    ModbusSettings settings;
+    std::string_view text = input;
+    if (size >= 4) {
+        settings.start = static_cast<std::uint32_t>(data[0] | data[1] << 8U) % 20480U;
+        settings.family = data[2] % 2 == 0 ? CpuFamily::Smart : CpuFamily::S7_200;
+        text = input.substr(4);
+    }
+
+    const auto plc = parsePlcAddress(text);
+    if (const auto *address = std::get_if<PlcAddress>(&plc)) {
+        const auto again = parsePlcAddress(plcText(*address));
+        require(std::get_if<PlcAddress>(&again) && std::get<PlcAddress>(again) == *address,
+                "a PLC address comes back from its canonical text", input);
+        const auto location = locate(*address, settings);
+        if (const auto *where = std::get_if<ModbusLocation>(&location)) {
+            require(where->offset + where->count - 1 <= kLastProtocolAddress, "located within Modbus", input);
+        }
+    }
+
+    const auto reference = parseReference(text);
+    if (const auto *parsed = std::get_if<ModbusReference>(&reference)) {
+        const auto again = parseReference(referenceText(*parsed));
+        require(std::get_if<ModbusReference>(&again) && std::get<ModbusReference>(again) == *parsed,
+                "a reference comes back from its 6-digit text", input);
+    }
+
+    const auto conversion = convertAddress(text, settings);
+    if (const auto *converted = std::get_if<AddressConversion>(&conversion)) {
+        const auto again = convertAddress(plcText(converted->plc), settings);
+        require(std::get_if<AddressConversion>(&again) &&
+                    std::get<AddressConversion>(again).location == converted->location,
+                "the converted PLC address has the same location", input);
+    }
+    return 0;
+}

@@ -1,0 +1,14 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "conversion/conversion.h"
+
+#include <QString>
+
+namespace tarnovel {
+
+// The message a conversion window shows when Generate gives no table.
+QString failureText(AreaKind kind, Failure failure);
+
+} // namespace tarnovel
