@@ -5,7 +5,9 @@ set(CPACK_PACKAGE_VENDOR "Tarnovel")
 set(CPACK_PACKAGE_CONTACT "Tarnovel maintainers <maintainers@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "S7-200 and Smart200 PLC addresses to Modbus reference numbers")
 set(CPACK_PACKAGE_DESCRIPTION "Tarnovel shows the Modbus reference number of a typed PLC address\n\
-and of the seven that follow it: I and Q bits, V words and V bits.")
+and of the seven that follow it: I and Q bits, V words and V bits.\n\
+tarnovel-cli converts every notation in both directions on the command\n\
+line, for one address or a whole CSV tag table.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

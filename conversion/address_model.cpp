@@ -3,6 +3,7 @@
 #include "conversion/address_model.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace tarnovel {
@@ -43,11 +44,14 @@ bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
 
 // Decimal digits, at least one, held at kMax32 + 1 once they pass 32 bits.
 std::optional<std::uint64_t> readDigits(std::string_view digits) {
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit)) {
+    if (digits.empty()) {
         return std::nullopt;
     }
     std::uint64_t value = 0;
     for (char c : digits) {
+        if (!isDigit(c)) {
+            return std::nullopt;
+        }
         value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), kMax32 + 1);
     }
     return value;
@@ -329,14 +333,21 @@ Result<PlcAddress> parsePlcAddress(std::string_view text) {
     return PlcAddress{known->area, static_cast<std::uint32_t>(*byte), static_cast<std::uint8_t>(*bit)};
 }
 
-std::string plcText(const PlcAddress &address) {
-    std::string text(areaPrefix(address.area));
-    text += std::to_string(address.byte);
+PlcName plcName(const PlcAddress &address) {
+    PlcName name;
+    const std::string_view prefix = areaPrefix(address.area);
+    char *p = std::copy(prefix.begin(), prefix.end(), name.chars.data());
+    p = std::to_chars(p, name.chars.data() + name.chars.size(), address.byte).ptr;
     if (isBitArea(address.area)) {
-        text += '.';
-        text += static_cast<char>('0' + address.bit);
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + address.bit);
     }
-    return text;
+    name.size = static_cast<std::size_t>(p - name.chars.data());
+    return name;
+}
+
+std::string plcText(const PlcAddress &address) {
+    return std::string(plcName(address).view());
 }
 
 Result<ModbusReference> parseReference(std::string_view text) {

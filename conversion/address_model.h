@@ -85,6 +85,15 @@ Result<PlcAddress> parsePlcAddress(std::string_view text);
 // The canonical form: I12.3, Q1.5, AIW4, V100.0, VB100, VW100, VD100.
 std::string plcText(const PlcAddress &address);
 
+// The same without a heap string, for long streams.
+struct PlcName {
+    std::array<char, 16> chars{}; // "V4294967295.7" at the longest
+    std::size_t size = 0;
+
+    std::string_view view() const { return {chars.data(), size}; }
+};
+PlcName plcName(const PlcAddress &address);
+
 // "40051", "400051", "40051.08", "400051.08", "00014", or a protocol address
 // with its table: "coil 13", "di 99", "ir 2", "hr 50", "hr:0x32".
 Result<ModbusReference> parseReference(std::string_view text);

@@ -9,13 +9,18 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
 id=org.example.Tarnovel
-for file in usr/bin/tarnovel "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
+for file in usr/bin/tarnovel usr/bin/tarnovel-cli "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
     "usr/share/icons/hicolor/scalable/apps/$id.svg" "usr/share/icons/hicolor/48x48/apps/$id.png"; do
     if [ ! -s "$root/$file" ]; then
         echo "package check: $file is missing" >&2
         exit 1
     fi
 done
+converted="$("$root/usr/bin/tarnovel-cli" --format csv VW100 | tail -n 1)"
+if [ "$converted" != $'VW100,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 16,,\r' ]; then
+    echo "package check: the installed tarnovel-cli converted VW100 to: $converted" >&2
+    exit 1
+fi
 desktop-file-validate "$root/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >/dev/null
 

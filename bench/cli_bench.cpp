@@ -1,0 +1,152 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tarnovel-cli streaming a million mixed addresses to CSV, against awk
+// copying a column of the same file, alternately in one run. Reports the
+// median times, their ratio, and peak memory at two input sizes to show
+// that memory does not grow with the input.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Sample {
+    double seconds = 0;
+    long peakKilobytes = 0;
+};
+
+// Runs argv with the file as standard input and /dev/null as output.
+Sample run(const std::vector<std::string> &argv, const std::string &input) {
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open(input.c_str(), O_RDONLY);
+        const int out = open("/dev/null", O_WRONLY);
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        std::vector<char *> args;
+        for (const auto &arg : argv) {
+            args.push_back(const_cast<char *>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const auto finished = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
+        std::exit(1);
+    }
+    return {std::chrono::duration<double>(finished - started).count(), usage.ru_maxrss};
+}
+
+// Every kind of address, forward and reverse, as a tag list would hold them.
+void writeAddresses(const std::string &path, int count) {
+    std::mt19937 random(12345);
+    const auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    std::FILE *file = std::fopen(path.c_str(), "w");
+    for (int i = 0; i < count; ++i) {
+        switch (i % 14) {
+        case 0:
+            std::fprintf(file, "I%d.%d\n", pick(0, 31), pick(0, 7));
+            break;
+        case 1:
+            std::fprintf(file, "Q%d.%d\n", pick(0, 31), pick(0, 7));
+            break;
+        case 2:
+            std::fprintf(file, "AIW%d\n", 2 * pick(0, 55));
+            break;
+        case 3:
+            std::fprintf(file, "V%d.%d\n", pick(0, 20479), pick(0, 7));
+            break;
+        case 4:
+            std::fprintf(file, "VB%d\n", pick(0, 20479));
+            break;
+        case 5:
+            std::fprintf(file, "VW%d\n", 2 * pick(0, 10239));
+            break;
+        case 6:
+            std::fprintf(file, "VD%d\n", 2 * pick(0, 10238));
+            break;
+        case 7:
+            std::fprintf(file, "4%04d\n", pick(1, 9999));
+            break;
+        case 8:
+            std::fprintf(file, "4%05d\n", pick(1, 65536));
+            break;
+        case 9:
+            std::fprintf(file, "4%04d.%02d\n", pick(1, 9999), pick(0, 15));
+            break;
+        case 10:
+            std::fprintf(file, "hr %d\n", pick(0, 65535));
+            break;
+        case 11:
+            std::fprintf(file, "coil:%d\n", pick(0, 255));
+            break;
+        case 12:
+            std::fprintf(file, "1%04d\n", pick(1, 256));
+            break;
+        default:
+            std::fprintf(file, "3%04d\n", pick(1, 56));
+            break;
+        }
+    }
+    std::fclose(file);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    const std::string cli = argc > 1 ? argv[1] : TARNOVEL_CLI;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+    const std::string big = "/tmp/tarnovel_cli_bench_1m.txt";
+    const std::string small = "/tmp/tarnovel_cli_bench_100k.txt";
+    writeAddresses(big, 1000000);
+    writeAddresses(small, 100000);
+
+    const std::vector<std::string> tarnovel = {cli, "--format", "csv"};
+    const std::vector<std::string> awk = {"awk", "-F,", "{print $1\",\"$1}"};
+    run(tarnovel, big); // warm the file cache for both
+    run(awk, big);
+    std::vector<double> tarnovelTimes, awkTimes;
+    long tarnovelPeak = 0, awkPeak = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const Sample t = run(tarnovel, big);
+        const Sample a = run(awk, big);
+        tarnovelTimes.push_back(t.seconds);
+        awkTimes.push_back(a.seconds);
+        tarnovelPeak = std::max(tarnovelPeak, t.peakKilobytes);
+        awkPeak = std::max(awkPeak, a.peakKilobytes);
+    }
+    const long smallPeak = run(tarnovel, small).peakKilobytes;
+    const double t = median(tarnovelTimes);
+    const double a = median(awkTimes);
+    std::printf(
+        "1,000,000 mixed addresses to CSV, median of %d: tarnovel-cli %.3f s, awk column copy %.3f s, "
+        "ratio %.2f (goal <= 1.00)\n",
+        rounds, t, a, t / a);
+    std::printf("peak memory: tarnovel-cli %ld KiB for 1,000,000 lines, %ld KiB for 100,000 (awk %ld KiB)\n",
+                tarnovelPeak, smallPeak, awkPeak);
+    std::remove(big.c_str());
+    std::remove(small.c_str());
+    return 0;
+}

@@ -1,0 +1,251 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/convert_command.h"
+
+#include "cli/line_reader.h"
+#include "cli/row_cells.h"
+#include "cli/tag_table_reader.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tarnovel::cli {
+namespace {
+
+// Counts the failed rows and remembers where the first one came from.
+class FailureTally {
+  public:
+    // `where` names the input, and is only asked for the first failure.
+    template <typename Where> void add(bool failed, const Where &where) {
+        ++m_rows;
+        if (failed && m_failed++ == 0) {
+            m_first = where();
+        }
+    }
+
+    int finish(std::FILE *err, std::string_view unit) const {
+        if (m_failed == 0) {
+            return kAllConverted;
+        }
+        std::fprintf(err, "tarnovel-cli: %zu of %zu %.*s failed; the first on %s\n", m_failed, m_rows,
+                     static_cast<int>(unit.size()), unit.data(), m_first.c_str());
+        return kSomeFailed;
+    }
+
+  private:
+    std::size_t m_rows = 0;
+    std::size_t m_failed = 0;
+    std::string m_first;
+};
+
+// One input and the addresses that follow it, one row each.
+template <typename Where>
+void convertOne(std::string_view input, const ConvertOptions &options, RowCells &cells, RowWriter &writer,
+                FailureTally &tally, const Where &where) {
+    static const std::vector<std::string_view> kNoExtra;
+    auto result = convertAddress(input, options.settings);
+    for (std::uint32_t step = 0; step < options.count; ++step) {
+        if (step > 0) {
+            const auto &previous = std::get<AddressConversion>(result);
+            const auto next = advance(previous.plc, 1);
+            if (const auto *failure = failureOf(next)) {
+                result = *failure;
+            } else {
+                const auto location = locate(std::get<PlcAddress>(next), options.settings);
+                if (const auto *where = failureOf(location)) {
+                    result = *where;
+                } else {
+                    result =
+                        AddressConversion{std::get<PlcAddress>(next), std::get<ModbusLocation>(location)};
+                }
+            }
+        }
+        cells.fill(input, result, options.settings);
+        writer.writeRow(cells, kNoExtra);
+        tally.add(cells.failed(), where);
+        if (failureOf(result)) {
+            return; // nothing follows an address that does not exist
+        }
+    }
+}
+
+bool isBlankLine(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+}
+
+std::string_view withoutBom(std::string_view text) {
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}
+
+std::string_view trimmedCell(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+} // namespace
+
+int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std::FILE *err) {
+    Output output(out);
+    const auto writer = makeRowWriter(options.format, output);
+    RowCells cells;
+    FailureTally tally;
+    if (!options.addresses.empty()) {
+        for (std::size_t i = 0; i < options.addresses.size(); ++i) {
+            const std::string &address = options.addresses[i];
+            const auto where = [&] {
+                return "argument " + std::to_string(i + 1) + " (" + address.substr(0, 40) + ")";
+            };
+            if (address.size() > kLongestAddress) {
+                cells.fillError(address.substr(0, 64), "longer than 4096 bytes");
+                writer->writeRow(cells, {});
+                tally.add(true, where);
+                continue;
+            }
+            convertOne(address, options, cells, *writer, tally, where);
+        }
+    } else {
+        LineReader reader(in);
+        while (const auto line = reader.next()) {
+            if (isBlankLine(line->text)) {
+                continue;
+            }
+            const auto where = [number = line->number] { return "line " + std::to_string(number); };
+            if (line->tooLong) {
+                cells.fillError(line->text.substr(0, 64), "longer than 4096 bytes");
+                writer->writeRow(cells, {});
+                tally.add(true, where);
+                continue;
+            }
+            convertOne(line->text, options, cells, *writer, tally, where);
+        }
+        if (reader.failed()) {
+            writer->finish();
+            std::fprintf(err, "tarnovel-cli: cannot read the input\n");
+            return kUsageError;
+        }
+    }
+    writer->finish();
+    if (output.failed()) {
+        std::fprintf(err, "tarnovel-cli: cannot write the output\n");
+        return kSomeFailed;
+    }
+    return tally.finish(err, options.addresses.empty() ? "lines" : "addresses");
+}
+
+int runTagTable(const ModbusSettings &settings, std::FILE *table, const std::string &column, std::FILE *out,
+                std::FILE *err) {
+    Output output(out);
+    RowCells cells;
+    FailureTally tally;
+    std::size_t columnIndex = 0;
+    bool haveHeader = false;
+    bool columnFound = false;
+    std::string ending = "\n"; // the table's own, for a last record that has none
+    std::string preamble;
+
+    const auto appendResults = [&](const TagTableReader::Record &record, bool withCells) {
+        output.append(record.raw);
+        for (std::size_t i = 0; i < kColumns.size(); ++i) {
+            output.append(',');
+            if (withCells) {
+                appendCsvCell(output, cells[i]);
+            }
+        }
+        output.append(record.ending.empty() ? std::string_view(ending) : record.ending);
+    };
+
+    TagTableReader reader([&](const TagTableReader::Record &record) {
+        if (!record.ending.empty()) {
+            ending = record.ending;
+        }
+        if (!haveHeader) {
+            if (record.cells.empty()) {
+                // Blank lines before the header, written once the header is known to be good.
+                preamble.append(record.raw).append(record.ending);
+                return;
+            }
+            haveHeader = true;
+            for (std::size_t i = 0; i < record.cells.size() && !columnFound; ++i) {
+                const auto name = trimmedCell(i == 0 ? withoutBom(record.cells[i]) : record.cells[i]);
+                if (name == column) {
+                    columnIndex = i;
+                    columnFound = true;
+                }
+            }
+            if (!columnFound) {
+                return;
+            }
+            output.append(preamble);
+            output.append(record.raw);
+            for (const auto name : kColumns) {
+                output.append(',');
+                output.append(name);
+            }
+            output.append(record.ending.empty() ? std::string_view(ending) : record.ending);
+            return;
+        }
+        if (!columnFound) {
+            return;
+        }
+        const auto where = [line = record.line] { return "line " + std::to_string(line); };
+        const bool blank = std::all_of(record.cells.begin(), record.cells.end(),
+                                       [](const std::string &cell) { return trimmedCell(cell).empty(); });
+        if (blank) {
+            // Blank lines and empty rows stay as they are.
+            output.append(record.raw);
+            output.append(record.ending);
+            return;
+        }
+        if (columnIndex >= record.cells.size()) {
+            cells.fillError({}, "this row has no cell in column " + column);
+            appendResults(record, true);
+            tally.add(true, where);
+            return;
+        }
+        const std::string &cell = record.cells[columnIndex];
+        if (trimmedCell(cell).empty()) {
+            appendResults(record, false);
+            return;
+        }
+        if (cell.size() > kLongestAddress) {
+            cells.fillError(std::string_view(cell).substr(0, 64), "longer than 4096 bytes");
+        } else {
+            cells.fill(cell, convertAddress(cell, settings), settings);
+        }
+        appendResults(record, true);
+        tally.add(cells.failed(), where);
+    });
+
+    std::array<char, 1 << 16> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), table)) > 0 && (!haveHeader || columnFound)) {
+        reader.feed({buffer.data(), got});
+    }
+    const bool readFailed = std::ferror(table) != 0;
+    if (!haveHeader || columnFound) {
+        reader.finish();
+    }
+    if (readFailed) {
+        std::fprintf(err, "tarnovel-cli: cannot read the tag table\n");
+        return kUsageError;
+    }
+    if (!haveHeader) {
+        std::fprintf(err, "tarnovel-cli: the tag table is empty: it has no header row\n");
+        return kUsageError;
+    }
+    if (!columnFound) {
+        std::fprintf(err, "tarnovel-cli: the tag table has no column \"%s\"\n", column.c_str());
+        return kUsageError;
+    }
+    output.flush();
+    if (output.failed()) {
+        std::fprintf(err, "tarnovel-cli: cannot write the output\n");
+        return kSomeFailed;
+    }
+    return tally.finish(err, "rows");
+}
+
+} // namespace tarnovel::cli

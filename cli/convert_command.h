@@ -1,0 +1,34 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "cli/row_writer.h"
+#include "conversion/address_model.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tarnovel::cli {
+
+struct ConvertOptions {
+    ModbusSettings settings;
+    std::uint32_t count = 1;
+    OutputFormat format = OutputFormat::Text;
+    std::vector<std::string> addresses; // none: one address a line from `in`
+};
+
+// Exit statuses.
+inline constexpr int kAllConverted = 0;
+inline constexpr int kSomeFailed = 1;
+inline constexpr int kUsageError = 2;
+
+int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std::FILE *err);
+
+// A tag table from `table`, written to `out` as it came with the result
+// columns appended to each record.
+int runTagTable(const ModbusSettings &settings, std::FILE *table, const std::string &column, std::FILE *out,
+                std::FILE *err);
+
+} // namespace tarnovel::cli

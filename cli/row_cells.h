@@ -1,0 +1,61 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "conversion/address_model.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tarnovel::cli {
+
+inline constexpr std::array<std::string_view, 14> kColumns = {
+    "input", "plc", "table", "reference", "reference6", "offset",  "offset_hex",
+    "count", "bit", "byte",  "read_fc",   "write_fc",   "warning", "error"};
+
+enum Column : std::size_t {
+    kInput,
+    kPlc,
+    kTable,
+    kReference,
+    kReference6,
+    kOffset,
+    kOffsetHex,
+    kCount,
+    kBit,
+    kByte,
+    kReadFc,
+    kWriteFc,
+    kWarning,
+    kError
+};
+
+// The cells of one output row. Filled again for every row, so that a long
+// stream allocates nothing once the first rows have sized the buffers.
+class RowCells {
+  public:
+    void fill(std::string_view input, const Result<AddressConversion> &result,
+              const ModbusSettings &settings);
+    // An error row that the model never saw: the line was too long.
+    void fillError(std::string_view input, std::string_view error);
+
+    std::string_view operator[](std::size_t column) const { return m_cells[column]; }
+    bool failed() const { return !m_cells[kError].empty(); }
+    // The cells from plc to write_fc, joined by commas: none of them ever
+    // needs quoting.
+    std::string_view csvMiddle() const { return m_middle; }
+
+  private:
+    void clear();
+
+    std::array<std::string_view, kColumns.size()> m_cells{};
+    std::array<char, 128> m_scratch{}; // the short cells, one after another
+    std::string_view m_middle;
+    std::string m_input;
+    std::string m_warning;
+    std::string m_error;
+};
+
+} // namespace tarnovel::cli

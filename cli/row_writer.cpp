@@ -1,0 +1,212 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/row_writer.h"
+
+#include <csv.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+
+namespace tarnovel::cli {
+
+void Output::write(std::string_view bytes) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+        m_failed = true;
+    }
+}
+
+void Output::flush() {
+    write({m_buffer.data(), m_used});
+    m_used = 0;
+    if (std::fflush(m_file) != 0) {
+        m_failed = true;
+    }
+}
+
+void appendCsvCell(Output &out, std::string_view cell) {
+    // One pass over the cell: most are a few plain characters.
+    const bool plain = std::none_of(cell.begin(), cell.end(),
+                                    [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    if (plain) {
+        out.append(cell);
+        return;
+    }
+    std::string quoted(2 * cell.size() + 2, '\0');
+    quoted.resize(csv_write(quoted.data(), quoted.size(), cell.data(), cell.size()));
+    out.append(quoted);
+}
+
+namespace {
+
+class CsvWriter final : public RowWriter {
+  public:
+    CsvWriter(Output &out, std::vector<std::string_view> extra) : m_out(out) {
+        bool first = true;
+        for (const auto column : kColumns) {
+            header(column, first);
+        }
+        for (const auto column : extra) {
+            header(column, first);
+        }
+        m_out.append("\r\n");
+    }
+
+    void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) override {
+        // Only the input and the texts can hold a comma or a quote; the
+        // model's own cells never do.
+        appendCsvCell(m_out, cells[kInput]);
+        m_out.append(',');
+        m_out.append(cells.csvMiddle());
+        m_out.append(',');
+        appendCsvCell(m_out, cells[kWarning]);
+        m_out.append(',');
+        appendCsvCell(m_out, cells[kError]);
+        for (const auto cell : extra) {
+            m_out.append(',');
+            appendCsvCell(m_out, cell);
+        }
+        m_out.append("\r\n");
+    }
+
+    void finish() override { m_out.flush(); }
+
+  private:
+    void header(std::string_view column, bool &first) {
+        if (!first) {
+            m_out.append(',');
+        }
+        first = false;
+        m_out.append(column);
+    }
+
+    Output &m_out;
+};
+
+// Numbers where the column is one, null where a cell is empty.
+class JsonWriter final : public RowWriter {
+  public:
+    JsonWriter(Output &out, std::vector<std::string_view> extra) : m_out(out), m_extra(std::move(extra)) {
+        m_out.append("[");
+    }
+
+    void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) override {
+        nlohmann::ordered_json row;
+        for (std::size_t column = 0; column < kColumns.size(); ++column) {
+            row[std::string(kColumns[column])] = value(cells[column], isNumber(column));
+        }
+        for (std::size_t i = 0; i < extra.size() && i < m_extra.size(); ++i) {
+            row[std::string(m_extra[i])] = value(extra[i], false);
+        }
+        m_out.append(m_rows++ == 0 ? "\n  " : ",\n  ");
+        m_out.append(row.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+
+    void finish() override {
+        m_out.append(m_rows == 0 ? "]\n" : "\n]\n");
+        m_out.flush();
+    }
+
+  private:
+    static bool isNumber(std::size_t column) {
+        return column == kOffset || column == kCount || column == kBit;
+    }
+
+    static nlohmann::ordered_json value(std::string_view cell, bool number) {
+        if (cell.empty()) {
+            return nullptr;
+        }
+        long long parsed = 0;
+        if (number && std::from_chars(cell.data(), cell.data() + cell.size(), parsed).ec == std::errc{}) {
+            return parsed;
+        }
+        return std::string(cell);
+    }
+
+    Output &m_out;
+    std::vector<std::string_view> m_extra;
+    std::size_t m_rows = 0;
+};
+
+// Aligned columns for people. Rows are held in blocks so that a long stream
+// still needs little memory; columns only ever widen.
+class TextWriter final : public RowWriter {
+  public:
+    TextWriter(Output &out, std::vector<std::string_view> extra) : m_out(out) {
+        std::vector<std::string> header(kColumns.begin(), kColumns.end());
+        header.insert(header.end(), extra.begin(), extra.end());
+        m_rows.push_back(std::move(header));
+    }
+
+    void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) override {
+        std::vector<std::string> row;
+        row.reserve(kColumns.size() + extra.size());
+        for (std::size_t column = 0; column < kColumns.size(); ++column) {
+            row.emplace_back(cells[column]);
+        }
+        row.insert(row.end(), extra.begin(), extra.end());
+        m_rows.push_back(std::move(row));
+        if (m_rows.size() >= kBlock) {
+            writeBlock();
+        }
+    }
+
+    void finish() override {
+        writeBlock();
+        m_out.flush();
+    }
+
+  private:
+    static constexpr std::size_t kBlock = 1024;
+
+    void writeBlock() {
+        for (const auto &row : m_rows) {
+            m_widths.resize(std::max(m_widths.size(), row.size()));
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                m_widths[i] = std::max(m_widths[i], displayWidth(row[i]));
+            }
+        }
+        for (const auto &row : m_rows) {
+            std::size_t last = row.size();
+            while (last > 0 && row[last - 1].empty()) {
+                --last;
+            }
+            for (std::size_t i = 0; i < last; ++i) {
+                m_out.append(row[i]);
+                if (i + 1 < last) {
+                    m_out.append(std::string(m_widths[i] - displayWidth(row[i]) + 2, ' '));
+                }
+            }
+            m_out.append('\n');
+        }
+        m_rows.clear();
+    }
+
+    // Characters, not bytes, so that non-ASCII input keeps the columns straight.
+    static std::size_t displayWidth(std::string_view text) {
+        return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+        }));
+    }
+
+    Output &m_out;
+    std::vector<std::vector<std::string>> m_rows;
+    std::vector<std::size_t> m_widths;
+};
+
+} // namespace
+
+std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out,
+                                         std::vector<std::string_view> extra) {
+    switch (format) {
+    case OutputFormat::Csv:
+        return std::make_unique<CsvWriter>(out, std::move(extra));
+    case OutputFormat::Json:
+        return std::make_unique<JsonWriter>(out, std::move(extra));
+    case OutputFormat::Text:
+        break;
+    }
+    return std::make_unique<TextWriter>(out, std::move(extra));
+}
+
+} // namespace tarnovel::cli

@@ -1,0 +1,128 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/texts.h"
+
+namespace tarnovel::cli {
+namespace {
+
+std::string straddleText(std::string_view input, const ModbusSettings &settings) {
+    const auto parsed = parsePlcAddress(input);
+    const auto *word = std::get_if<PlcAddress>(&parsed);
+    std::string text = "a word must start on a byte of the start address's parity (VB" +
+                       std::to_string(settings.start) + ")";
+    if (word == nullptr) {
+        return text;
+    }
+    const auto registerOf = [&](std::uint32_t byte) {
+        return std::to_string(referenceNumber(placeOf({PlcArea::VB, byte, 0}, settings.start)));
+    };
+    return text + ": " + plcText(*word) + " straddles registers " + registerOf(word->byte) + " and " +
+           registerOf(word->byte + 1);
+}
+
+} // namespace
+
+std::string_view tableText(ModbusTable table) {
+    switch (table) {
+    case ModbusTable::Coil:
+        return "coil";
+    case ModbusTable::DiscreteInput:
+        return "discrete input";
+    case ModbusTable::InputRegister:
+        return "input register";
+    case ModbusTable::HoldingRegister:
+        return "holding register";
+    }
+    return "";
+}
+
+std::string_view familyText(CpuFamily family) {
+    return family == CpuFamily::S7_200 ? "S7-200" : "S7-200 SMART";
+}
+
+std::string failureText(Failure failure, std::string_view input, const ModbusSettings &settings) {
+    switch (failure) {
+    case Failure::EmptyText:
+    case Failure::EmptyAddress:
+    case Failure::EmptyStart:
+        return "empty address";
+    case Failure::UnknownArea:
+        return "unknown area: give I, Q, AIW, V, VB, VW or VD, a 5- or 6-digit reference, or coil, di, ir "
+               "or hr with a protocol address";
+    case Failure::UnmappedArea:
+        return "the Modbus slave library does not map this area; copy the value into V memory to reach it";
+    case Failure::Malformed:
+    case Failure::WrongAddress:
+    case Failure::AddressNotNumber:
+    case Failure::StartNotNumber:
+        return "not an address: expected forms are I12.3, AIW4, V100.0, VB100, VW100, VD100, 40051, "
+               "400051.08 or hr 50";
+    case Failure::MissingBit:
+        return "a bit address needs its bit, as I12.3 or V100.0";
+    case Failure::BitAboveSeven:
+        return "the bit of a byte runs from 0 to 7";
+    case Failure::OddAnalogInput:
+        return "AIW takes even byte numbers only";
+    case Failure::WordStraddles:
+        return straddleText(input, settings);
+    case Failure::NumberTooLarge:
+    case Failure::AddressOutOfRange:
+    case Failure::StartOutOfRange:
+        return "number beyond 32 bits";
+    case Failure::ReferenceLength:
+        return "a reference has 5 or 6 digits (40051, 400051); give a protocol address as hr 50";
+    case Failure::ReferenceZero:
+        return "references count from 1: there is no reference 0 in a table";
+    case Failure::ReferenceOutside:
+        return "in no Modbus table: references are 0xxxx, 1xxxx, 3xxxx or 4xxxx, 6-digit ones up to x65536";
+    case Failure::BitSuffixAbove15:
+        return "a register has bits 00 to 15";
+    case Failure::BitSuffixNotHolding:
+        return "only a holding register takes a bit suffix";
+    case Failure::BeyondProtocolRange:
+        return "beyond protocol address 65535, the end of Modbus's 16-bit address space";
+    }
+    return "failed";
+}
+
+void appendWarnings(std::string &out, const AddressConversion &conversion, const ModbusSettings &settings) {
+    const auto &location = conversion.location;
+    const auto add = [&out](std::string_view text) {
+        if (!out.empty()) {
+            out += "; ";
+        }
+        out += text;
+    };
+    if (has(location.warnings, Warning::BeyondFamilyLimit)) {
+        const bool s7 = settings.family == CpuFamily::S7_200;
+        std::string_view range;
+        switch (conversion.plc.area) {
+        case PlcArea::I:
+            range = s7 ? "I0.0-I15.7" : "I0.0-I31.7";
+            break;
+        case PlcArea::Q:
+            range = s7 ? "Q0.0-Q15.7" : "Q0.0-Q31.7";
+            break;
+        case PlcArea::AIW:
+            range = s7 ? "AIW0-AIW62" : "AIW0-AIW110";
+            break;
+        default:
+            range = "holding registers up to 465535";
+            break;
+        }
+        add("the ");
+        out += familyText(settings.family);
+        out += " slave library maps only ";
+        out += range;
+    }
+    if (has(location.warnings, Warning::SixDigitOnly)) {
+        add("past x9999: only the 6-digit reference reaches it");
+    }
+    if (has(location.warnings, Warning::BelowStart)) {
+        add("below the start address VB");
+        out += std::to_string(settings.start);
+        out += ": a register below 40001 that no master can reach";
+    }
+}
+
+} // namespace tarnovel::cli

@@ -1,0 +1,232 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tarnovel-cli run as a user runs it: arguments, standard input, files, and
+// what comes out on standard output, standard error and the exit status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+std::string scratchFile(const std::string &name, const std::string &content) {
+    const std::string path = ::testing::TempDir() + "tarnovel_cli_" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+// Standard input comes from a file, so that no pipe can fill up and block.
+CliRun runCli(const std::vector<std::string> &args, const std::string &input = {}) {
+    const std::string inputPath = scratchFile("stdin", input);
+    const std::string errPath = ::testing::TempDir() + "tarnovel_cli_stderr";
+    int out[2];
+    if (pipe(out) != 0) {
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(open(inputPath.c_str(), O_RDONLY), STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+        close(out[0]);
+        std::vector<char *> argv{const_cast<char *>(TARNOVEL_CLI)};
+        for (const auto &arg : args) {
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(TARNOVEL_CLI, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    CliRun run;
+    run.out = readAll(out[0]);
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::ifstream errFile(errPath, std::ios::binary);
+    run.err.assign(std::istreambuf_iterator<char>(errFile), {});
+    return run;
+}
+
+const std::string kHeader =
+    "input,plc,table,reference,reference6,offset,offset_hex,count,bit,byte,read_fc,write_fc,warning,error";
+
+struct UsageCase {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+};
+
+class CliUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliUsage, ExitsWithItsStatusAndWritesNothingOnAUsageError) {
+    const auto &c = GetParam();
+    const CliRun run = runCli(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 2) {
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err, "");
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    }
+}
+
+const std::string kTable = scratchFile("usage.csv", "Name,Address\nPump,VW100\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CliUsage,
+    testing::Values(
+        UsageCase{"unknown_option", {"--bogus"}, 2}, UsageCase{"format_xml", {"--format", "xml"}, 2},
+        UsageCase{"count_0", {"--count", "0", "VW100"}, 2},
+        UsageCase{"start_VX3", {"--start", "VX3", "VW100"}, 2},
+        UsageCase{"start_negative", {"--start", "-2", "VW100"}, 2},
+        UsageCase{"family_s7_300", {"--family", "s7-300", "VW100"}, 2},
+        UsageCase{"csv_without_column", {"--csv", kTable}, 2},
+        UsageCase{"csv_missing_file", {"--csv", "/nonexistent/tags.csv", "--column", "Address"}, 2},
+        UsageCase{"csv_unknown_column", {"--csv", kTable, "--column", "Tag"}, 2},
+        UsageCase{"csv_with_json", {"--csv", kTable, "--column", "Address", "--format", "json"}, 2},
+        UsageCase{"converted", {"VW100", "--start", "VB10"}, 0},
+        UsageCase{"one_fails", {"VW100", "VW101"}, 1}, UsageCase{"version", {"--version"}, 0},
+        UsageCase{"help", {"--help"}, 0}),
+    [](const auto &info) { return info.param.name; });
+
+TEST(Cli, ForwardAndReverseRowsInCsv) {
+    const CliRun run =
+        runCli({"--format", "csv", "I12.3", "q1.5", "AIW4", "V100.0", "VB101", "VW100", "VD100", "40051.08",
+                "400051", "hr:0x32", "coil 13", "VW19998", "Q32.0", "VW101", "M0.0"});
+    EXPECT_EQ(run.status, 1);
+    const std::string expected =
+        kHeader + "\r\n" +
+        "I12.3,I12.3,discrete input,10100,100100,99,0x0063,1,,,02,,,\r\n"
+        "q1.5,Q1.5,coil,00014,000014,13,0x000D,1,,,01,05 15,,\r\n"
+        "AIW4,AIW4,input register,30003,300003,2,0x0002,1,,,04,,,\r\n"
+        "V100.0,V100.0,holding register,40051.08,400051,50,0x0032,1,8,high,03,06 16,,\r\n"
+        "VB101,VB101,holding register,40051,400051,50,0x0032,1,,low,03,06 16,,\r\n"
+        "VW100,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 16,,\r\n"
+        "VD100,VD100,holding register,40051,400051,50,0x0032,2,,,03,06 16,,\r\n"
+        "40051.08,V100.0,holding register,40051.08,400051,50,0x0032,1,8,high,03,06 16,,\r\n"
+        "400051,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 16,,\r\n"
+        "hr:0x32,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 16,,\r\n"
+        "coil 13,Q1.5,coil,00014,000014,13,0x000D,1,,,01,05 15,,\r\n"
+        "VW19998,VW19998,holding register,,410000,9999,0x270F,1,,,03,06 16,"
+        "past x9999: only the 6-digit reference reaches it,\r\n"
+        "Q32.0,Q32.0,coil,00257,000257,256,0x0100,1,,,01,05 15,"
+        "the S7-200 SMART slave library maps only Q0.0-Q31.7,\r\n"
+        "VW101,,,,,,,,,,,,,a word must start on a byte of the start address's parity (VB0): "
+        "VW101 straddles registers 40051 and 40052\r\n"
+        "M0.0,,,,,,,,,,,,,the Modbus slave library does not map this area; copy the value into V memory to "
+        "reach it\r\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "tarnovel-cli: 2 of 15 addresses failed; the first on argument 14 (VW101)\n");
+}
+
+TEST(Cli, CountStepsLikeTheWindowsRows) {
+    const CliRun run =
+        runCli({"--format", "csv", "--count", "3", "--start", "1", "--family", "s7-200", "V0.6"});
+    EXPECT_EQ(run.status, 0);
+    const std::string below = "below the start address VB1: a register below 40001 that no master can reach";
+    EXPECT_EQ(run.out,
+              kHeader + "\r\n" + "V0.6,V0.6,holding register,,,-1,,1,6,low,03,06 16," + below +
+                  ",\r\nV0.6,V0.7,holding register,,,-1,,1,7,low,03,06 16," + below +
+                  ",\r\nV0.6,V1.0,holding register,40001.08,400001,0,0x0000,1,8,high,03,06 16,,\r\n");
+}
+
+TEST(Cli, JsonIsAnArrayWithTheSameKeys) {
+    const CliRun run = runCli({"--format", "json"}, "VW100\r\n\n   \nX\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "[\n  {\"input\":\"VW100\",\"plc\":\"VW100\",\"table\":\"holding register\","
+              "\"reference\":\"40051\",\"reference6\":\"400051\",\"offset\":50,\"offset_hex\":\"0x0032\","
+              "\"count\":1,\"bit\":null,\"byte\":null,\"read_fc\":\"03\",\"write_fc\":\"06 16\","
+              "\"warning\":null,\"error\":null},\n  {\"input\":\"X\",\"plc\":null,\"table\":null,"
+              "\"reference\":null,\"reference6\":null,\"offset\":null,\"offset_hex\":null,\"count\":null,"
+              "\"bit\":null,\"byte\":null,\"read_fc\":null,\"write_fc\":null,\"warning\":null,\"error\":"
+              "\"unknown area: give I, Q, AIW, V, VB, VW or VD, a 5- or 6-digit reference, or coil, di, "
+              "ir or hr with a protocol address\"}\n]\n");
+    EXPECT_EQ(run.err, "tarnovel-cli: 1 of 2 lines failed; the first on line 4\n");
+}
+
+// Hostile standard input: every line gets a row, nothing crashes or hangs.
+TEST(Cli, HostileLinesEachGetARow) {
+    const std::string longLine(10000, '9');
+    const std::string input = std::string("VW1\0 00\n", 8) + "\xFF\xFE" + "I0.0\n" + longLine + "\n" +
+                              "\xE4\xB8\xAD" + "\n" + "VW100";
+    const CliRun run = runCli({"--format", "csv", "--start", "1"}, input);
+    EXPECT_EQ(run.status, 1);
+    int rows = 0;
+    for (std::size_t at = 0; (at = run.out.find("\r\n", at)) != std::string::npos; at += 2) {
+        ++rows;
+    }
+    EXPECT_EQ(rows, 1 + 5);
+    EXPECT_NE(run.out.find("VW1\xEF\xBF\xBD 00,"), std::string::npos) << "NUL shown as U+FFFD";
+    EXPECT_NE(run.out.find("\xEF\xBF\xBD\xEF\xBF\xBDI0.0,"), std::string::npos) << "broken UTF-8 replaced";
+    EXPECT_NE(run.out.find("longer than 4096 bytes"), std::string::npos);
+    EXPECT_NE(run.out.find("\xE4\xB8\xAD,"), std::string::npos) << "valid UTF-8 kept";
+    EXPECT_NE(run.out.find("VW100,,,,,,,,,,,,,a word must start"), std::string::npos)
+        << "last line without LF";
+    EXPECT_EQ(run.err, "tarnovel-cli: 5 of 5 lines failed; the first on line 1\n");
+}
+
+TEST(Cli, EmptyInputGivesTheHeaderOnly) {
+    const CliRun run = runCli({"--format", "csv"}, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kHeader + "\r\n");
+}
+
+// Each hazard of an exported tag table, kept byte for byte, with the result
+// columns after each record and the file's own line endings.
+TEST(Cli, TagTableKeepsEveryOriginalByte) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string table =
+        bom + "Name,\"Comment\", Address \r\n" + "Pump,\"runs, \"\"fast\"\"\",VW100\r\n" + "\r\n" +
+        "Valve,\"two\r\nlines\",  V100.0  \r\n" + "Short,only two\r\n" + "Spare,,\r\n" + "Bad,x,VW101";
+    const std::string path = scratchFile("tags.csv", table);
+    const CliRun run = runCli({"--csv", path, "--column", "Address"});
+    EXPECT_EQ(run.status, 1);
+    const std::string columns =
+        ",input,plc,table,reference,reference6,offset,offset_hex,count,bit,byte,read_fc,"
+        "write_fc,warning,error";
+    const std::string expected =
+        bom + "Name,\"Comment\", Address " + columns + "\r\n" +
+        "Pump,\"runs, \"\"fast\"\"\",VW100,VW100,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 "
+        "16,,\r\n" +
+        "\r\n" +
+        "Valve,\"two\r\nlines\",  V100.0  ,V100.0,V100.0,holding register,40051.08,400051,50,0x0032,1,8,"
+        "high,03,06 16,,\r\n" +
+        "Short,only two,,,,,,,,,,,,,,this row has no cell in column Address\r\n" +
+        "Spare,,,,,,,,,,,,,,,,\r\n" +
+        "Bad,x,VW101,VW101,,,,,,,,,,,,,a word must start on a byte of the start address's parity (VB0): "
+        "VW101 "
+        "straddles registers 40051 and 40052\r\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "tarnovel-cli: 2 of 4 rows failed; the first on line 6\n");
+}
+
+TEST(Cli, EmptyTagTableIsAUsageError) {
+    const CliRun run = runCli({"--csv", scratchFile("empty.csv", ""), "--column", "Address"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+}
+
+} // namespace
