@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +31,13 @@ std::string readAll(int fd) {
     return text;
 }
 
+// Per process, since ctest runs the cases of this file side by side.
+std::string scratchPath(const std::string &name) {
+    return ::testing::TempDir() + "tarnovel_cli_" + std::to_string(getpid()) + "_" + name;
+}
+
 std::string scratchFile(const std::string &name, const std::string &content) {
-    const std::string path = ::testing::TempDir() + "tarnovel_cli_" + name;
+    const std::string path = scratchPath(name);
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }
@@ -39,7 +45,7 @@ std::string scratchFile(const std::string &name, const std::string &content) {
 // Standard input comes from a file, so that no pipe can fill up and block.
 CliRun runCli(const std::vector<std::string> &args, const std::string &input = {}) {
     const std::string inputPath = scratchFile("stdin", input);
-    const std::string errPath = ::testing::TempDir() + "tarnovel_cli_stderr";
+    const std::string errPath = scratchPath("stderr");
     int out[2];
     if (pipe(out) != 0) {
         return {};
@@ -78,6 +84,10 @@ struct UsageCase {
     std::vector<std::string> args;
     int status;
 };
+
+void PrintTo(const UsageCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class CliUsage : public testing::TestWithParam<UsageCase> {};
 
