@@ -117,26 +117,6 @@ bool isBitArea(PlcArea area) {
     return area == PlcArea::I || area == PlcArea::Q || area == PlcArea::VBit;
 }
 
-std::string_view areaPrefix(PlcArea area) {
-    switch (area) {
-    case PlcArea::I:
-        return "I";
-    case PlcArea::Q:
-        return "Q";
-    case PlcArea::AIW:
-        return "AIW";
-    case PlcArea::VBit:
-        return "V";
-    case PlcArea::VB:
-        return "VB";
-    case PlcArea::VW:
-        return "VW";
-    case PlcArea::VD:
-        return "VD";
-    }
-    return "";
-}
-
 struct FamilyLimits {
     std::uint32_t lastBitByte;    // I and Q
     std::uint32_t lastAnalogByte; // AIW
@@ -286,6 +266,26 @@ std::string_view failureId(Failure failure) {
         return "beyond-protocol-range";
     }
     return "unknown";
+}
+
+std::string_view areaPrefix(PlcArea area) {
+    switch (area) {
+    case PlcArea::I:
+        return "I";
+    case PlcArea::Q:
+        return "Q";
+    case PlcArea::AIW:
+        return "AIW";
+    case PlcArea::VBit:
+        return "V";
+    case PlcArea::VB:
+        return "VB";
+    case PlcArea::VW:
+        return "VW";
+    case PlcArea::VD:
+        return "VD";
+    }
+    return "";
 }
 
 Result<PlcAddress> parsePlcAddress(std::string_view text) {

@@ -82,6 +82,9 @@ inline constexpr std::int64_t kLastProtocolAddress = 65535;
 // blanks around it ignored.
 Result<PlcAddress> parsePlcAddress(std::string_view text);
 
+// "I", "Q", "AIW", "V", "VB", "VW" or "VD".
+std::string_view areaPrefix(PlcArea area);
+
 // The canonical form: I12.3, Q1.5, AIW4, V100.0, VB100, VW100, VD100.
 std::string plcText(const PlcAddress &address);
 

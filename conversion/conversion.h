@@ -73,7 +73,8 @@ ConversionOutcome generateBitRows(AreaKind kind, std::string_view inputText, Are
 ConversionOutcome generateWordRows(std::string_view vText, std::string_view startText, AreaState &state);
 ConversionOutcome generateVBitRows(std::string_view vText, std::string_view startText, AreaState &state);
 
-// The Generate action of the window for `kind`; I and Q have no start address.
+// The Generate action of the window for `kind`, on the field texts as they
+// stand, blanks around them included; I and Q have no start address.
 ConversionOutcome generateRows(AreaKind kind, std::string_view addressText, std::string_view startText,
                                AreaState &state);
 

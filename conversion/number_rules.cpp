@@ -225,6 +225,58 @@ int fractionUnits(float x, int decimals) {
 
 } // namespace
 
+namespace {
+
+// The length of the blank that `text` starts with, or 0.
+std::size_t leadingBlank(std::string_view text) {
+    static constexpr std::string_view kUnicodeBlanks[] = {
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+        "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+        "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+    const char c = text.front();
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+        return 1;
+    }
+    for (const auto blank : kUnicodeBlanks) {
+        if (text.substr(0, blank.size()) == blank) {
+            return blank.size();
+        }
+    }
+    return 0;
+}
+
+// The same at the end: UTF-8 lets a blank be recognised from its last bytes.
+std::size_t trailingBlank(std::string_view text) {
+    for (std::size_t length = 1; length <= 3 && length <= text.size(); ++length) {
+        const auto tail = text.substr(text.size() - length);
+        if (leadingBlank(tail) == length) {
+            return length;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t blank = leadingBlank(text);
+        if (blank == 0) {
+            break;
+        }
+        text.remove_prefix(blank);
+    }
+    while (!text.empty()) {
+        const std::size_t blank = trailingBlank(text);
+        if (blank == 0) {
+            break;
+        }
+        text.remove_suffix(blank);
+    }
+    return text;
+}
+
 bool isNumberText(std::string_view text) {
     int points = 0;
     int digits = 0;

@@ -10,6 +10,10 @@
 // float only where a value is stored.
 namespace tarnovel {
 
+// The text without the blanks around it: ASCII white space and the Unicode
+// spaces a paste brings along (no-break, ideographic and the like), in UTF-8.
+std::string_view trimBlanks(std::string_view text);
+
 // ASCII digits with at most one "." and at least one digit.
 bool isNumberText(std::string_view text);
 

@@ -21,6 +21,9 @@ float registerOffset(double startAddress) {
 
 ConversionOutcome generateRows(AreaKind kind, std::string_view addressText, std::string_view startText,
                                AreaState &state) {
+    // A paste can bring blanks along; they are not part of the address.
+    addressText = trimBlanks(addressText);
+    startText = trimBlanks(startText);
     switch (kind) {
     case AreaKind::VBit:
         return generateVBitRows(addressText, startText, state);

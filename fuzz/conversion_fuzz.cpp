@@ -96,11 +96,12 @@ ConversionOutcome generateChecked(AreaKind kind, std::string_view text, std::str
     return outcome;
 }
 
-void checkBitRows(AreaKind kind, std::string_view input) {
-    const auto outcome = generateChecked(kind, input, {}, input);
+void checkBitRows(AreaKind kind, std::string_view field) {
+    const auto outcome = generateChecked(kind, field, {}, field);
     if (!outcome.isTable()) {
         return;
     }
+    const std::string_view input = trimBlanks(field);
     checkBitStepping(outcome.table(), input);
     const long long offset = kind == AreaKind::IBit ? 10000 : 0;
     const std::string shown = formatFixed(*parseSingle(input), "0.0");
@@ -112,12 +113,12 @@ void checkBitRows(AreaKind kind, std::string_view input) {
     }
 }
 
-void checkWordRows(std::string_view vText, std::string_view startText, std::string_view input) {
-    const auto outcome = generateChecked(AreaKind::VWord, vText, startText, input);
+void checkWordRows(std::string_view vField, std::string_view startField, std::string_view input) {
+    const auto outcome = generateChecked(AreaKind::VWord, vField, startField, input);
     if (!outcome.isTable()) {
         return;
     }
-    const long long start = startOf(startText);
+    const long long start = startOf(trimBlanks(startField));
     for (std::size_t r = 1; r < kRowCount; ++r) {
         const auto &row = outcome.table()[r];
         const auto &above = outcome.table()[r - 1];
@@ -128,11 +129,13 @@ void checkWordRows(std::string_view vText, std::string_view startText, std::stri
     }
 }
 
-void checkVBitRows(std::string_view vText, std::string_view startText, std::string_view input) {
-    const auto outcome = generateChecked(AreaKind::VBit, vText, startText, input);
+void checkVBitRows(std::string_view vField, std::string_view startField, std::string_view input) {
+    const auto outcome = generateChecked(AreaKind::VBit, vField, startField, input);
     if (!outcome.isTable()) {
         return;
     }
+    const std::string_view vText = trimBlanks(vField);
+    const std::string_view startText = trimBlanks(startField);
     checkBitStepping(outcome.table(), vText);
     const long long start = startOf(startText);
     const std::string shown = formatFixed(*parseSingle(vText), "0.0");
@@ -178,6 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
 
     checkNumberRules(first);
+    // The windows hand over the fields as they stand, and so does this.
     checkBitRows(AreaKind::IBit, first);
     checkBitRows(AreaKind::QBit, first);
     checkWordRows(first, second, input);

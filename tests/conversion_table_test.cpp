@@ -117,7 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{K::IBit, "0.8", "", kWrong}, TableCase{K::IBit, "5.9", "", kWrong},
         TableCase{K::IBit, "0.75", "", kWrong}, TableCase{K::QBit, "0.96", "", kWrong},
         TableCase{K::IBit, ".", "", kNotNumber}, TableCase{K::IBit, "..", "", kNotNumber},
-        TableCase{K::QBit, "1.2.3", "", kNotNumber}, TableCase{K::IBit, " 12", "", kNotNumber},
+        TableCase{K::QBit, "1.2.3", "", kNotNumber},
+        TableCase{K::IBit, " 12\xE3\x80\x80", "",
+                  " 12\xE3\x80\x80/10097 12.1/10098 12.2/10099 12.3/10100 12.4/10101 12.5/10102 12.6/10103 "
+                  "12.7/10104"},
         TableCase{K::IBit, "1e5", "", kNotNumber}, TableCase{K::IBit, "-1", "", kNotNumber},
         TableCase{K::IBit, std::string(60, '9'), "", kOutOfRange},
         TableCase{K::IBit, "524287", "", kOutOfRange}, TableCase{K::QBit, "4294967296", "", kOutOfRange}),
