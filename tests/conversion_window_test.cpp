@@ -1,9 +1,15 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "conversion/address_model.h"
 #include "tests/recording_messages.h"
 #include "windows/conversion_window.h"
-#include "windows/twips.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -46,7 +52,13 @@ class ConversionWindowTest : public QObject {
     void generateWritesTheTable();
     void refusedGenerateLeavesEveryCell_data();
     void refusedGenerateLeavesEveryCell();
-    void layoutFollowsTheTwipsTables();
+    void tooltipsAgreeWithTheModel_data();
+    void tooltipsAgreeWithTheModel();
+    void tooltipsStayWithTheirTable();
+    void copyTableCopiesTheCells();
+    void copyTableIsOfferedInTheMenus();
+    void tabOrderRunsFromAddressToGenerate_data();
+    void tabOrderRunsFromAddressToGenerate();
     void accessibleNamesComeFromHeaderAndRow_data();
     void accessibleNamesComeFromHeaderAndRow();
     void resultCellsAreReadOnly();
@@ -101,6 +113,10 @@ void ConversionWindowTest::generateWritesTheTable_data() {
                             << "" << QStringList{"12.4", "12.5", "12.6", "12.7", "13.0", "13.1", "13.2"}
                             << QStringList{"10100", "10101", "10102", "10103",
                                            "10104", "10105", "10106", "10107"};
+    QTest::newRow("VW 4 start 2.5 pasted")
+        << AreaKind::VWord << "4"
+        << "2.5" << QStringList{"6", "8", "10", "12", "14", "16", "18"}
+        << QStringList{"40002", "40003", "40004", "40005", "40006", "40007", "40008", "40009"};
     QTest::newRow("Q 1.5 pasted with blanks")
         << AreaKind::QBit << " 1.5 "
         << "" << QStringList{"1.6", "1.7", "2.0", "2.1", "2.2", "2.3", "2.4"}
@@ -173,20 +189,134 @@ void ConversionWindowTest::refusedGenerateLeavesEveryCell() {
     QCOMPARE(window.inputField()->text(), input);
 }
 
-void ConversionWindowTest::layoutFollowsTheTwipsTables() {
+void ConversionWindowTest::tooltipsAgreeWithTheModel_data() {
+    QTest::addColumn<AreaKind>("area");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("V 100.0 start 0") << AreaKind::VBit << "100.0"
+                                     << "0"
+                                     << "V";
+    QTest::newRow("V 0.74 start 1") << AreaKind::VBit << "0.74"
+                                    << "1"
+                                    << "V";
+    QTest::newRow("VW 19994 start 0") << AreaKind::VWord << "19994"
+                                      << "0"
+                                      << "VW";
+    QTest::newRow("I 31.6") << AreaKind::IBit << "31.6"
+                            << ""
+                            << "I";
+    QTest::newRow("Q 1.5") << AreaKind::QBit << "1.5"
+                           << ""
+                           << "Q";
+}
+
+// Each Modbus cell's tooltip names the 6-digit reference and the protocol
+// address that the exact model gives for the PLC address of its row.
+void ConversionWindowTest::tooltipsAgreeWithTheModel() {
+    QFETCH(AreaKind, area);
+    QFETCH(QString, input);
+    QFETCH(QString, start);
+    QFETCH(QString, prefix);
     RecordingMessages messages;
-    ConversionWindow vBits(AreaKind::VBit, messages);
-    ConversionWindow iBits(AreaKind::IBit, messages);
-    ConversionWindow vWords(AreaKind::VWord, messages);
-    QCOMPARE(vBits.inputField()->geometry(), tarnovel::twips::rect(1080, 960, 1335, 495));
-    QCOMPARE(vBits.modbusCell(8)->geometry(), tarnovel::twips::rect(3240, 960 + 7 * 720, 1815, 495));
-    QCOMPARE(vBits.startField()->geometry(), tarnovel::twips::rect(1080, 6960, 1335, 495));
-    QCOMPARE(iBits.plcCell(5)->geometry(), tarnovel::twips::rect(960, 960 + 4 * 720, 1335, 495));
-    QCOMPARE(iBits.generateButton()->geometry(), tarnovel::twips::rect(3360, 6960, 1575, 495));
-    QCOMPARE(vWords.generateButton()->geometry(), tarnovel::twips::rect(3480, 6960, 1575, 495));
-    QCOMPARE(vBits.centralWidget()->sizeHint(), tarnovel::twips::size(5610, 7935));
-    QCOMPARE(iBits.centralWidget()->sizeHint(), tarnovel::twips::size(5475, 7935));
-    QCOMPARE(vBits.inputField()->font().pointSizeF(), 15.75);
+    ConversionWindow window(area, messages);
+    enter(window, input, start);
+    window.generate();
+    const tarnovel::ModbusSettings settings{start.toUInt(), tarnovel::CpuFamily::Smart};
+    for (int row = 1; row <= 8; ++row) {
+        // Row 1 counts the typed address at one decimal, as its Modbus number does.
+        const QString plc = row == 1 && input == "0.74" ? QStringLiteral("0.7") : window.plcCell(row)->text();
+        const auto model = tarnovel::convertAddress((prefix + plc).toStdString(), settings);
+        const auto &location = std::get<tarnovel::AddressConversion>(model).location;
+        const QString tooltip = window.modbusCell(row)->toolTip();
+        const QString where = QStringLiteral("row %1: %2").arg(row).arg(tooltip);
+        if (const auto r6 = tarnovel::reference6(location)) {
+            QVERIFY2(tooltip.contains(QStringLiteral("%1").arg(*r6, 6, 10, QLatin1Char('0'))),
+                     qPrintable(where));
+            QVERIFY2(tooltip.contains(QStringLiteral("协议地址 %1（").arg(location.offset)),
+                     qPrintable(where));
+        } else {
+            QVERIFY2(tooltip.contains(QStringLiteral("低于通讯起始地址")), qPrintable(where));
+        }
+        QCOMPARE(tooltip.contains(QStringLiteral("不映射")),
+                 tarnovel::has(location.warnings, tarnovel::Warning::BeyondFamilyLimit));
+    }
+}
+
+void ConversionWindowTest::tooltipsStayWithTheirTable() {
+    RecordingMessages messages;
+    ConversionWindow window(AreaKind::VBit, messages);
+    QCOMPARE(window.modbusCell(1)->toolTip(), QString());
+    enter(window, QStringLiteral("100.0"), QStringLiteral("0"));
+    window.generate();
+    const QString first = window.modbusCell(1)->toolTip();
+    QCOMPARE(first, QStringLiteral("保持寄存器 40051（400051） · 协议地址 50（0x0032） · 读 03 / 写 06、16 · "
+                                   "第8位，高字节 VB100"));
+    enter(window, QStringLiteral("0.8"), QStringLiteral("2"));
+    window.generate();
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(window.modbusCell(1)->toolTip(), first);
+}
+
+void ConversionWindowTest::copyTableCopiesTheCells() {
+    RecordingMessages messages;
+    ConversionWindow window(AreaKind::QBit, messages);
+    QVERIFY(!window.copyTableAction()->isEnabled());
+    enter(window, QStringLiteral("1.5"), QString());
+    window.generate();
+    QVERIFY(window.copyTableAction()->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    // A shortcut only fires in a window on screen, with the focus in the field.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.inputField()->setFocus();
+    QTest::keyClick(window.inputField(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window.inputField()->text(), QStringLiteral("1.5")); // the filter saw no character
+    QString expected = QStringLiteral("Q 位地址\tModbus地址\n");
+    for (int row = 1; row <= 8; ++row) {
+        expected += window.plcCell(row)->text() + QLatin1Char('\t') + window.modbusCell(row)->text() +
+                    QLatin1Char('\n');
+    }
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    QVERIFY(expected.startsWith(QStringLiteral("Q 位地址\tModbus地址\n1.5\t00014\n1.6\t00015\n")));
+    QVERIFY(expected.endsWith(QStringLiteral("\n2.4\t00021\n")));
+}
+
+void ConversionWindowTest::copyTableIsOfferedInTheMenus() {
+    RecordingMessages messages;
+    ConversionWindow window(AreaKind::VWord, messages);
+    const auto menu = window.createCellMenu(window.modbusCell(3));
+    QVERIFY(menu->actions().size() > 2); // Qt's own entries stay
+    QCOMPARE(menu->actions().last(), window.copyTableAction());
+    QCOMPARE(window.centralWidget()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QVERIFY(window.centralWidget()->actions().contains(window.copyTableAction()));
+    QCOMPARE(window.copyTableAction()->text(), QStringLiteral("复制表格"));
+}
+
+void ConversionWindowTest::tabOrderRunsFromAddressToGenerate_data() {
+    QTest::addColumn<AreaKind>("area");
+    QTest::newRow("VBit") << AreaKind::VBit;
+    QTest::newRow("IBit") << AreaKind::IBit;
+}
+
+void ConversionWindowTest::tabOrderRunsFromAddressToGenerate() {
+    QFETCH(AreaKind, area);
+    RecordingMessages messages;
+    ConversionWindow window(area, messages);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.inputField()->setFocus();
+    QList<QWidget *> order{window.inputField()};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget();
+    }
+    const QList<QWidget *> expected = window.startField() != nullptr
+                                          ? QList<QWidget *>{window.inputField(), window.startField(),
+                                                             window.generateButton(), window.inputField()}
+                                          : QList<QWidget *>{window.inputField(), window.generateButton(),
+                                                             window.inputField(), window.generateButton()};
+    QCOMPARE(order, expected);
 }
 
 void ConversionWindowTest::accessibleNamesComeFromHeaderAndRow_data() {

@@ -1,5 +1,6 @@
 // Whatever a clipboard holds, Generate either reads the number the user
 // plainly meant or refuses with a message and leaves every cell alone.
+#include "tests/area_names.h"
 #include "tests/recording_messages.h"
 #include "windows/conversion_window.h"
 
@@ -79,7 +80,7 @@ void HostileInputTest::generateReadsOrRefuses_data() {
                                       : row.text;
             const QString tag =
                 QStringLiteral("%1 %2 %3 '%4'")
-                    .arg(int(row.area))
+                    .arg(areaName(row.area))
                     .arg(row.intoStart ? "Text3" : "Text2", paste ? "paste" : "setText", shown);
             QTest::newRow(qPrintable(tag)) << row.area << row.intoStart << row.text << row.message
                                            << QString::fromUtf8(row.firstModbus) << paste;

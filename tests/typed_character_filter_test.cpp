@@ -1,3 +1,4 @@
+#include "tests/area_names.h"
 #include "tests/recording_messages.h"
 #include "windows/conversion_window.h"
 
@@ -83,7 +84,7 @@ void TypedCharacterFilterTest::filtersTypedCharacters_data() {
     };
     for (const auto &row : rows) {
         const QString tag = QStringLiteral("%1 %2 '%3' clip '%4' keys '%5'")
-                                .arg(int(row.area))
+                                .arg(areaName(row.area))
                                 .arg(row.startField ? "Text3" : "Text2")
                                 .arg(row.initial, row.clipboard, QString::fromUtf8(row.keys));
         QTest::newRow(qPrintable(tag)) << row.area << row.startField << QString::fromUtf8(row.initial)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/recording_messages.h"
 #include "windows/about_window.h"
 #include "windows/conversion_window.h"
@@ -8,11 +10,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
 
 using tarnovel::WindowId;
@@ -71,8 +78,11 @@ class WindowSwitcherTest : public QObject {
     void aboutOpensOnceBesideTheWorkingWindow();
     void closingTheWorkingWindowQuits();
     void closingAboutDoesNotQuit();
+    void aboutOpensWhereTheScreenHasRoom();
     void aboutLinksOpenOnceEach();
-    void textsFitTheirRectangles();
+    void linkLabelOpensFromTheKeyboard();
+    void bannerNameIsNotReadAsADigit();
+    void layoutHoldsTogether();
 };
 
 void WindowSwitcherTest::startsAtVBitAlone() {
@@ -177,6 +187,33 @@ void WindowSwitcherTest::aboutOpensOnceBesideTheWorkingWindow() {
     QCOMPARE(QApplication::topLevelWidgets().count(about), 1);
 }
 
+void WindowSwitcherTest::aboutOpensWhereTheScreenHasRoom() {
+    Fixture f;
+    f.switcher.start();
+    QWidget *vBits = f.switcher.window(WindowId::VBit);
+    QWidget *about = f.switcher.aboutWindow();
+    const QRect screen = vBits->screen()->availableGeometry();
+    if (screen.width() < vBits->frameGeometry().width() + about->frameGeometry().width()) {
+        // Too small a screen for side by side: the About window stays on it.
+        f.switcher.showAbout();
+        QVERIFY(screen.contains(about->frameGeometry()));
+        return;
+    }
+    vBits->move(screen.topLeft());
+    f.switcher.showAbout();
+    QVERIFY(about->frameGeometry().left() > vBits->frameGeometry().right());
+    QCOMPARE(about->frameGeometry().top(), vBits->frameGeometry().top());
+    QVERIFY(screen.contains(about->frameGeometry()));
+
+    about->close();
+    f.switcher.switchArea(WindowId::VBit, WindowId::Help);
+    QWidget *help = f.switcher.window(WindowId::Help);
+    help->move(screen.right() - help->frameGeometry().width(), screen.top() + 10);
+    f.switcher.showAbout();
+    QVERIFY(about->frameGeometry().right() < help->frameGeometry().left());
+    QVERIFY(screen.contains(about->frameGeometry()));
+}
+
 void WindowSwitcherTest::closingTheWorkingWindowQuits() {
     Fixture f;
     f.switcher.start();
@@ -210,16 +247,75 @@ void WindowSwitcherTest::aboutLinksOpenOnceEach() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
-void WindowSwitcherTest::textsFitTheirRectangles() {
+// Every control lies inside its window's designed client area, no two
+// overlap, and every label's text fits its rectangle. A label is judged by
+// the text it draws, since some designed rectangles run into a cell.
+void WindowSwitcherTest::linkLabelOpensFromTheKeyboard() {
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "openUrl");
+    Fixture f;
+    f.switcher.showAbout();
+    auto *link = f.switcher.aboutWindow()->homePageLink();
+    QCOMPARE(link->focusPolicy(), Qt::StrongFocus);
+    QTest::keyClick(link, Qt::Key_Return);
+    QTest::keyClick(link, Qt::Key_Space);
+    QCOMPARE(recorder.opened, (QList<QUrl>{kHome, kHome}));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+// The banner's face draws l and 1 differently, where the Song face did not.
+void WindowSwitcherTest::bannerNameIsNotReadAsADigit() {
+    const QFont font = tarnovel::bannerNameFont();
+    const auto glyph = [&font](QChar c) {
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString(c));
+        return image;
+    };
+    QVERIFY(glyph(QLatin1Char('l')) != glyph(QLatin1Char('1')));
+    QVERIFY(!QFontInfo(font).family().contains(QStringLiteral("UMing")));
+    QVERIFY(QFontInfo(font).family().contains(QStringLiteral("DejaVu")));
+}
+
+void WindowSwitcherTest::layoutHoldsTogether() {
     Fixture f;
     for (WindowId id :
          {WindowId::VBit, WindowId::VWord, WindowId::IBit, WindowId::QBit, WindowId::Help, WindowId::About}) {
-        for (const QLabel *label : f.switcher.window(id)->findChildren<QLabel *>()) {
-            const QFontMetrics metrics(label->font());
-            const QString where = label->text() + QStringLiteral(" in window ") + QString::number(int(id));
-            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), qPrintable(where));
-            QVERIFY2(metrics.boundingRect(label->text()).height() <= label->height() + 2, qPrintable(where));
+        QWidget *window = f.switcher.window(id);
+        auto *main = qobject_cast<QMainWindow *>(window);
+        QWidget *client = main != nullptr ? main->centralWidget() : window;
+        const QRect area(QPoint(0, 0), main != nullptr ? client->sizeHint() : window->size());
+        QList<QPair<QString, QRect>> occupied;
+        for (QWidget *child : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            QRect rect = child->geometry();
+            QString name = child->objectName();
+            if (const auto *label = qobject_cast<QLabel *>(child)) {
+                const QFontMetrics metrics(label->font());
+                const QString where =
+                    label->text() + QStringLiteral(" in window ") + QString::number(int(id));
+                QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), qPrintable(where));
+                QVERIFY2(metrics.boundingRect(label->text()).height() <= label->height() + 2,
+                         qPrintable(where));
+                name = label->text();
+                rect = QStyle::alignedRect(Qt::LeftToRight, label->alignment(),
+                                           QSize(metrics.horizontalAdvance(label->text()), metrics.height()),
+                                           label->contentsRect().translated(label->pos()));
+            }
+            if (name.isEmpty() || !child->isVisibleTo(window)) {
+                continue;
+            }
+            QVERIFY2(area.contains(child->geometry()),
+                     qPrintable(name + QStringLiteral(" leaves window ") + QString::number(int(id))));
+            for (const auto &[otherName, other] : occupied) {
+                QVERIFY2(!rect.intersects(other),
+                         qPrintable(name + QStringLiteral(" overlaps ") + otherName));
+            }
+            occupied.append({name, rect});
         }
+        QVERIFY(occupied.size() >= 8);
     }
 }
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders every window, as a user first sees it, into PNG files for the docs.
 #include "windows/about_window.h"
 #include "windows/conversion_window.h"
@@ -11,7 +13,9 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
+#include <QToolTip>
 
 #include <cstdio>
 
@@ -31,11 +35,34 @@ bool save(QWidget *window, const QString &path) {
     return window->grab().save(path);
 }
 
+// The window with the tooltip of one cell, as the screen shows them together.
+bool saveWithTooltip(QWidget *window, QWidget *cell, const QString &path) {
+    QToolTip::showText(cell->mapToGlobal(QPoint(cell->width() / 2, cell->height())), cell->toolTip(), cell);
+    QWidget *tip = nullptr;
+    for (int i = 0; i < 50 && tip == nullptr; ++i) {
+        QTest::qWait(20);
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible()) {
+                tip = widget;
+            }
+        }
+    }
+    if (tip == nullptr) {
+        return false;
+    }
+    QTest::qWait(100);
+    const QRect area = window->frameGeometry().united(tip->frameGeometry()).adjusted(-4, -4, 4, 4);
+    const bool saved =
+        window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path);
+    QToolTip::hideText();
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
-    application.setWindowIcon(QIcon(QStringLiteral(":/icons/org.example.Tarnovel.svg")));
+    application.setWindowIcon(QIcon(QStringLiteral(":/icons/org.example.Tarnovel.png")));
     tarnovel::installSongFontSubstitutions();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     const QString suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -52,6 +79,7 @@ int main(int argc, char *argv[]) {
     vBits->inputField()->setText(QStringLiteral("100.0"));
     vBits->generate();
     bool saved = save(vBits, path("v_bit"));
+    saved = saveWithTooltip(vBits, vBits->modbusCell(1), path("v_bit_tooltip")) && saved;
     auto *vWords = switcher.conversionWindow(WindowId::VWord);
     vWords->inputField()->setText(QStringLiteral("100"));
     vWords->generate();

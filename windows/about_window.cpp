@@ -1,9 +1,13 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/about_window.h"
 
+#include "windows/designed_label.h"
 #include "windows/desktop_services.h"
 #include "windows/song_font.h"
 #include "windows/twips.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -36,12 +40,16 @@ class Banner final : public QWidget {
             const qreal x = area.width() * (0.08 + 0.03 * i);
             painter.drawLine(QPointF(x, area.height() * 0.25), QPointF(x, area.height() * 0.75));
         }
-        QFont title = songFont(18);
-        title.setBold(true);
-        painter.setFont(title);
+        // The sans face runs wider than the Song one: shrink it until the name fits.
+        const QString name = QStringLiteral("Tarnovel");
+        const QRectF textArea = area.adjusted(area.width() * 0.34, 0, -area.width() * 0.04, 0);
+        QFont font = bannerNameFont();
+        while (QFontMetricsF(font).horizontalAdvance(name) > textArea.width() && font.pointSizeF() > 8) {
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        }
+        painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(area.adjusted(area.width() * 0.36, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         QStringLiteral("Tarnovel"));
+        painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, name);
     }
 };
 
@@ -79,19 +87,24 @@ void AboutWindow::createBanner() {
 }
 
 void AboutWindow::createLabels() {
-    addLabel(QStringLiteral("Label1_0"), QStringLiteral("软件名：Tarnovel"),
-             twips::rect(360, 1320, 3975, 255));
-    addLabel(QStringLiteral("Label1_1"), QStringLiteral("用  途：PLC地址与Modbus地址换算"),
-             twips::rect(360, 2040, 3975, 255));
-    addLabel(QStringLiteral("Label1_2"), QStringLiteral("适用于：S7-200及Smart200 PLC"),
-             twips::rect(360, 2400, 3975, 255));
-    addLabel(QStringLiteral("Label1_3"), QStringLiteral("版本号：V1.0"), twips::rect(360, 1680, 1695, 255));
-    addLabel(QStringLiteral("Label1_5"), QStringLiteral("联  系：请在网站留言"),
-             twips::rect(360, 2760, 3975, 255));
-    addLabel(QStringLiteral("Label1_4"), QStringLiteral("网  址："), twips::rect(360, 3120, 855, 255));
-    addLabel(QStringLiteral("Label1_6"), QStringLiteral("更新下载地址："), twips::rect(360, 3503, 2175, 255));
-    addLabel(QStringLiteral("Label3"), QStringLiteral("免费使用；调试前请核对计算结果。"),
-             twips::rect(360, 4080, 3975, 255));
+    const struct {
+        const char *name;
+        const char *text;
+        TwipsRect rect;
+    } labels[] = {
+        {"Label1_0", "软件名：Tarnovel", {360, 1320, 3975, 255}},
+        {"Label1_3", "版本号：V1.0", {360, 1680, 1695, 255}},
+        {"Label1_1", "用  途：PLC地址与Modbus地址换算", {360, 2040, 3975, 255}},
+        {"Label1_2", "适用于：S7-200及Smart200 PLC", {360, 2400, 3975, 255}},
+        {"Label1_5", "联  系：请在网站留言", {360, 2760, 3975, 255}},
+        {"Label1_4", "网  址：", {360, 3120, 855, 255}},
+        {"Label1_6", "更新下载地址：", {360, 3503, 2175, 255}},
+        {"Label3", "免费使用；调试前请核对计算结果。", {360, 4080, 3975, 255}},
+    };
+    for (const auto &label : labels) {
+        createDesignedLabel(this, {QString::fromUtf8(label.text), label.rect, kTextPoints},
+                            QString::fromUtf8(label.name));
+    }
 }
 
 void AboutWindow::createLinks() {
@@ -115,14 +128,6 @@ void AboutWindow::createLinks() {
     m_update->setFont(songFont(kTextPoints));
     m_update->setGeometry(twips::rect(1920, 3480, 1575, 300));
     connect(m_update, &QPushButton::clicked, this, [this] { openLink(m_updateUrl); });
-}
-
-QLabel *AboutWindow::addLabel(const QString &name, const QString &text, const QRect &rect) {
-    auto *label = new QLabel(text, this);
-    label->setObjectName(name);
-    label->setFont(songFont(kTextPoints));
-    label->setGeometry(rect);
-    return label;
 }
 
 } // namespace tarnovel

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QLabel>
@@ -35,7 +37,6 @@ class AboutWindow final : public QWidget {
     void createBanner();
     void createLabels();
     void createLinks();
-    QLabel *addLabel(const QString &name, const QString &text, const QRect &rect);
 
     QUrl m_homeUrl;
     QUrl m_updateUrl;

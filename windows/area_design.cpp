@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/area_design.h"
 
 #include "windows/twips.h"
@@ -73,14 +75,6 @@ const std::array<AreaDesign, 4> &designs() {
 }
 
 } // namespace
-
-QRect TwipsRect::pixels() const {
-    return twips::rect(left, top, width, height);
-}
-
-QString AreaDesign::caption() const {
-    return QStringLiteral("Kestrune\u2014") + name;
-}
 
 TwipsRect AreaDesign::plcCell(int row) const {
     return {plcColumn, rowTop(row), kPlcCellWidth, kCellHeight};

@@ -1,29 +1,17 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "conversion/conversion.h"
+#include "windows/designed_label.h"
+#include "windows/twips.h"
 
-#include <QRect>
 #include <QSize>
 #include <QString>
 
 // What differs between the four conversion windows, with every rectangle in
 // twips as designed.
 namespace tarnovel {
-
-struct TwipsRect {
-    int left;
-    int top;
-    int width;
-    int height;
-
-    QRect pixels() const;
-};
-
-struct LabelDesign {
-    QString text;
-    TwipsRect rect;
-    double points;
-};
 
 struct AreaDesign {
     AreaKind kind;
@@ -38,7 +26,6 @@ struct AreaDesign {
     int buttonX;
     QSize clientTwips;
 
-    QString caption() const;
     TwipsRect plcCell(int row) const; // row 1 is Text2
     TwipsRect modbusCell(int row) const;
     LabelDesign rowPrefixLabel(int row) const;
@@ -46,7 +33,6 @@ struct AreaDesign {
 
 const AreaDesign &areaDesign(AreaKind kind);
 
-inline constexpr int kRows = 8;
 inline constexpr double kCellPoints = 15.75;
 inline constexpr double kHeaderPoints = 18.0;
 inline constexpr double kButtonPoints = 14.25;

@@ -1,15 +1,22 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/conversion_window.h"
 
+#include "conversion/table_locations.h"
 #include "windows/designed_area.h"
-#include "windows/failure_text.h"
+#include "windows/designed_label.h"
 #include "windows/desktop_services.h"
+#include "windows/failure_text.h"
+#include "windows/location_tooltip.h"
 #include "windows/song_font.h"
-#include "windows/twips.h"
 #include "windows/typed_character_filter.h"
 
-#include <QCloseEvent>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPalette>
 #include <QPushButton>
 
@@ -20,6 +27,7 @@ namespace {
 const QColor kResultBackground(0xC8, 0xC8, 0xC8);
 
 constexpr int kLongestFieldText = 1 << 20;
+constexpr int kRows = static_cast<int>(kRowCount);
 
 QString rowName(int row) {
     return QStringLiteral(" 第%1行").arg(row);
@@ -27,21 +35,22 @@ QString rowName(int row) {
 } // namespace
 
 ConversionWindow::ConversionWindow(AreaKind kind, MessageService &messages)
-    : m_design(areaDesign(kind)), m_messages(messages),
+    : WorkingWindow(areaDesign(kind).name), m_design(areaDesign(kind)), m_messages(messages),
       m_client(new DesignedArea(m_design.clientTwips.width(), m_design.clientTwips.height(), this)) {
-    setWindowTitle(m_design.caption());
     setCentralWidget(m_client);
     createHeaders();
     createRows();
     createStartAddress();
     createButton();
+    createCopyAction();
     setTabOrder();
     m_input->setFocus();
 }
 
 QLineEdit *ConversionWindow::resultCell(int index) const {
-    return index >= 1 && index < static_cast<int>(m_cells.size()) ? m_cells[static_cast<std::size_t>(index)]
-                                                                  : nullptr;
+    return index >= 1 && index <= static_cast<int>(m_cells.size())
+               ? m_cells[static_cast<std::size_t>(index - 1)]
+               : nullptr;
 }
 
 QLineEdit *ConversionWindow::plcCell(int row) const {
@@ -53,15 +62,15 @@ QLineEdit *ConversionWindow::modbusCell(int row) const {
 }
 
 void ConversionWindow::createHeaders() {
-    createLabel(leftHeaderLabel(m_design));
-    createLabel(rightHeaderLabel(m_design));
+    createDesignedLabel(m_client, leftHeaderLabel(m_design));
+    createDesignedLabel(m_client, rightHeaderLabel(m_design));
 }
 
 void ConversionWindow::createRows() {
     const QString plcHeader = m_design.leftHeader;
     const QString modbusHeader = rightHeaderLabel(m_design).text;
     for (int row = 1; row <= kRows; ++row) {
-        createLabel(m_design.rowPrefixLabel(row));
+        createDesignedLabel(m_client, m_design.rowPrefixLabel(row));
         if (row == 1) {
             m_input = createField(m_design.plcCell(row), plcHeader + rowName(row));
             m_input->setObjectName(QStringLiteral("Text2"));
@@ -69,21 +78,25 @@ void ConversionWindow::createRows() {
             new TypedCharacterFilter(m_input, m_design.kind == AreaKind::VWord ? FieldKind::WholeNumber
                                                                                : FieldKind::BitAddress);
         } else {
-            m_cells[static_cast<std::size_t>(2 * row - 2)] =
+            m_cells[static_cast<std::size_t>(2 * row - 3)] =
                 createField(m_design.plcCell(row), plcHeader + rowName(row));
         }
-        m_cells[static_cast<std::size_t>(2 * row - 1)] =
+        m_cells[static_cast<std::size_t>(2 * row - 2)] =
             createField(m_design.modbusCell(row), modbusHeader + rowName(row));
     }
-    for (std::size_t index = 1; index < m_cells.size(); ++index) {
+    for (std::size_t index = 0; index < m_cells.size(); ++index) {
         QLineEdit *cell = m_cells[index];
-        cell->setObjectName(QStringLiteral("Text1_%1").arg(index));
+        cell->setObjectName(QStringLiteral("Text1_%1").arg(index + 1));
         cell->setReadOnly(true);
         // Selectable and copyable by mouse, but out of the Tab order.
         cell->setFocusPolicy(Qt::ClickFocus);
         QPalette palette = cell->palette();
         palette.setColor(QPalette::Base, kResultBackground);
         cell->setPalette(palette);
+        cell->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(cell, &QWidget::customContextMenuRequested, this, [this, cell](const QPoint &position) {
+            createCellMenu(cell)->exec(cell->mapToGlobal(position));
+        });
     }
 }
 
@@ -91,8 +104,8 @@ void ConversionWindow::createStartAddress() {
     if (!m_design.hasStartAddress) {
         return;
     }
-    createLabel(startAddressCaption());
-    createLabel(startAddressPrefix());
+    createDesignedLabel(m_client, startAddressCaption());
+    createDesignedLabel(m_client, startAddressPrefix());
     m_start = createField(startAddressField(), startAddressCaption().text);
     m_start->setObjectName(QStringLiteral("Text3"));
     m_start->setText(QStringLiteral("0"));
@@ -106,6 +119,24 @@ void ConversionWindow::createButton() {
     m_generate->setFont(songFont(kButtonPoints));
     m_generate->setGeometry(generateButtonRect(m_design).pixels());
     connect(m_generate, &QPushButton::clicked, this, &ConversionWindow::generate);
+}
+
+void ConversionWindow::createCopyAction() {
+    m_copyTable = new QAction(QStringLiteral("复制表格"), this);
+    m_copyTable->setObjectName(QStringLiteral("复制表格"));
+    m_copyTable->setEnabled(false); // nothing to copy before the first table
+    // A shortcut, not a typed character: the fields' filter never sees it.
+    m_copyTable->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    m_copyTable->setShortcutContext(Qt::WidgetShortcut);
+    m_input->addAction(m_copyTable);
+    if (m_start != nullptr) {
+        m_start->addAction(m_copyTable);
+    }
+    connect(m_copyTable, &QAction::triggered, this,
+            [this] { QGuiApplication::clipboard()->setText(tableText()); });
+    // The free area of the window offers it too.
+    m_client->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_client->addAction(m_copyTable);
 }
 
 void ConversionWindow::setTabOrder() {
@@ -129,22 +160,17 @@ QLineEdit *ConversionWindow::createField(const TwipsRect &rect, const QString &a
     return field;
 }
 
-QLabel *ConversionWindow::createLabel(const LabelDesign &design) {
-    auto *label = new QLabel(design.text, m_client);
-    label->setGeometry(design.rect.pixels());
-    label->setFont(songFont(design.points));
-    return label;
-}
-
-ConversionOutcome ConversionWindow::convert() {
-    // Blanks carried in by a paste are not part of the address.
-    const std::string input = m_input->text().trimmed().toStdString();
-    const std::string start = m_start != nullptr ? m_start->text().trimmed().toStdString() : std::string();
-    return generateRows(m_design.kind, input, start, m_state);
+std::unique_ptr<QMenu> ConversionWindow::createCellMenu(QLineEdit *cell) const {
+    std::unique_ptr<QMenu> menu(cell->createStandardContextMenu());
+    menu->addSeparator();
+    menu->addAction(m_copyTable);
+    return menu;
 }
 
 void ConversionWindow::generate() {
-    const ConversionOutcome outcome = convert();
+    const std::string start = m_start != nullptr ? m_start->text().toStdString() : std::string();
+    const ConversionOutcome outcome =
+        generateRows(m_design.kind, m_input->text().toStdString(), start, m_state);
     if (!outcome.isTable()) {
         m_messages.showInfo(this, failureText(m_design.kind, outcome.failure()));
         return;
@@ -160,11 +186,24 @@ void ConversionWindow::writeTable(const ConversionTable &table) {
             plcCell(row)->setText(QString::fromStdString(texts.plc));
         }
     }
+    writeTooltips(table);
+    m_copyTable->setEnabled(true);
 }
 
-void ConversionWindow::closeEvent(QCloseEvent *event) {
-    QMainWindow::closeEvent(event);
-    emit closed();
+void ConversionWindow::writeTooltips(const ConversionTable &table) {
+    const std::string start = m_start != nullptr ? m_start->text().toStdString() : std::string();
+    const auto locations = tableLocations(m_design.kind, m_input->text().toStdString(), start, table);
+    for (int row = 1; row <= kRows; ++row) {
+        modbusCell(row)->setToolTip(locationTooltip(locations[static_cast<std::size_t>(row - 1)]));
+    }
+}
+
+QString ConversionWindow::tableText() const {
+    QStringList lines{m_design.leftHeader + QLatin1Char('\t') + rightHeaderLabel(m_design).text};
+    for (int row = 1; row <= kRows; ++row) {
+        lines << plcCell(row)->text() + QLatin1Char('\t') + modbusCell(row)->text();
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 } // namespace tarnovel

@@ -1,14 +1,17 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "conversion/conversion.h"
 #include "windows/area_design.h"
-
-#include <QMainWindow>
+#include "windows/working_window.h"
 
 #include <array>
+#include <memory>
 
-class QLabel;
+class QAction;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 namespace tarnovel {
@@ -17,7 +20,7 @@ class MessageService;
 
 // One address area: the input field, the start address on the V windows,
 // the Generate button and the eight-row table it fills.
-class ConversionWindow final : public QMainWindow {
+class ConversionWindow final : public WorkingWindow {
     Q_OBJECT
   public:
     ConversionWindow(AreaKind kind, MessageService &messages);
@@ -31,26 +34,27 @@ class ConversionWindow final : public QMainWindow {
     QLineEdit *plcCell(int row) const;                // row 1 is Text2
     QLineEdit *modbusCell(int row) const;
     QPushButton *generateButton() const { return m_generate; }
+    QAction *copyTableAction() const { return m_copyTable; }
 
     // Command1: converts the fields and writes the table, or shows why not.
     void generate();
 
-  signals:
-    void closed();
+    // The column headers and the eight rows, tab separated, as "复制表格" copies them.
+    QString tableText() const;
 
-  protected:
-    void closeEvent(QCloseEvent *event) override;
+    // A result cell's context menu: Qt's own entries, then "复制表格".
+    std::unique_ptr<QMenu> createCellMenu(QLineEdit *cell) const;
 
   private:
     void createHeaders();
     void createRows();
     void createStartAddress();
     void createButton();
+    void createCopyAction();
     void setTabOrder();
     QLineEdit *createField(const TwipsRect &rect, const QString &accessibleName);
-    QLabel *createLabel(const LabelDesign &design);
-    ConversionOutcome convert();
     void writeTable(const ConversionTable &table);
+    void writeTooltips(const ConversionTable &table);
 
     const AreaDesign &m_design;
     MessageService &m_messages;
@@ -58,8 +62,9 @@ class ConversionWindow final : public QMainWindow {
     QWidget *m_client;
     QLineEdit *m_input = nullptr;
     QLineEdit *m_start = nullptr;
-    std::array<QLineEdit *, 2 * kRows> m_cells{}; // Text1(1..15) at their own index
+    std::array<QLineEdit *, 2 * kRowCount - 1> m_cells{}; // Text1(1..15) at index - 1
     QPushButton *m_generate = nullptr;
+    QAction *m_copyTable = nullptr;
 };
 
 } // namespace tarnovel

@@ -1,11 +1,9 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/help_window.h"
 
 #include "windows/designed_area.h"
-#include "windows/song_font.h"
-#include "windows/twips.h"
-
-#include <QCloseEvent>
-#include <QLabel>
+#include "windows/designed_label.h"
 
 namespace tarnovel {
 
@@ -39,25 +37,19 @@ constexpr HelpLine kLines[] = {
 
 } // namespace
 
-HelpWindow::HelpWindow() : m_client(new DesignedArea(5610, 8235, this)) {
-    setWindowTitle(QStringLiteral("Kestrune\u2014计算说明"));
+HelpWindow::HelpWindow()
+    : WorkingWindow(QStringLiteral("计算说明")), m_client(new DesignedArea(5610, 8235, this)) {
     setCentralWidget(m_client);
     createLines();
 }
 
 void HelpWindow::createLines() {
-    const QFont font = songFont(kLinePoints);
     for (const auto &line : kLines) {
-        auto *label = new QLabel(QString::fromUtf8(line.text), m_client);
-        label->setObjectName(QStringLiteral("Label1_%1").arg(line.index));
-        label->setFont(font);
-        label->setGeometry(twips::rect(line.left, line.top, line.width, kLineHeight));
+        createDesignedLabel(
+            m_client,
+            {QString::fromUtf8(line.text), {line.left, line.top, line.width, kLineHeight}, kLinePoints},
+            QStringLiteral("Label1_%1").arg(line.index));
     }
-}
-
-void HelpWindow::closeEvent(QCloseEvent *event) {
-    QMainWindow::closeEvent(event);
-    emit closed();
 }
 
 } // namespace tarnovel

@@ -1,20 +1,16 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QMainWindow>
+#include "windows/working_window.h"
 
 namespace tarnovel {
 
 // 计算说明: how to use the conversion windows, in eleven fixed lines.
-class HelpWindow final : public QMainWindow {
+class HelpWindow final : public WorkingWindow {
     Q_OBJECT
   public:
     HelpWindow();
-
-  signals:
-    void closed();
-
-  protected:
-    void closeEvent(QCloseEvent *event) override;
 
   private:
     void createLines();

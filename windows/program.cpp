@@ -13,7 +13,7 @@ int runProgram(QApplication &application) {
     application.setApplicationName(QStringLiteral("Tarnovel"));
     application.setApplicationVersion(QStringLiteral(TARNOVEL_VERSION));
     application.setDesktopFileName(QStringLiteral("org.example.Tarnovel"));
-    application.setWindowIcon(QIcon(QStringLiteral(":/icons/org.example.Tarnovel.svg")));
+    application.setWindowIcon(QIcon(QStringLiteral(":/icons/org.example.Tarnovel.png")));
     // The program ends when its working window is closed, not when the last
     // visible window goes: hidden windows and the About window do not count.
     application.setQuitOnLastWindowClosed(false);

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/song_font.h"
 
 #include <QStringList>
@@ -15,6 +17,14 @@ void installSongFontSubstitutions() {
     const QStringList songFaces = {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")};
     QFont::insertSubstitutions(kSongFamily, songFaces);
     QFont::insertSubstitutions(QStringLiteral("SimSun"), songFaces);
+}
+
+QFont bannerNameFont() {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(18);
+    font.setBold(true);
+    return font;
 }
 
 QFont songFont(double points) {

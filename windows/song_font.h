@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QFont>
@@ -9,5 +11,9 @@ namespace tarnovel {
 void installSongFontSubstitutions();
 
 QFont songFont(double points);
+
+// The program's name in the About banner: a sans face, since the Song
+// face's l reads as a 1 there ("Tarnove1").
+QFont bannerNameFont();
 
 } // namespace tarnovel

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QRect>
@@ -22,3 +24,17 @@ inline QSize size(int width, int height) {
 }
 
 } // namespace tarnovel::twips
+
+namespace tarnovel {
+
+// A designed rectangle, in twips.
+struct TwipsRect {
+    int left;
+    int top;
+    int width;
+    int height;
+
+    QRect pixels() const { return twips::rect(left, top, width, height); }
+};
+
+} // namespace tarnovel

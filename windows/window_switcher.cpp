@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/window_switcher.h"
 
 #include "windows/about_window.h"
@@ -5,7 +7,12 @@
 #include "windows/conversion_window.h"
 #include "windows/help_window.h"
 
+#include "windows/twips.h"
+
 #include <QMenuBar>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace tarnovel {
 
@@ -15,18 +22,8 @@ std::size_t slot(WindowId id) {
     return static_cast<std::size_t>(id);
 }
 
-AreaKind areaOf(WindowId id) {
-    switch (id) {
-    case WindowId::VWord:
-        return AreaKind::VWord;
-    case WindowId::IBit:
-        return AreaKind::IBit;
-    case WindowId::QBit:
-        return AreaKind::QBit;
-    default:
-        return AreaKind::VBit;
-    }
-}
+// Room between the working window and the About window beside it.
+constexpr int kAboutGap = twips::toPixels(120);
 
 } // namespace
 
@@ -36,6 +33,7 @@ WindowSwitcher::WindowSwitcher(MessageService &messages, SiteLinks links, std::f
 WindowSwitcher::~WindowSwitcher() = default;
 
 void WindowSwitcher::start() {
+    m_current = WindowId::VBit;
     window(WindowId::VBit)->show();
 }
 
@@ -73,17 +71,14 @@ AboutWindow *WindowSwitcher::aboutWindow() {
     return static_cast<AboutWindow *>(window(WindowId::About));
 }
 
-QMainWindow *WindowSwitcher::createWorkingWindow(WindowId id) {
-    QMainWindow *created = nullptr;
-    if (id == WindowId::Help) {
-        auto *help = new HelpWindow();
-        connect(help, &HelpWindow::closed, this, &WindowSwitcher::workingWindowClosed);
-        created = help;
+WorkingWindow *WindowSwitcher::createWorkingWindow(WindowId id) {
+    WorkingWindow *created = nullptr;
+    if (const auto area = areaOf(id)) {
+        created = new ConversionWindow(*area, m_messages);
     } else {
-        auto *area = new ConversionWindow(areaOf(id), m_messages);
-        connect(area, &ConversionWindow::closed, this, &WindowSwitcher::workingWindowClosed);
-        created = area;
+        created = new HelpWindow();
     }
+    connect(created, &WorkingWindow::closed, this, &WindowSwitcher::workingWindowClosed);
     populateAreaMenu(created->menuBar(), id, [this, id](WindowId to) { choose(id, to); });
     return created;
 }
@@ -106,13 +101,32 @@ void WindowSwitcher::switchArea(WindowId from, WindowId to) {
     source->hide();
     target->show();
     target->activateWindow();
+    m_current = to;
 }
 
 void WindowSwitcher::showAbout() {
     QWidget *about = window(WindowId::About);
+    if (!about->isVisible()) {
+        placeAboutBeside(window(m_current));
+    }
     about->show();
     about->raise();
     about->activateWindow();
+}
+
+// To the right of the working window, or to its left where the screen has
+// no room, at the same height as far as the screen allows.
+void WindowSwitcher::placeAboutBeside(const QWidget *working) {
+    const QRect frame = working->frameGeometry();
+    const QRect screen = working->screen()->availableGeometry();
+    const QSize size = m_about->frameGeometry().size();
+    int left = frame.right() + 1 + kAboutGap;
+    if (left + size.width() > screen.right() + 1) {
+        left = std::max(screen.left(), frame.left() - kAboutGap - size.width());
+    }
+    const int top =
+        std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+    m_about->move(left, top);
 }
 
 void WindowSwitcher::workingWindowClosed() {

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "windows/window_id.h"
@@ -9,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class QMainWindow;
 class QWidget;
 
 namespace tarnovel {
@@ -18,6 +19,7 @@ class AboutWindow;
 class ConversionWindow;
 class HelpWindow;
 class MessageService;
+class WorkingWindow;
 
 struct SiteLinks {
     QUrl homePage;
@@ -33,7 +35,7 @@ class WindowSwitcher final : public QObject {
     WindowSwitcher(MessageService &messages, SiteLinks links, std::function<void()> quit);
     ~WindowSwitcher() override;
 
-    // Shows 位地址区 V at its designed size.
+    // Shows V位地址区 at its designed size.
     void start();
 
     // The window for an id, created on first use; null for an id never asked.
@@ -47,15 +49,17 @@ class WindowSwitcher final : public QObject {
     void showAbout();
 
   private:
-    QMainWindow *createWorkingWindow(WindowId id);
+    WorkingWindow *createWorkingWindow(WindowId id);
     void choose(WindowId from, WindowId to);
+    void placeAboutBeside(const QWidget *working);
     void workingWindowClosed();
 
     MessageService &m_messages;
     SiteLinks m_links;
     std::function<void()> m_quit;
-    std::array<std::unique_ptr<QMainWindow>, 5> m_working; // indexed by WindowId up to Help
+    std::array<std::unique_ptr<WorkingWindow>, kWorkingWindowCount> m_working; // indexed by WindowId
     std::unique_ptr<AboutWindow> m_about;
+    WindowId m_current = WindowId::VBit; // the working window on screen
 };
 
 } // namespace tarnovel
