@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process start to first painted window: Tarnovel's V bit window against a
 // bare QMainWindow with as many controls, measured alternately in one run on
 // the offscreen platform. Reports medians, their ratio and peak memory.
@@ -31,7 +33,9 @@ Sample runProbe(const std::string &probe, const char *mode) {
         close(output[0]);
         // Qt's start-up chatter would drown the report.
         freopen("/dev/null", "w", stderr);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Offscreen unless told otherwise: run under xvfb-run with
+        // QT_QPA_PLATFORM=xcb to measure a real window mapping.
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         execl(probe.c_str(), probe.c_str(), mode, static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -60,7 +64,7 @@ double median(std::vector<double> values) {
 int main(int argc, char *argv[]) {
     const std::string self = argv[0];
     const std::string probe = self.substr(0, self.find_last_of('/') + 1) + "startup_probe";
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
 
     runProbe(probe, "tarnovel"); // warm the file cache for both
     runProbe(probe, "bare");
@@ -76,10 +80,11 @@ int main(int argc, char *argv[]) {
     }
     const double tarnovel = median(tarnovelTimes);
     const double bare = median(bareTimes);
-    std::printf("start to first paint, median of %d: tarnovel %.1f ms, bare window %.1f ms, ratio %.2f (goal "
-                "<= 1.30)\n",
+    std::printf("start to first paint, median of %d: tarnovel %.1f ms, bare window with the same texts and "
+                "fonts %.1f ms, ratio %.2f (goal "
+                "<= 1.10)\n",
                 rounds, tarnovel, bare, tarnovel / bare);
-    std::printf("peak memory: tarnovel %ld KiB, bare window %ld KiB, ratio %.2f (goal <= 1.20)\n",
+    std::printf("peak memory: tarnovel %ld KiB, bare window %ld KiB, ratio %.2f (goal <= 1.10)\n",
                 tarnovelPeak, barePeak, static_cast<double>(tarnovelPeak) / static_cast<double>(barePeak));
     return 0;
 }

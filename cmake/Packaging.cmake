@@ -12,8 +12,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TARNOVEL_SITE_URL}/")
-# Qt's libraries come from dpkg-shlibdeps; the platform and SVG plugins and
-# the Song-style faces are loaded at run time, so they are named here.
+# Qt's libraries come from dpkg-shlibdeps; the platform plugins and the
+# fonts are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-arphic-uming, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-arphic-uming, fonts-noto-cjk, fonts-dejavu-core")
 include(CPack)

@@ -6,8 +6,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 # The command line needs CLI11, libcsv and nlohmann-json; live reads need libmodbus.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev libcsv-dev nlohmann-json3-dev)
-# The SVG icon engine, and the Song-style faces that stand in for 宋体.
-RUN_PACKAGES=(libqt6svg6 fonts-arphic-uming fonts-noto-cjk)
+# The Song-style faces that stand in for 宋体, and the banner's sans face.
+RUN_PACKAGES=(fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev desktop-file-utils appstream dpkg-dev xvfb xauth x11-utils)
 SCREENSHOT_PACKAGES=(xvfb xauth)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev libcli11-dev libcsv-dev nlohmann-json3-dev)
