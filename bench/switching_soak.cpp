@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory over a long session: resident size before and after rounds of
 // switching across the five working windows, Generate clicks and About opens.
 #include "windows/conversion_window.h"

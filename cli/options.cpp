@@ -48,24 +48,30 @@ void defineOptions(CLI::App &app, Options &options) {
     app.set_version_flag("--version", std::string("tarnovel-cli ") + TARNOVEL_VERSION);
     app.get_formatter()->column_width(30);
 
-    app.add_option("ADDRESS", options.convert.addresses, "Addresses to convert; none reads standard input");
+    app.add_option("ADDRESS", options.convert.addresses, "Addresses to convert; none reads standard input")
+        ->type_name("");
     app.add_option("--start", options.start,
                    "Communication start address: register 40001 is the word at this V byte (10 or VB10)")
+        ->type_name("N|VBN")
         ->capture_default_str()
         ->check([](const std::string &text) {
             return parseStartAddress(text) ? std::string() : "--start takes a V byte number, as 100 or VB100";
         });
     app.add_option("--family", options.family, "CPU family, for the warnings: smart or s7-200")
+        ->type_name("FAMILY")
         ->capture_default_str()
         ->check(CLI::IsMember({"smart", "s7-200"}, CLI::ignore_case));
     app.add_option("--count", options.convert.count, "Convert N consecutive addresses from each input")
+        ->type_name("N")
         ->capture_default_str()
         ->check(CLI::Range(1U, 1000000U));
     app.add_option("--format", options.format, "Output: text (aligned), csv (RFC 4180) or json")
+        ->type_name("FORMAT")
         ->capture_default_str()
         ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
     auto *csv = app.add_option("--csv", options.csvFile,
-                               "Read a CSV tag table and write it back with the result columns appended");
+                               "Read a CSV tag table and write it back with the result columns appended")
+                    ->type_name("FILE");
     auto *column =
         app.add_option("--column", options.column, "The tag table's column that holds the addresses");
     csv->needs(column);

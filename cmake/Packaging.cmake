@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Tarnovel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A Debian package of the program: cpack -G DEB in a build directory.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnovel)
@@ -5,7 +7,8 @@ set(CPACK_PACKAGE_VENDOR "Tarnovel")
 set(CPACK_PACKAGE_CONTACT "Tarnovel maintainers <maintainers@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "S7-200 and Smart200 PLC addresses to Modbus reference numbers")
 set(CPACK_PACKAGE_DESCRIPTION "Tarnovel shows the Modbus reference number of a typed PLC address\n\
-and of the seven that follow it: I and Q bits, V words and V bits.\n\
+and of the seven that follow it, for input and output bits, V words and\n\
+V bits.\n\
 tarnovel-cli converts every notation in both directions on the command\n\
 line, for one address or a whole CSV tag table.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

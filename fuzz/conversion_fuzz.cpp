@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes, split at the first newline into the address and start
 // address texts, through every conversion and number rule. Aborts on any
 // broken invariant; the sanitizers catch undefined behaviour.

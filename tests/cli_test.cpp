@@ -121,6 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"help", {"--help"}, 0}),
     [](const auto &info) { return info.param.name; });
 
+// The project's one version number, as the package and metainfo carry it.
+TEST(Cli, VersionIsTheProjectVersion) {
+    const CliRun run = runCli({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("tarnovel-cli ") + TARNOVEL_VERSION + "\n");
+}
+
 TEST(Cli, ForwardAndReverseRowsInCsv) {
     const CliRun run =
         runCli({"--format", "csv", "I12.3", "q1.5", "AIW4", "V100.0", "VB101", "VW100", "VD100", "40051.08",

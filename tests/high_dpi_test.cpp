@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // At twice the pixel density every control keeps its place relative to the
 // others: the rendered window is the designed one, scaled.
 #include "tests/recording_messages.h"

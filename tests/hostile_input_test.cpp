@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever a clipboard holds, Generate either reads the number the user
 // plainly meant or refuses with a message and leaves every cell alone.
 #include "tests/area_names.h"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Tarnovel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the scripts: the Debian packages the project needs, installed
 # only when missing.
 set -euo pipefail
@@ -8,8 +10,11 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev libcsv-dev nlohmann-json3-dev)
 # The Song-style faces that stand in for 宋体, and the banner's sans face.
 RUN_PACKAGES=(fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev desktop-file-utils appstream dpkg-dev xvfb xauth x11-utils)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev desktop-file-utils appstream dpkg-dev help2man lintian reuse man-db
+    xvfb xauth x11-utils)
 SCREENSHOT_PACKAGES=(xvfb xauth)
+# Building the .deb: its manual pages come from help2man.
+PACKAGE_PACKAGES=(dpkg-dev help2man)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev libcli11-dev libcsv-dev nlohmann-json3-dev)
 
 ensure_packages() {
