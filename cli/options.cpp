@@ -4,7 +4,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <charconv>
+#include <chrono>
 #include <memory>
 
 namespace tarnovel::cli {
@@ -23,6 +25,7 @@ constexpr const char *kFooter =
     "  tarnovel-cli --start VB100 40051 hr:50    references back to PLC addresses\n"
     "  tarnovel-cli --count 8 --format csv Q1.5  eight consecutive coils as CSV\n"
     "  tarnovel-cli --csv tags.csv --column Address > tags-modbus.csv\n"
+    "  tarnovel-cli read --tcp 192.168.2.1 VW100    read a live PLC (see read --help)\n"
     "\n"
     "Exit status: 0 when every address converts, 1 when any row holds an error,\n"
     "2 for a usage error (then nothing is written to standard output).\n";
@@ -41,6 +44,112 @@ std::optional<std::uint32_t> parseStartAddress(std::string_view text) {
     return value;
 }
 
+namespace {
+
+constexpr const char *kReadDescription =
+    "Reads PLC addresses from a live PLC over Modbus TCP or RTU and decodes them in the PLC's own\n"
+    "terms: bits as 0 or 1, VB as a byte, VW and AIW as INT and WORD, VD as DINT and REAL (high\n"
+    "word first). Read-only: it sends only the function codes 01 to 04 and has no way to write.";
+
+constexpr const char *kReadFooter =
+    "Examples:\n"
+    "  tarnovel-cli read --tcp 192.168.2.1 VW100 VD104 V100.0 I0.0\n"
+    "  tarnovel-cli read --rtu /dev/ttyUSB0 --baud 19200 --unit 2 --start VB100 40051\n"
+    "\n"
+    "Exit status: 0 when every address was read, 1 when any could not be, 2 for a usage error.\n";
+
+void addCommonOptions(CLI::App &app, CommonOptions &common) {
+    app.add_option("--start", common.start,
+                   "Communication start address: register 40001 is the word at this V byte (10 or VB10)")
+        ->type_name("N|VBN")
+        ->capture_default_str()
+        ->check([](const std::string &text) {
+            return parseStartAddress(text) ? std::string() : "--start takes a V byte number, as 100 or VB100";
+        });
+    app.add_option("--family", common.family, "CPU family, for the warnings: smart or s7-200")
+        ->type_name("FAMILY")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"smart", "s7-200"}, CLI::ignore_case));
+    app.add_option("--format", common.format, "Output: text (aligned), csv (RFC 4180) or json")
+        ->type_name("FORMAT")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
+}
+
+void defineReadCommand(CLI::App &app, Options &options) {
+    auto &read = options.read;
+    CLI::App *command = app.add_subcommand("read", "Read PLC addresses from a live PLC (read-only)");
+    options.readCommand = command;
+    command->description(kReadDescription);
+    command->footer(kReadFooter);
+    command->add_option("ADDRESS", read.addresses, "PLC addresses or references to read")
+        ->type_name("")
+        ->required();
+    auto *tcp =
+        command->add_option("--tcp", read.tcp, "Modbus TCP: the PLC's host, and port (502 by default)")
+            ->type_name("HOST[:PORT]");
+    auto *rtu = command->add_option("--rtu", read.rtu, "Modbus RTU: the serial device")->type_name("DEVICE");
+    tcp->excludes(rtu);
+    command->add_option("--baud", read.baud, "RTU baud rate")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    command->add_option("--parity", read.parity, "RTU parity: N, E or O")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"N", "E", "O"}, CLI::ignore_case));
+    command->add_option("--data-bits", read.dataBits, "RTU data bits")
+        ->capture_default_str()
+        ->check(CLI::IsMember({7, 8}));
+    command->add_option("--stop-bits", read.stopBits, "RTU stop bits")
+        ->capture_default_str()
+        ->check(CLI::IsMember({1, 2}));
+    command->add_option("--unit", read.unit, "Unit (slave) identifier")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 247));
+    command->add_option("--timeout", read.timeoutMs, "Time to wait for a connection or a reply, in ms")
+        ->type_name("MS")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 600000));
+    addCommonOptions(*command, read.common);
+}
+
+ModbusSettings settingsOf(const CommonOptions &common) {
+    return {*parseStartAddress(common.start),
+            CLI::detail::to_lower(common.family) == "s7-200" ? CpuFamily::S7_200 : CpuFamily::Smart};
+}
+
+OutputFormat formatOf(const CommonOptions &common) {
+    const std::string format = CLI::detail::to_lower(common.format);
+    return format == "csv" ? OutputFormat::Csv : format == "json" ? OutputFormat::Json : OutputFormat::Text;
+}
+
+int runReadCommand(const ReadOptionsText &read, std::FILE *out, std::FILE *err) {
+    ReadOptions options;
+    options.settings = settingsOf(read.common);
+    options.format = formatOf(read.common);
+    options.addresses = read.addresses;
+    options.link.unit = read.unit;
+    options.link.timeout = std::chrono::milliseconds(read.timeoutMs);
+    if (read.tcp.empty() == read.rtu.empty()) {
+        std::fprintf(err, "tarnovel-cli: read needs either --tcp HOST[:PORT] or --rtu DEVICE\n");
+        return kUsageError;
+    }
+    if (!read.tcp.empty()) {
+        const auto target = parseTcpTarget(read.tcp);
+        if (!target) {
+            std::fprintf(err, "tarnovel-cli: --tcp takes HOST, HOST:PORT or [IPv6]:PORT\n");
+            return kUsageError;
+        }
+        options.link.target = *target;
+    } else {
+        options.link.target =
+            plc::RtuTarget{read.rtu, read.baud, static_cast<char>(std::toupper(read.parity[0])),
+                           read.dataBits, read.stopBits};
+    }
+    return runRead(options, out, err);
+}
+
+} // namespace
+
 void defineOptions(CLI::App &app, Options &options) {
     app.name("tarnovel-cli");
     app.description(kDescription);
@@ -50,50 +159,36 @@ void defineOptions(CLI::App &app, Options &options) {
 
     app.add_option("ADDRESS", options.convert.addresses, "Addresses to convert; none reads standard input")
         ->type_name("");
-    app.add_option("--start", options.start,
-                   "Communication start address: register 40001 is the word at this V byte (10 or VB10)")
-        ->type_name("N|VBN")
-        ->capture_default_str()
-        ->check([](const std::string &text) {
-            return parseStartAddress(text) ? std::string() : "--start takes a V byte number, as 100 or VB100";
-        });
-    app.add_option("--family", options.family, "CPU family, for the warnings: smart or s7-200")
-        ->type_name("FAMILY")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"smart", "s7-200"}, CLI::ignore_case));
+    addCommonOptions(app, options.common);
     app.add_option("--count", options.convert.count, "Convert N consecutive addresses from each input")
         ->type_name("N")
         ->capture_default_str()
         ->check(CLI::Range(1U, 1000000U));
-    app.add_option("--format", options.format, "Output: text (aligned), csv (RFC 4180) or json")
-        ->type_name("FORMAT")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
     auto *csv = app.add_option("--csv", options.csvFile,
                                "Read a CSV tag table and write it back with the result columns appended")
                     ->type_name("FILE");
     auto *column =
-        app.add_option("--column", options.column, "The tag table's column that holds the addresses");
+        app.add_option("--column", options.column, "The tag table's column that holds the addresses")
+            ->type_name("NAME");
     csv->needs(column);
     column->needs(csv);
+    defineReadCommand(app, options);
 }
 
 int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) {
+    if (options.readCommand != nullptr && options.readCommand->parsed()) {
+        return runReadCommand(options.read, out, err);
+    }
     auto &convert = options.convert;
-    convert.settings.start = *parseStartAddress(options.start);
-    convert.settings.family =
-        options.family == "s7-200" || options.family == "S7-200" ? CpuFamily::S7_200 : CpuFamily::Smart;
-    const std::string format = CLI::detail::to_lower(options.format);
-    convert.format = format == "csv"    ? OutputFormat::Csv
-                     : format == "json" ? OutputFormat::Json
-                                        : OutputFormat::Text;
+    convert.settings = settingsOf(options.common);
+    convert.format = formatOf(options.common);
     if (options.csvFile.empty()) {
         return runConvert(convert, in, out, err);
     }
-    if (!convert.addresses.empty() || convert.count != 1 || (format != "text" && format != "csv")) {
+    if (!convert.addresses.empty() || convert.count != 1 || convert.format == OutputFormat::Json) {
         std::fprintf(err,
                      "tarnovel-cli: --csv writes the tag table back as CSV; it takes no ADDRESS, --count "
-                     "or --format other than csv\n");
+                     "or --format json\n");
         return kUsageError;
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE *)> table(std::fopen(options.csvFile.c_str(), "rb"),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/convert_command.h"
+#include "cli/read_command.h"
 
 #include <CLI/App.hpp>
 
@@ -12,14 +13,35 @@
 
 namespace tarnovel::cli {
 
-// What the command line asked for, as parsed by CLI11.
-struct Options {
-    ConvertOptions convert;
+// The settings both the converter and `read` take.
+struct CommonOptions {
     std::string start = "0";
     std::string family = "smart";
     std::string format = "text";
+};
+
+// What `read` asked for, as typed.
+struct ReadOptionsText {
+    CommonOptions common;
+    std::string tcp;
+    std::string rtu;
+    int baud = 9600;
+    std::string parity = "E";
+    int dataBits = 8;
+    int stopBits = 1;
+    int unit = 1;
+    int timeoutMs = 1000;
+    std::vector<std::string> addresses;
+};
+
+// What the command line asked for, as parsed by CLI11.
+struct Options {
+    ConvertOptions convert;
+    CommonOptions common;
     std::string csvFile;
     std::string column;
+    ReadOptionsText read;
+    CLI::App *readCommand = nullptr; // parsed when `read` was given
 };
 
 void defineOptions(CLI::App &app, Options &options);

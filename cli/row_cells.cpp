@@ -104,6 +104,11 @@ void RowCells::fillError(std::string_view input, std::string_view error) {
     m_cells[kError] = m_error;
 }
 
+void RowCells::setError(std::string_view error) {
+    m_error = error;
+    m_cells[kError] = m_error;
+}
+
 void RowCells::fill(std::string_view input, const Result<AddressConversion> &result,
                     const ModbusSettings &settings) {
     // A converted row sets every cell below; only a failed one needs the rest cleared.

@@ -40,6 +40,8 @@ class RowCells {
               const ModbusSettings &settings);
     // An error row that the model never saw: the line was too long.
     void fillError(std::string_view input, std::string_view error);
+    // An error after the conversion, such as a failed read; the other cells stay.
+    void setError(std::string_view error);
 
     std::string_view operator[](std::size_t column) const { return m_cells[column]; }
     bool failed() const { return !m_cells[kError].empty(); }

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarnovel-cli run as a user runs it: arguments, standard input, files, and
 // what comes out on standard output, standard error and the exit status.
+#include "tests/cli_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,66 +17,7 @@
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
-// Per process, since ctest runs the cases of this file side by side.
-std::string scratchPath(const std::string &name) {
-    return ::testing::TempDir() + "tarnovel_cli_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string scratchFile(const std::string &name, const std::string &content) {
-    const std::string path = scratchPath(name);
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
-
-// Standard input comes from a file, so that no pipe can fill up and block.
-CliRun runCli(const std::vector<std::string> &args, const std::string &input = {}) {
-    const std::string inputPath = scratchFile("stdin", input);
-    const std::string errPath = scratchPath("stderr");
-    int out[2];
-    if (pipe(out) != 0) {
-        return {};
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(open(inputPath.c_str(), O_RDONLY), STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
-        close(out[0]);
-        std::vector<char *> argv{const_cast<char *>(TARNOVEL_CLI)};
-        for (const auto &arg : args) {
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(TARNOVEL_CLI, argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    CliRun run;
-    run.out = readAll(out[0]);
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream errFile(errPath, std::ios::binary);
-    run.err.assign(std::istreambuf_iterator<char>(errFile), {});
-    return run;
-}
+using namespace cli_runner;
 
 const std::string kHeader =
     "input,plc,table,reference,reference6,offset,offset_hex,count,bit,byte,read_fc,write_fc,warning,error";

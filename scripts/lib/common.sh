@@ -7,7 +7,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 # The command line needs CLI11, libcsv and nlohmann-json; live reads need libmodbus.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev libcsv-dev nlohmann-json3-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev libcsv-dev nlohmann-json3-dev
+    libmodbus-dev)
 # The Song-style faces that stand in for 宋体, and the banner's sans face.
 RUN_PACKAGES=(fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev desktop-file-utils appstream dpkg-dev help2man lintian reuse man-db
@@ -15,7 +16,7 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev desktop-file-utils appstream dpkg-d
 SCREENSHOT_PACKAGES=(xvfb xauth)
 # Building the .deb: its manual pages come from help2man.
 PACKAGE_PACKAGES=(dpkg-dev help2man)
-FUZZ_PACKAGES=(clang libclang-rt-14-dev libcli11-dev libcsv-dev nlohmann-json3-dev)
+FUZZ_PACKAGES=(clang libclang-rt-14-dev libcli11-dev libcsv-dev nlohmann-json3-dev libmodbus-dev)
 
 ensure_packages() {
     local missing=()

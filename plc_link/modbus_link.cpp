@@ -1,0 +1,126 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plc_link/modbus_link.h"
+
+#include <modbus.h>
+
+#include <cerrno>
+
+namespace tarnovel::plc {
+namespace {
+
+LinkFailure failureOf(int error) {
+    switch (error) {
+    case ECONNREFUSED:
+        return {LinkError::ConnectionRefused, error};
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EADDRNOTAVAIL:
+        return {LinkError::HostUnreachable, error};
+    case ETIMEDOUT:
+    case EINPROGRESS:
+        return {LinkError::Timeout, error};
+    case ECONNRESET:
+    case EPIPE:
+        return {LinkError::ConnectionClosed, error};
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return {LinkError::DeviceMissing, error};
+    case EBUSY:
+    case EACCES:
+    case EPERM:
+        return {LinkError::DeviceBusy, error};
+    case EMBXILFUN:
+        return {LinkError::IllegalFunction, error};
+    case EMBXILADD:
+        return {LinkError::IllegalAddress, error};
+    case EMBXILVAL:
+        return {LinkError::IllegalValue, error};
+    case EMBXSFAIL:
+        return {LinkError::DeviceFailure, error};
+    case EMBXACK:
+    case EMBXSBUSY:
+    case EMBXNACK:
+    case EMBXMEMPAR:
+    case EMBXGPATH:
+    case EMBXGTAR:
+    case EMBUNKEXC:
+        return {LinkError::OtherException, error};
+    case EMBBADDATA:
+    case EMBMDATA:
+    case EMBBADEXC:
+    case EMBBADSLAVE:
+        return {LinkError::WrongLength, error};
+    case EMBBADCRC:
+        return {LinkError::BadChecksum, error};
+    default:
+        return {LinkError::Other, error};
+    }
+}
+
+modbus_t *createContext(const LinkSettings &settings) {
+    if (const auto *tcp = std::get_if<TcpTarget>(&settings.target)) {
+        // The protocol-independent form: host names and IPv6 too.
+        return modbus_new_tcp_pi(tcp->host.c_str(), tcp->port.c_str());
+    }
+    const auto &rtu = std::get<RtuTarget>(settings.target);
+    return modbus_new_rtu(rtu.device.c_str(), rtu.baud, rtu.parity, rtu.dataBits, rtu.stopBits);
+}
+
+} // namespace
+
+LinkResult<std::unique_ptr<ModbusLink>> ModbusLink::open(const LinkSettings &settings) {
+    modbus_t *context = createContext(settings);
+    if (context == nullptr) {
+        return failureOf(errno);
+    }
+    const auto seconds = static_cast<std::uint32_t>(settings.timeout.count() / 1000);
+    const auto microseconds = static_cast<std::uint32_t>(settings.timeout.count() % 1000 * 1000);
+    // The connect of TCP waits for the response timeout too.
+    modbus_set_response_timeout(context, seconds, microseconds);
+    modbus_set_byte_timeout(context, seconds, microseconds);
+    modbus_set_slave(context, settings.unit);
+    if (modbus_connect(context) == -1) {
+        const int error = errno;
+        modbus_free(context);
+        return failureOf(error);
+    }
+    return std::unique_ptr<ModbusLink>(new ModbusLink(context));
+}
+
+ModbusLink::~ModbusLink() {
+    modbus_close(m_context);
+    modbus_free(m_context);
+}
+
+LinkResult<std::vector<std::uint8_t>> ModbusLink::readBits(ModbusTable table, std::uint32_t offset,
+                                                           std::uint32_t count) {
+    std::vector<std::uint8_t> bits(count);
+    const int address = static_cast<int>(offset);
+    const int wanted = static_cast<int>(count);
+    const int got = table == ModbusTable::Coil
+                        ? modbus_read_bits(m_context, address, wanted, bits.data())
+                        : modbus_read_input_bits(m_context, address, wanted, bits.data());
+    if (got != wanted) {
+        return failureOf(got == -1 ? errno : EMBBADDATA);
+    }
+    return bits;
+}
+
+LinkResult<std::vector<std::uint16_t>> ModbusLink::readRegisters(ModbusTable table, std::uint32_t offset,
+                                                                 std::uint32_t count) {
+    std::vector<std::uint16_t> registers(count);
+    const int address = static_cast<int>(offset);
+    const int wanted = static_cast<int>(count);
+    const int got = table == ModbusTable::HoldingRegister
+                        ? modbus_read_registers(m_context, address, wanted, registers.data())
+                        : modbus_read_input_registers(m_context, address, wanted, registers.data());
+    if (got != wanted) {
+        return failureOf(got == -1 ? errno : EMBBADDATA);
+    }
+    return registers;
+}
+
+} // namespace tarnovel::plc

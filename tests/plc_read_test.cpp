@@ -1,0 +1,195 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tarnovel-cli read against a slave laid out like the PLC's, on 127.0.0.1
+// and over a pseudo-terminal: decoding, grouping, and every way a read fails.
+#include "plc_link/read_plan.h"
+#include "tests/cli_runner.h"
+#include "tests/plc_test_server.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+
+using cli_runner::runCli;
+using Behaviour = PlcTestServer::Behaviour;
+
+// V memory from VB100, the I/O images and two analogue inputs.
+PlcTestServer::Memory plcMemory() {
+    PlcTestServer::Memory memory;
+    memory.start = 100;
+    const std::uint8_t v[] = {0x81, 200, 0xFF, 0xFE, 0x00, 0x01, 0x86, 0xA0, 0x3F, 0xC0, 0x00, 0x00};
+    std::copy(std::begin(v), std::end(v), memory.v.begin() + 100);
+    memory.q[13] = 1; // Q1.5
+    memory.i[3] = 1;  // I0.3
+    memory.aiw[2] = 0x7FFF;
+    memory.aiw[3] = 0x8000;
+    return memory;
+}
+
+// Each row of the JSON output as "input: value [raw]", or "input: error".
+std::vector<std::string> rows(const std::string &json) {
+    std::vector<std::string> shown;
+    for (const auto &row : nlohmann::json::parse(json)) {
+        shown.push_back(row["input"].get<std::string>() + ": " +
+                        (row["error"].is_null()
+                             ? row["value"].get<std::string>() + " [" + row["raw"].get<std::string>() + "]"
+                             : row["error"].get<std::string>()));
+    }
+    return shown;
+}
+
+const std::vector<std::string> kAreas = {"V100.0", "V100.1", "V100.7", "VB101", "VW102", "VD104", "VD108",
+                                         "40002",  "Q1.5",   "I0.3",   "I0.4",  "AIW4",  "AIW6"};
+const std::vector<std::string> kDecoded = {"V100.0: 1 [0x81C8]",
+                                           "V100.1: 0 [0x81C8]",
+                                           "V100.7: 1 [0x81C8]",
+                                           "VB101: 200 [0x81C8]",
+                                           "VW102: INT -2, WORD 65534 [0xFFFE]",
+                                           "VD104: DINT 100000, REAL 1.4013e-40 [0x0001 0x86A0]",
+                                           "VD108: DINT 1069547520, REAL 1.5 [0x3FC0 0x0000]",
+                                           "40002: INT -2, WORD 65534 [0xFFFE]",
+                                           "Q1.5: 1 [0x1]",
+                                           "I0.3: 1 [0x1]",
+                                           "I0.4: 0 [0x0]",
+                                           "AIW4: INT 32767, WORD 32767 [0x7FFF]",
+                                           "AIW6: INT -32768, WORD 32768 [0x8000]"};
+
+std::vector<std::string> readArgs(const std::vector<std::string> &link,
+                                  const std::vector<std::string> &addresses) {
+    std::vector<std::string> args{"read", "--format", "json", "--start", "VB100"};
+    args.insert(args.end(), link.begin(), link.end());
+    args.insert(args.end(), addresses.begin(), addresses.end());
+    return args;
+}
+
+TEST(PlcRead, EveryAreaDecodesToWhatTheMemoryHolds) {
+    PlcTestServer server(plcMemory(), Behaviour::Plc);
+    const auto run = runCli(readArgs({"--tcp", server.startTcp()}, kAreas));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(rows(run.out), kDecoded);
+    // One request a table: the V addresses share registers, the bits a byte.
+    EXPECT_EQ(server.requests(3), 1);
+    EXPECT_EQ(server.requests(1), 1);
+    EXPECT_EQ(server.requests(2), 1);
+    EXPECT_EQ(server.requests(4), 1);
+    EXPECT_EQ(server.otherRequests(), 0);
+}
+
+TEST(PlcRead, RtuOverAPseudoTerminalDecodesTheSame) {
+    PlcTestServer server(plcMemory(), Behaviour::Plc);
+    const auto run = runCli(readArgs({"--rtu", server.startRtu(), "--timeout", "2000"}, kAreas));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(rows(run.out), kDecoded);
+}
+
+// 120 registers make one request; the 121st needs another.
+TEST(PlcRead, RequestsGroupUpToTheSlaveLibrarysLimit) {
+    PlcTestServer one(plcMemory(), Behaviour::Plc);
+    EXPECT_EQ(runCli(readArgs({"--tcp", one.startTcp()}, {"VW100", "VW338"})).status, 0);
+    EXPECT_EQ(one.requests(3), 1);
+    PlcTestServer two(plcMemory(), Behaviour::Plc);
+    EXPECT_EQ(runCli(readArgs({"--tcp", two.startTcp()}, {"VW100", "VW340", "VW102"})).status, 0);
+    EXPECT_EQ(two.requests(3), 2);
+}
+
+TEST(PlcRead, PlanCoversEachBitOnceWithinTheLimits) {
+    using tarnovel::ModbusTable;
+    const auto at = [](ModbusTable table, std::int64_t offset, std::uint8_t count = 1) {
+        tarnovel::ModbusLocation location;
+        location.table = table;
+        location.offset = offset;
+        location.count = count;
+        return location;
+    };
+    const auto plan =
+        tarnovel::plc::planReads({at(ModbusTable::Coil, 1919), at(ModbusTable::Coil, 0),
+                                  at(ModbusTable::Coil, 1920), at(ModbusTable::HoldingRegister, 118, 2),
+                                  at(ModbusTable::HoldingRegister, 0), at(ModbusTable::HoldingRegister, -1)});
+    const std::vector<tarnovel::plc::ReadRequest> expected = {
+        {ModbusTable::Coil, 0, 1920}, {ModbusTable::Coil, 1920, 1}, {ModbusTable::HoldingRegister, 0, 120}};
+    EXPECT_EQ(plan, expected);
+}
+
+TEST(PlcRead, ExceptionRepliesNameTheLikelyCause) {
+    PlcTestServer server(plcMemory(), Behaviour::Plc);
+    const auto run = runCli(readArgs({"--tcp", server.startTcp()}, {"VW102", "VW2100", "Q40.0"}));
+    EXPECT_EQ(run.status, 1);
+    const auto shown = rows(run.out);
+    ASSERT_EQ(shown.size(), 3U);
+    EXPECT_EQ(shown[0], "VW102: INT -2, WORD 65534 [0xFFFE]"); // what could be read is still printed
+    EXPECT_EQ(shown[1], "VW2100: exception 02 (illegal data address): likely beyond MaxHold, or the start "
+                        "address (HoldStart) differs from --start");
+    EXPECT_EQ(shown[2], "Q40.0: exception 02 (illegal data address): likely beyond MaxIQ");
+    EXPECT_NE(run.err.find("reading hr 1000-1000: exception 02"), std::string::npos) << run.err;
+}
+
+struct LinkFailureCase {
+    std::string name;
+    Behaviour behaviour;
+    std::string error;
+};
+
+class PlcReadFailure : public testing::TestWithParam<LinkFailureCase> {};
+
+// Each failure is one line, within the timeout, and fails the rows it reached.
+TEST_P(PlcReadFailure, EndsWithinTheTimeout) {
+    const auto &c = GetParam();
+    PlcTestServer server(plcMemory(), c.behaviour);
+    const auto started = std::chrono::steady_clock::now();
+    const auto run = runCli(readArgs({"--tcp", server.startTcp(), "--timeout", "300"}, {"VW102", "VD104"}));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_EQ(rows(run.out), (std::vector<std::string>{"VW102: " + c.error, "VD104: " + c.error}));
+    EXPECT_EQ(server.requests(3), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, PlcReadFailure,
+    testing::Values(LinkFailureCase{"never_answers", Behaviour::Silent, "no answer within 300 ms"},
+                    LinkFailureCase{"closes_mid_reply", Behaviour::CloseMidReply,
+                                    "the PLC closed the connection before its reply was complete"},
+                    LinkFailureCase{"wrong_length", Behaviour::WrongLength, "a reply of the wrong length"}),
+    [](const auto &info) { return info.param.name; });
+
+TEST(PlcRead, PortWhereNothingListens) {
+    // A port that was free a moment ago.
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    close(probe);
+    const auto run =
+        runCli(readArgs({"--tcp", "127.0.0.1:" + std::to_string(ntohs(address.sin_port))}, {"VW102"}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(rows(run.out),
+              std::vector<std::string>{
+                  "VW102: connection refused: nothing listens there, or the PLC's Modbus TCP server is off"});
+    EXPECT_EQ(
+        run.err.substr(0, run.err.find('\n')),
+        "tarnovel-cli: cannot connect: connection refused: nothing listens there, or the PLC's Modbus TCP "
+        "server is off");
+}
+
+TEST(PlcRead, MissingSerialDeviceAndUsageErrors) {
+    const auto missing = runCli(readArgs({"--rtu", "/dev/tarnovel-no-such-device"}, {"VW102"}));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(rows(missing.out),
+              std::vector<std::string>{"VW102: no serial device /dev/tarnovel-no-such-device"});
+    EXPECT_EQ(runCli({"read", "VW100"}).status, 2);                                  // no link
+    EXPECT_EQ(runCli({"read", "--tcp", "h", "--rtu", "/dev/x", "VW100"}).status, 2); // two links
+    EXPECT_EQ(runCli({"read", "--tcp", "127.0.0.1:99999", "VW100"}).status, 2);      // no such port
+    const auto help = runCli({"read", "--help"});
+    EXPECT_NE(help.out.find("Read-only: it sends only the function codes 01 to 04"), std::string::npos);
+}
+
+} // namespace

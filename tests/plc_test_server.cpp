@@ -1,0 +1,153 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/plc_test_server.h"
+
+#include <modbus.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <pty.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMostRequests = 200;
+constexpr auto kLongestSession = std::chrono::seconds(10);
+
+bool readable(int fd, int milliseconds) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd, &set);
+    timeval wait{milliseconds / 1000, (milliseconds % 1000) * 1000};
+    return select(fd + 1, &set, nullptr, nullptr, &wait) > 0;
+}
+
+} // namespace
+
+PlcTestServer::PlcTestServer(Memory memory, Behaviour behaviour)
+    : m_memory(std::move(memory)), m_behaviour(behaviour) {}
+
+PlcTestServer::~PlcTestServer() {
+    m_stop = true;
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    if (m_slave >= 0) {
+        close(m_slave);
+    }
+}
+
+std::string PlcTestServer::startTcp() {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0; // ephemeral
+    socklen_t length = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        close(listener);
+        return {};
+    }
+    m_thread = std::thread([this, listener] { serveTcp(listener); });
+    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+std::string PlcTestServer::startRtu() {
+    int master = -1;
+    char name[128] = {};
+    if (openpty(&master, &m_slave, name, nullptr, nullptr) != 0) {
+        return {};
+    }
+    m_thread = std::thread([this, master] { serveRtu(master); });
+    return name;
+}
+
+void PlcTestServer::serveTcp(int listener) {
+    const auto until = std::chrono::steady_clock::now() + kLongestSession;
+    while (!m_stop && std::chrono::steady_clock::now() < until) {
+        if (!readable(listener, 50)) {
+            continue;
+        }
+        const int connection = accept(listener, nullptr, nullptr);
+        if (connection < 0) {
+            continue;
+        }
+        modbus_t *context = modbus_new_tcp("127.0.0.1", 0);
+        serve(context, connection);
+        modbus_free(context);
+        close(connection);
+    }
+    close(listener);
+}
+
+void PlcTestServer::serveRtu(int master) {
+    modbus_t *context = modbus_new_rtu("/dev/null", 9600, 'E', 8, 1);
+    modbus_set_slave(context, 1);
+    serve(context, master);
+    modbus_free(context);
+    close(master);
+}
+
+void PlcTestServer::serve(void *opaque, int socket) {
+    auto *context = static_cast<modbus_t *>(opaque);
+    modbus_set_socket(context, socket);
+    modbus_set_indication_timeout(context, 0, 200000);
+    const auto &m = m_memory;
+    modbus_mapping_t *mapping = modbus_mapping_new_start_address(
+        0, static_cast<unsigned>(m.q.size()), 0, static_cast<unsigned>(m.i.size()), 0,
+        static_cast<unsigned>(m.holdingRegisters), 0, static_cast<unsigned>(m.aiw.size()));
+    for (std::size_t bit = 0; bit < m.q.size(); ++bit) {
+        mapping->tab_bits[bit] = m.q[bit];
+        mapping->tab_input_bits[bit] = m.i[bit];
+    }
+    // Register k is the word at VB start + 2k, its lower byte number the high byte.
+    for (int k = 0; k < m.holdingRegisters; ++k) {
+        const std::size_t byte = m.start + 2 * static_cast<std::size_t>(k);
+        const unsigned high = byte < m.v.size() ? m.v[byte] : 0;
+        const unsigned low = byte + 1 < m.v.size() ? m.v[byte + 1] : 0;
+        mapping->tab_registers[k] = static_cast<std::uint16_t>(high << 8U | low);
+    }
+    for (std::size_t word = 0; word < m.aiw.size(); ++word) {
+        mapping->tab_input_registers[word] = m.aiw[word];
+    }
+
+    const int header = modbus_get_header_length(context);
+    const auto until = std::chrono::steady_clock::now() + kLongestSession;
+    std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+    for (int served = 0; served < kMostRequests && !m_stop && std::chrono::steady_clock::now() < until;) {
+        const int length = modbus_receive(context, query);
+        if (length == -1 && errno == ETIMEDOUT) {
+            continue; // nothing yet: look at m_stop and the clock again
+        }
+        if (length <= 0) {
+            break; // the master closed the connection
+        }
+        ++served;
+        const int code = query[header];
+        m_requests[code >= 1 && code <= 4 ? static_cast<std::size_t>(code) : 0] += 1;
+        if (m_behaviour == Behaviour::Silent) {
+            continue;
+        }
+        if (m_behaviour == Behaviour::CloseMidReply || m_behaviour == Behaviour::WrongLength) {
+            // The start of a well-formed reply, then the end of the session,
+            // or a reply one byte longer than its byte count says.
+            std::uint8_t reply[16] = {query[0], query[1], 0,    0,    0,    7,    query[6],
+                                      query[7], 4,        0x12, 0x34, 0x56, 0x78, 0x9A};
+            if (m_behaviour == Behaviour::CloseMidReply) {
+                (void)!write(socket, reply, 9);
+                break;
+            }
+            reply[5] = 8; // MBAP length
+            reply[8] = 5; // byte count: the request asked for fewer
+            (void)!write(socket, reply, 14);
+            continue;
+        }
+        modbus_reply(context, query, length, mapping);
+    }
+    modbus_mapping_free(mapping);
+}
