@@ -83,6 +83,8 @@ class WindowSwitcherTest : public QObject {
     void linkLabelOpensFromTheKeyboard();
     void bannerNameIsNotReadAsADigit();
     void layoutHoldsTogether();
+    void labelsDrawFromTheirTopLeft_data();
+    void labelsDrawFromTheirTopLeft();
 };
 
 void WindowSwitcherTest::startsAtVBitAlone() {
@@ -316,6 +318,27 @@ void WindowSwitcherTest::layoutHoldsTogether() {
             occupied.append({name, rect});
         }
         QVERIFY(occupied.size() >= 8);
+    }
+}
+
+void WindowSwitcherTest::labelsDrawFromTheirTopLeft_data() {
+    QTest::addColumn<WindowId>("id");
+    QTest::newRow("V位地址区") << WindowId::VBit;
+    QTest::newRow("V字地址区") << WindowId::VWord;
+    QTest::newRow("I位地址区") << WindowId::IBit;
+    QTest::newRow("Q位地址区") << WindowId::QBit;
+    QTest::newRow("计算说明") << WindowId::Help;
+    QTest::newRow("关于软件") << WindowId::About;
+}
+
+// As the designed layout assumes: a "VW" prefix then stands level with its row.
+void WindowSwitcherTest::labelsDrawFromTheirTopLeft() {
+    QFETCH(WindowId, id);
+    Fixture f;
+    const auto labels = f.switcher.window(id)->findChildren<QLabel *>();
+    QVERIFY(labels.size() >= 8);
+    for (const QLabel *label : labels) {
+        QVERIFY2(label->alignment() == (Qt::AlignLeft | Qt::AlignTop), qPrintable(label->text()));
     }
 }
 

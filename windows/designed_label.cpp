@@ -15,6 +15,9 @@ QLabel *createDesignedLabel(QWidget *parent, const LabelDesign &design, const QS
     }
     label->setFont(songFont(design.points));
     label->setGeometry(design.rect.pixels());
+    // The layout was designed for labels that draw from their top-left
+    // corner; Qt's default would centre the text vertically instead.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 

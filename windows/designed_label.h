@@ -18,7 +18,7 @@ struct LabelDesign {
 };
 
 // Every fixed label of the windows is made here: its text in the Song face
-// at its size, in its designed rectangle.
+// at its size, drawn from the top-left of its designed rectangle.
 QLabel *createDesignedLabel(QWidget *parent, const LabelDesign &design, const QString &objectName = {});
 
 } // namespace tarnovel
