@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion/address_model.h"
 
+#include "conversion/number_rules.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -11,8 +13,9 @@ namespace {
 
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
 
+// Between a table's name and its number.
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    return c == ' ' || c == '\t';
 }
 
 bool isDigit(char c) {
@@ -27,14 +30,9 @@ char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Blanks around an address are not part of it, ASCII or pasted Unicode ones.
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return trimBlanks(text);
 }
 
 bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
@@ -103,6 +101,19 @@ constexpr std::array<TableName, 4> kTables = {{{"coil", ModbusTable::Coil},
                                                {"di", ModbusTable::DiscreteInput},
                                                {"ir", ModbusTable::InputRegister},
                                                {"hr", ModbusTable::HoldingRegister}}};
+
+} // namespace
+
+std::string_view protocolName(ModbusTable table) {
+    for (const auto &entry : kTables) {
+        if (entry.table == table) {
+            return entry.name;
+        }
+    }
+    return "hr";
+}
+
+namespace {
 
 std::optional<ModbusTable> tableNamed(std::string_view letters) {
     for (const auto &entry : kTables) {

@@ -79,7 +79,7 @@ struct AddressConversion {
 inline constexpr std::int64_t kLastProtocolAddress = 65535;
 
 // "I12.3", "q1.5", "AIW4", "V100.0", "VB100", "VW100", "VD100": any case,
-// blanks around it ignored.
+// blanks around it ignored (ASCII, and the Unicode spaces a paste brings).
 Result<PlcAddress> parsePlcAddress(std::string_view text);
 
 // "I", "Q", "AIW", "V", "VB", "VW" or "VD".
@@ -100,6 +100,9 @@ PlcName plcName(const PlcAddress &address);
 // "40051", "400051", "40051.08", "400051.08", "00014", or a protocol address
 // with its table: "coil 13", "di 99", "ir 2", "hr 50", "hr:0x32".
 Result<ModbusReference> parseReference(std::string_view text);
+
+// The table's name in a protocol address: "coil", "di", "ir" or "hr".
+std::string_view protocolName(ModbusTable table);
 
 // The V register rule: the register after 40001 that holds V byte `byte`
 // when register 40001 is the word at VB `start`, and whether the byte is

@@ -21,12 +21,9 @@ ConversionOutcome generateBitRows(AreaKind kind, std::string_view inputText, Are
 
     const auto rows = detail::bitRowAddresses(state.plc[0]);
     ConversionTable table;
+    detail::placeBitRows(rows, state, table);
     for (std::size_t r = 0; r < kRowCount; ++r) {
         const float address = rows.counted[r];
-        if (r > 0) {
-            state.plc[r] = address;
-            table[r].plc = rows.shown[r].view();
-        }
         state.bit[r] = bitNumber(address);
         state.modbus[r] = static_cast<float>(intPart(static_cast<double>(intPart(address)) * 8.0) + 1.0 +
                                              state.offset + state.bit[r]);

@@ -240,6 +240,11 @@ std::size_t leadingBlank(std::string_view text) {
     if (c == ' ' || (c >= '\t' && c <= '\r')) {
         return 1;
     }
+    // Every Unicode blank starts with one of these lead bytes.
+    const auto lead = static_cast<unsigned char>(c);
+    if (lead != 0xC2 && lead != 0xE1 && lead != 0xE2 && lead != 0xE3) {
+        return 0;
+    }
     for (const auto blank : kUnicodeBlanks) {
         if (text.substr(0, blank.size()) == blank) {
             return blank.size();
@@ -250,7 +255,14 @@ std::size_t leadingBlank(std::string_view text) {
 
 // The same at the end: UTF-8 lets a blank be recognised from its last bytes.
 std::size_t trailingBlank(std::string_view text) {
-    for (std::size_t length = 1; length <= 3 && length <= text.size(); ++length) {
+    const char c = text.back();
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+        return 1;
+    }
+    if (static_cast<unsigned char>(c) < 0x80) {
+        return 0;
+    }
+    for (std::size_t length = 2; length <= 3 && length <= text.size(); ++length) {
         const auto tail = text.substr(text.size() - length);
         if (leadingBlank(tail) == length) {
             return length;

@@ -118,6 +118,13 @@ BitRowAddresses bitRowAddresses(float typed) {
     return rows;
 }
 
+void placeBitRows(const BitRowAddresses &rows, AreaState &state, ConversionTable &table) {
+    for (std::size_t r = 1; r < kRowCount; ++r) {
+        state.plc[r] = rows.counted[r];
+        table[r].plc = rows.shown[r].view();
+    }
+}
+
 double vRegister(float byteNumber, std::uint32_t start) {
     return 40001.0 + static_cast<double>(vRegisterOffset(static_cast<std::int64_t>(byteNumber), start));
 }

@@ -34,6 +34,9 @@ struct BitRowAddresses {
 };
 BitRowAddresses bitRowAddresses(float typed);
 
+// Rows 2 to 8 of those into the state and the table's PLC texts.
+void placeBitRows(const BitRowAddresses &rows, AreaState &state, ConversionTable &table);
+
 // nextBitAddress for a caller that already holds twoDecimalFraction(x).
 float nextBitAddress(float x, double twoDecimalFraction);
 

@@ -22,12 +22,9 @@ ConversionOutcome generateVBitRows(std::string_view vText, std::string_view star
 
     const auto rows = detail::bitRowAddresses(state.plc[0]);
     ConversionTable table;
+    detail::placeBitRows(rows, state, table);
     for (std::size_t r = 0; r < kRowCount; ++r) {
         const float address = rows.counted[r];
-        if (r > 0) {
-            state.plc[r] = address;
-            table[r].plc = rows.shown[r].view();
-        }
         const float byteNumber = intPart(address);
         const double fraction = twoDecimalFraction(address);
         double suffix = 0.0;

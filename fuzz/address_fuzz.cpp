@@ -3,6 +3,7 @@
 // Arbitrary bytes through the address and reference parsers: nothing may
 // crash, and every text they accept must come back from its canonical form.
 #include "conversion/address_model.h"
+#include "fuzz/require.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,14 +14,6 @@
 namespace {
 
 using namespace tarnovel;
-
-void require(bool holds, const char *what, std::string_view input) {
-    if (!holds) {
-        std::fprintf(stderr, "invariant broken: %s\ninput: %.*s\n", what, static_cast<int>(input.size()),
-                     input.data());
-        std::abort();
-    }
-}
 
 std::string referenceText(const ModbusReference &reference) {
     ModbusLocation location;

@@ -5,6 +5,7 @@
 // broken invariant; the sanitizers catch undefined behaviour.
 #include "conversion/conversion.h"
 #include "conversion/number_rules.h"
+#include "fuzz/require.h"
 
 #include <cmath>
 #include <cstdint>
@@ -16,14 +17,6 @@
 namespace {
 
 using namespace tarnovel;
-
-void require(bool holds, const char *what, std::string_view input) {
-    if (!holds) {
-        std::fprintf(stderr, "invariant broken: %s\ninput: %.*s\n", what, static_cast<int>(input.size()),
-                     input.data());
-        std::abort();
-    }
-}
 
 bool isDisplayNumber(std::string_view text) {
     return isNumberText(text) && text.front() != '.' && text.back() != '.';

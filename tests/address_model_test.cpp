@@ -13,27 +13,14 @@
 namespace tarnovel {
 namespace {
 
-const char *tableName(ModbusTable table) {
-    switch (table) {
-    case ModbusTable::Coil:
-        return "coil";
-    case ModbusTable::DiscreteInput:
-        return "di";
-    case ModbusTable::InputRegister:
-        return "ir";
-    case ModbusTable::HoldingRegister:
-        return "hr";
-    }
-    return "";
-}
-
 // "V100.0 hr 50 r5=40051 r6=400051 bit=8 high", with count, warnings and missing forms when they apply.
 std::string describe(const Result<AddressConversion> &result) {
     if (const auto *failure = failureOf(result)) {
         return std::string(failureId(*failure));
     }
     const auto &[plc, location] = std::get<AddressConversion>(result);
-    std::string text = plcText(plc) + " " + tableName(location.table) + " " + std::to_string(location.offset);
+    std::string text = plcText(plc) + " " + std::string(protocolName(location.table)) + " " +
+                       std::to_string(location.offset);
     char number[16];
     if (const auto r5 = reference5(location)) {
         std::snprintf(number, sizeof number, "%05u", *r5);
@@ -99,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"I12.3", 0, kSmart, "I12.3 di 99 r5=10100 r6=100100"},
         ModelCase{"q1.5", 0, kSmart, "Q1.5 coil 13 r5=00014 r6=000014"},
         ModelCase{" AIW4 ", 0, kSmart, "AIW4 ir 2 r5=30003 r6=300003"},
+        ModelCase{"\xE3\x80\x80VW100\xC2\xA0", 0, kSmart, "VW100 hr 50 r5=40051 r6=400051"},
         ModelCase{"V100.0", 0, kSmart, "V100.0 hr 50 r5=40051 r6=400051 bit=8 high"},
         ModelCase{"v101.7", 0, kSmart, "V101.7 hr 50 r5=40051 r6=400051 bit=7 low"},
         ModelCase{"VB100", 0, kSmart, "VB100 hr 50 r5=40051 r6=400051 high"},
