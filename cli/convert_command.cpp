@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <functional>
+#include <future>
+#include <thread>
 
 namespace tarnovel::cli {
 namespace {
@@ -21,6 +25,15 @@ class FailureTally {
         if (failed && m_failed++ == 0) {
             m_first = where();
         }
+    }
+
+    // The tally of the input that follows this one.
+    void append(const FailureTally &later) {
+        if (m_failed == 0 && later.m_failed > 0) {
+            m_first = later.m_first;
+        }
+        m_rows += later.m_rows;
+        m_failed += later.m_failed;
     }
 
     int finish(std::FILE *err, std::string_view unit) const {
@@ -73,6 +86,93 @@ bool isBlankLine(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
+// A run of input lines, copied out of the reader so that another thread can
+// convert them while the next run is read.
+struct LineChunk {
+    struct Line {
+        std::size_t offset = 0;
+        std::size_t size = 0;
+        std::size_t number = 0;
+        bool tooLong = false;
+    };
+    std::string text;
+    std::vector<Line> lines;
+};
+
+struct ConvertedChunk {
+    std::string bytes;
+    FailureTally tally;
+};
+
+// Lines in a chunk: enough that a thread's start costs nothing against them.
+constexpr std::size_t kChunkLines = 16384;
+// Chunks converted ahead of the one being written, which bounds the memory.
+constexpr std::size_t kChunksAhead = 4;
+
+void convertLine(std::string_view text, std::size_t number, bool tooLong, const ConvertOptions &options,
+                 RowCells &cells, RowWriter &writer, FailureTally &tally) {
+    const auto where = [number] { return "line " + std::to_string(number); };
+    if (tooLong) {
+        cells.fillError(text.substr(0, 64), "longer than 4096 bytes");
+        writer.writeRow(cells, {});
+        tally.add(true, where);
+        return;
+    }
+    convertOne(text, options, cells, writer, tally, where);
+}
+
+// CSV rows carry no state from one to the next, so runs of lines convert
+// on all cores and are written in their order.
+ConvertedChunk convertChunk(const LineChunk &chunk, const ConvertOptions &options) {
+    ConvertedChunk converted;
+    Output output(converted.bytes);
+    const auto writer = makeRowWriter(OutputFormat::Csv, output, {}, false);
+    RowCells cells;
+    for (const auto &line : chunk.lines) {
+        convertLine(std::string_view(chunk.text).substr(line.offset, line.size), line.number, line.tooLong,
+                    options, cells, *writer, converted.tally);
+    }
+    writer->finish();
+    return converted;
+}
+
+// Standard input to CSV on every core; gives false if the input could not be read.
+bool convertStreamInParallel(const ConvertOptions &options, LineReader &reader, Output &output,
+                             FailureTally &tally) {
+    std::deque<std::future<ConvertedChunk>> pending;
+    const auto writeOldest = [&] {
+        ConvertedChunk converted = pending.front().get();
+        pending.pop_front();
+        output.append(converted.bytes);
+        tally.append(converted.tally);
+    };
+    LineChunk chunk;
+    const auto send = [&] {
+        pending.push_back(std::async(std::launch::async, convertChunk, std::move(chunk), std::cref(options)));
+        chunk = LineChunk();
+        if (pending.size() > kChunksAhead) {
+            writeOldest();
+        }
+    };
+    while (const auto line = reader.next()) {
+        if (isBlankLine(line->text)) {
+            continue;
+        }
+        chunk.lines.push_back({chunk.text.size(), line->text.size(), line->number, line->tooLong});
+        chunk.text.append(line->text);
+        if (chunk.lines.size() == kChunkLines) {
+            send();
+        }
+    }
+    if (!chunk.lines.empty()) {
+        send();
+    }
+    while (!pending.empty()) {
+        writeOldest();
+    }
+    return !reader.failed();
+}
+
 std::string_view withoutBom(std::string_view text) {
     return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
 }
@@ -108,18 +208,14 @@ int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std
         }
     } else {
         LineReader reader(in);
-        while (const auto line = reader.next()) {
-            if (isBlankLine(line->text)) {
-                continue;
+        if (options.format == OutputFormat::Csv && std::thread::hardware_concurrency() > 1) {
+            convertStreamInParallel(options, reader, output, tally);
+        } else {
+            while (const auto line = reader.next()) {
+                if (!isBlankLine(line->text)) {
+                    convertLine(line->text, line->number, line->tooLong, options, cells, *writer, tally);
+                }
             }
-            const auto where = [number = line->number] { return "line " + std::to_string(number); };
-            if (line->tooLong) {
-                cells.fillError(line->text.substr(0, 64), "longer than 4096 bytes");
-                writer->writeRow(cells, {});
-                tally.add(true, where);
-                continue;
-            }
-            convertOne(line->text, options, cells, *writer, tally, where);
         }
         if (reader.failed()) {
             writer->finish();

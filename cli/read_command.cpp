@@ -72,20 +72,6 @@ bool endsTheSession(LinkError error) {
     return error == LinkError::Timeout || error == LinkError::ConnectionClosed;
 }
 
-std::string_view tableShort(ModbusTable table) {
-    switch (table) {
-    case ModbusTable::Coil:
-        return "coil";
-    case ModbusTable::DiscreteInput:
-        return "di";
-    case ModbusTable::InputRegister:
-        return "ir";
-    case ModbusTable::HoldingRegister:
-        break;
-    }
-    return "hr";
-}
-
 struct RequestResult {
     ReadRequest request;
     std::optional<std::string> failure;
@@ -176,8 +162,8 @@ int runRead(const ReadOptions &options, std::FILE *out, std::FILE *err) {
                 if (failure) {
                     result.failure = linkText(*failure, table, options.link);
                     std::fprintf(err, "tarnovel-cli: reading %.*s %u-%u: %s\n",
-                                 static_cast<int>(tableShort(table).size()), tableShort(table).data(), offset,
-                                 offset + count - 1, result.failure->c_str());
+                                 static_cast<int>(protocolName(table).size()), protocolName(table).data(),
+                                 offset, offset + count - 1, result.failure->c_str());
                     if (endsTheSession(failure->error)) {
                         ended = result.failure;
                     }

@@ -3,6 +3,7 @@
 #include "cli/row_cells.h"
 
 #include "cli/texts.h"
+#include "conversion/number_rules.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,20 +16,6 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 
 // The eleven empty cells from plc to write_fc.
 constexpr std::string_view kEmptyMiddle = ",,,,,,,,,,";
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // The length of the valid UTF-8 sequence at the start of `text`, or 0.
 std::size_t utf8Length(std::string_view text) {
@@ -98,7 +85,7 @@ void RowCells::clear() {
 
 void RowCells::fillError(std::string_view input, std::string_view error) {
     clear();
-    appendPrintable(m_input, trimmed(input));
+    appendPrintable(m_input, trimBlanks(input));
     m_error = error;
     m_cells[kInput] = m_input;
     m_cells[kError] = m_error;
@@ -122,7 +109,7 @@ void RowCells::fill(std::string_view input, const Result<AddressConversion> &res
         m_cells[kError] = {};
     }
     // Plain text is shown as it is, without a copy; it outlives the row.
-    const std::string_view shown = trimmed(input);
+    const std::string_view shown = trimBlanks(input);
     if (isPlain(shown)) {
         m_cells[kInput] = shown;
     } else {
@@ -151,15 +138,13 @@ void RowCells::fill(std::string_view input, const Result<AddressConversion> &res
         std::memcpy(p, text.data(), text.size());
         p += text.size();
     };
+    // References fit their width: 5 digits up to 49999, 6 up to 465536.
     const auto putPadded = [&p](std::uint32_t value, int width) {
-        char *start = p;
-        p = std::to_chars(p, p + 12, value).ptr;
-        const auto length = static_cast<int>(p - start);
-        if (length < width) {
-            std::memmove(start + (width - length), start, static_cast<std::size_t>(length));
-            std::memset(start, '0', static_cast<std::size_t>(width - length));
-            p = start + width;
+        for (int i = width - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
         }
+        p += width;
     };
     const auto putTwoDigits = [&p](unsigned value) {
         *p++ = static_cast<char>('0' + value / 10);
@@ -182,7 +167,12 @@ void RowCells::fill(std::string_view input, const Result<AddressConversion> &res
         putPadded(*r6, 6);
     }
     endCell(kReference6);
-    p = std::to_chars(p, p + 24, location.offset).ptr;
+    if (location.offset >= 0 && location.offset <= kLastProtocolAddress) {
+        const auto offset = static_cast<std::uint32_t>(location.offset);
+        putPadded(offset, offset < 10 ? 1 : offset < 100 ? 2 : offset < 1000 ? 3 : offset < 10000 ? 4 : 5);
+    } else {
+        p = std::to_chars(p, p + 24, location.offset).ptr;
+    }
     endCell(kOffset);
     if (location.offset >= 0) {
         static constexpr char kHex[] = "0123456789ABCDEF";

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace tarnovel::cli {
 
 void Output::write(std::string_view bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+    if (m_memory != nullptr) {
+        m_memory->append(bytes);
+    } else if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
         m_failed = true;
     }
 }
@@ -19,21 +22,30 @@ void Output::write(std::string_view bytes) {
 void Output::flush() {
     write({m_buffer.data(), m_used});
     m_used = 0;
-    if (std::fflush(m_file) != 0) {
+    if (m_file != nullptr && std::fflush(m_file) != 0) {
         m_failed = true;
     }
 }
 
+char *putCsvCell(char *out, std::string_view cell) {
+    // One pass that copies as it looks: most cells are a few plain characters.
+    char *first = out;
+    for (const char c : cell) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            return first + csv_write(first, 2 * cell.size() + 2, cell.data(), cell.size());
+        }
+        *out++ = c;
+    }
+    return out;
+}
+
 void appendCsvCell(Output &out, std::string_view cell) {
-    // One pass over the cell: most are a few plain characters.
-    const bool plain = std::none_of(cell.begin(), cell.end(),
-                                    [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
-    if (plain) {
-        out.append(cell);
+    if (2 * cell.size() + 2 <= Output::kSize) {
+        out.commit(putCsvCell(out.room(2 * cell.size() + 2), cell));
         return;
     }
     std::string quoted(2 * cell.size() + 2, '\0');
-    quoted.resize(csv_write(quoted.data(), quoted.size(), cell.data(), cell.size()));
+    quoted.resize(static_cast<std::size_t>(putCsvCell(quoted.data(), cell) - quoted.data()));
     out.append(quoted);
 }
 
@@ -41,7 +53,10 @@ namespace {
 
 class CsvWriter final : public RowWriter {
   public:
-    CsvWriter(Output &out, std::vector<std::string_view> extra) : m_out(out) {
+    CsvWriter(Output &out, std::vector<std::string_view> extra, bool withHeader) : m_out(out) {
+        if (!withHeader) {
+            return;
+        }
         bool first = true;
         for (const auto column : kColumns) {
             header(column, first);
@@ -54,14 +69,31 @@ class CsvWriter final : public RowWriter {
 
     void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) override {
         // Only the input and the texts can hold a comma or a quote; the
-        // model's own cells never do.
-        appendCsvCell(m_out, cells[kInput]);
-        m_out.append(',');
-        m_out.append(cells.csvMiddle());
-        m_out.append(',');
-        appendCsvCell(m_out, cells[kWarning]);
-        m_out.append(',');
-        appendCsvCell(m_out, cells[kError]);
+        // model's own cells never do. A row is written in place.
+        const std::string_view input = cells[kInput];
+        const std::string_view middle = cells.csvMiddle();
+        const std::string_view warning = cells[kWarning];
+        const std::string_view error = cells[kError];
+        const std::size_t most = 2 * (input.size() + warning.size() + error.size()) + middle.size() + 16;
+        if (most <= Output::kSize) {
+            char *out = putCsvCell(m_out.room(most), input);
+            *out++ = ',';
+            std::memcpy(out, middle.data(), middle.size());
+            out += middle.size();
+            *out++ = ',';
+            out = putCsvCell(out, warning);
+            *out++ = ',';
+            out = putCsvCell(out, error);
+            m_out.commit(out);
+        } else {
+            appendCsvCell(m_out, input);
+            m_out.append(',');
+            m_out.append(middle);
+            m_out.append(',');
+            appendCsvCell(m_out, warning);
+            m_out.append(',');
+            appendCsvCell(m_out, error);
+        }
         for (const auto cell : extra) {
             m_out.append(',');
             appendCsvCell(m_out, cell);
@@ -197,10 +229,10 @@ class TextWriter final : public RowWriter {
 } // namespace
 
 std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out,
-                                         std::vector<std::string_view> extra) {
+                                         std::vector<std::string_view> extra, bool header) {
     switch (format) {
     case OutputFormat::Csv:
-        return std::make_unique<CsvWriter>(out, std::move(extra));
+        return std::make_unique<CsvWriter>(out, std::move(extra), header);
     case OutputFormat::Json:
         return std::make_unique<JsonWriter>(out, std::move(extra));
     case OutputFormat::Text:

@@ -19,6 +19,8 @@ enum class OutputFormat { Text, Csv, Json };
 class Output {
   public:
     explicit Output(std::FILE *file) : m_file(file), m_buffer(kSize) {}
+    // Into memory instead, for a part of the output made on another thread.
+    explicit Output(std::string &memory) : m_memory(&memory), m_buffer(kSize) {}
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
     ~Output() { flush(); }
@@ -51,11 +53,22 @@ class Output {
     void flush();
     bool failed() const { return m_failed; }
 
-  private:
+    // Room for `size` bytes (at most kSize) to be written in place, then
+    // taken with commit().
     static constexpr std::size_t kSize = 1 << 18;
+    char *room(std::size_t size) {
+        if (size > kSize - m_used) {
+            flush();
+        }
+        return m_buffer.data() + m_used;
+    }
+    void commit(const char *end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
+
+  private:
     void write(std::string_view bytes);
 
-    std::FILE *m_file;
+    std::FILE *m_file = nullptr;
+    std::string *m_memory = nullptr;
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
     bool m_failed = false;
@@ -64,6 +77,8 @@ class Output {
 // One cell as RFC 4180 wants it: quoted, with doubled quotes, only where it
 // holds a comma, a quote or a line break.
 void appendCsvCell(Output &out, std::string_view cell);
+// The same into a buffer with room for 2 * cell.size() + 2 bytes; gives the end.
+char *putCsvCell(char *out, std::string_view cell);
 
 // Writes result rows in one format, streaming; extra columns (the values of
 // a live read) follow the converter's.
@@ -74,7 +89,8 @@ class RowWriter {
     virtual void finish() = 0;
 };
 
+// `header` false leaves out the CSV header, for rows that continue a table.
 std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out,
-                                         std::vector<std::string_view> extraColumns = {});
+                                         std::vector<std::string_view> extraColumns = {}, bool header = true);
 
 } // namespace tarnovel::cli

@@ -148,6 +148,25 @@ TEST(Cli, HostileLinesEachGetARow) {
     EXPECT_EQ(run.err, "tarnovel-cli: 5 of 5 lines failed; the first on line 1\n");
 }
 
+// A long stream is converted in runs on all cores: the rows still come out
+// in their order, as the same addresses given as arguments do.
+TEST(Cli, LongStreamKeepsItsOrder) {
+    std::vector<std::string> addresses{"--format", "csv"};
+    std::string input;
+    for (int i = 0; i < 40000; ++i) {
+        // Failures only from the second run of lines on, to see its line numbers.
+        const bool straddles = i > 20000 && i % 997 == 0;
+        const std::string address = "VW" + std::to_string(2 * i + (straddles ? 1 : 0));
+        addresses.push_back(address);
+        input += address + (i % 5000 == 0 ? "\n\n" : "\n");
+    }
+    const CliRun streamed = runCli({"--format", "csv"}, input);
+    const CliRun given = runCli(addresses);
+    EXPECT_EQ(streamed.status, 1);
+    EXPECT_EQ(streamed.out, given.out);
+    EXPECT_EQ(streamed.err, "tarnovel-cli: 20 of 40000 lines failed; the first on line 20943\n");
+}
+
 TEST(Cli, EmptyInputGivesTheHeaderOnly) {
     const CliRun run = runCli({"--format", "csv"}, "");
     EXPECT_EQ(run.status, 0);
