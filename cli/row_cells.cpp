@@ -103,6 +103,7 @@ void RowCells::fill(std::string_view input, const Result<AddressConversion> &res
     if (failure != nullptr) {
         clear();
     } else {
+        m_input.clear();
         m_warning.clear();
         m_error.clear();
         m_cells[kWarning] = {};

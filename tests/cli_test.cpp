@@ -131,21 +131,30 @@ TEST(Cli, JsonIsAnArrayWithTheSameKeys) {
 TEST(Cli, HostileLinesEachGetARow) {
     const std::string longLine(10000, '9');
     const std::string input = std::string("VW1\0 00\n", 8) + "\xFF\xFE" + "I0.0\n" + longLine + "\n" +
-                              "\xE4\xB8\xAD" + "\n" + "VW100";
+                              "\xE4\xB8\xAD" + "\n" + "hr\t50\nhr\t52\n" + "VW100";
     const CliRun run = runCli({"--format", "csv", "--start", "1"}, input);
     EXPECT_EQ(run.status, 1);
     int rows = 0;
     for (std::size_t at = 0; (at = run.out.find("\r\n", at)) != std::string::npos; at += 2) {
         ++rows;
     }
-    EXPECT_EQ(rows, 1 + 5);
+    EXPECT_EQ(rows, 1 + 7);
     EXPECT_NE(run.out.find("VW1\xEF\xBF\xBD 00,"), std::string::npos) << "NUL shown as U+FFFD";
     EXPECT_NE(run.out.find("\xEF\xBF\xBD\xEF\xBF\xBDI0.0,"), std::string::npos) << "broken UTF-8 replaced";
     EXPECT_NE(run.out.find("longer than 4096 bytes"), std::string::npos);
     EXPECT_NE(run.out.find("\xE4\xB8\xAD,"), std::string::npos) << "valid UTF-8 kept";
+    // A tab inside a good address is shown replaced, row after row.
+    EXPECT_NE(run.out.find("\r\nhr\xEF\xBF\xBD"
+                           "50,VW101,"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\r\nhr\xEF\xBF\xBD"
+                           "52,VW105,"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("VW100,,,,,,,,,,,,,a word must start"), std::string::npos)
         << "last line without LF";
-    EXPECT_EQ(run.err, "tarnovel-cli: 5 of 5 lines failed; the first on line 1\n");
+    EXPECT_EQ(run.err, "tarnovel-cli: 5 of 7 lines failed; the first on line 1\n");
 }
 
 // A long stream is converted in runs on all cores: the rows still come out
