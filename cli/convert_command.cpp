@@ -105,9 +105,9 @@ struct ConvertedChunk {
 };
 
 // Lines in a chunk: enough that a thread's start costs nothing against them.
-constexpr std::size_t kChunkLines = 16384;
+constexpr std::size_t kChunkLines = 8192;
 // Chunks converted ahead of the one being written, which bounds the memory.
-constexpr std::size_t kChunksAhead = 4;
+constexpr std::size_t kChunksAhead = 2;
 
 void convertLine(std::string_view text, std::size_t number, bool tooLong, const ConvertOptions &options,
                  RowCells &cells, RowWriter &writer, FailureTally &tally) {
