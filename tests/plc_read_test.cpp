@@ -137,7 +137,7 @@ struct LinkFailureCase {
 
 class PlcReadFailure : public testing::TestWithParam<LinkFailureCase> {};
 
-// Each failure is one line, within the timeout, and fails the rows it reached.
+// Each failure is one line, within the timeout, and fails the rows of its request.
 TEST_P(PlcReadFailure, EndsWithinTheTimeout) {
     const auto &c = GetParam();
     PlcTestServer server(plcMemory(), c.behaviour);
@@ -152,10 +152,16 @@ TEST_P(PlcReadFailure, EndsWithinTheTimeout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, PlcReadFailure,
-    testing::Values(LinkFailureCase{"never_answers", Behaviour::Silent, "no answer within 300 ms"},
-                    LinkFailureCase{"closes_mid_reply", Behaviour::CloseMidReply,
-                                    "the PLC closed the connection before its reply was complete"},
-                    LinkFailureCase{"wrong_length", Behaviour::WrongLength, "a reply of the wrong length"}),
+    testing::Values(
+        LinkFailureCase{"never_answers", Behaviour::Silent, "no answer within 300 ms"},
+        LinkFailureCase{"closes_mid_reply", Behaviour::CloseMidReply,
+                        "the PLC closed the connection before its reply was complete"},
+        LinkFailureCase{"wrong_length", Behaviour::WrongLength, "a reply of the wrong length"},
+        LinkFailureCase{"exception_01", Behaviour::Exception01,
+                        "exception 01 (illegal function): the PLC does not take this function code"},
+        LinkFailureCase{"exception_03", Behaviour::Exception03,
+                        "exception 03 (illegal data value): the request's count is out of range"},
+        LinkFailureCase{"exception_04", Behaviour::Exception04, "exception 04 (slave device failure)"}),
     [](const auto &info) { return info.param.name; });
 
 TEST(PlcRead, PortWhereNothingListens) {

@@ -147,7 +147,20 @@ void PlcTestServer::serve(void *opaque, int socket) {
             (void)!write(socket, reply, 14);
             continue;
         }
-        modbus_reply(context, query, length, mapping);
+        switch (m_behaviour) {
+        case Behaviour::Exception01:
+            modbus_reply_exception(context, query, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
+            break;
+        case Behaviour::Exception03:
+            modbus_reply_exception(context, query, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
+            break;
+        case Behaviour::Exception04:
+            modbus_reply_exception(context, query, MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE);
+            break;
+        default:
+            modbus_reply(context, query, length, mapping);
+            break;
+        }
     }
     modbus_mapping_free(mapping);
 }
