@@ -380,6 +380,21 @@ Result<ModbusReference> parseReference(std::string_view text) {
     return parseProtocolAddress(*table, text.substr(letters));
 }
 
+std::string referenceText(const ModbusReference &reference) {
+    std::uint32_t number =
+        100000U * static_cast<std::uint32_t>(tableDigit(reference.table)) + reference.offset + 1;
+    std::string text(6, '0');
+    for (std::size_t i = 6; i-- > 0; number /= 10) {
+        text[i] = static_cast<char>('0' + number % 10);
+    }
+    if (reference.bit) {
+        text += '.';
+        text += static_cast<char>('0' + *reference.bit / 10);
+        text += static_cast<char>('0' + *reference.bit % 10);
+    }
+    return text;
+}
+
 std::int64_t vRegisterOffset(std::int64_t byte, std::int64_t start) {
     return floorHalf(byte - start);
 }

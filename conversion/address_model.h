@@ -104,6 +104,9 @@ Result<ModbusReference> parseReference(std::string_view text);
 // The table's name in a protocol address: "coil", "di", "ir" or "hr".
 std::string_view protocolName(ModbusTable table);
 
+// The 6-digit text of a reference, with a bit as two decimals: "400051.08".
+std::string referenceText(const ModbusReference &reference);
+
 // The V register rule: the register after 40001 that holds V byte `byte`
 // when register 40001 is the word at VB `start`, and whether the byte is
 // that register's high byte (bits 8 to 15), as V memory is big-endian.

@@ -11,25 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
 using namespace tarnovel;
-
-std::string referenceText(const ModbusReference &reference) {
-    ModbusLocation location;
-    location.table = reference.table;
-    location.offset = reference.offset;
-    char text[24];
-    std::snprintf(text, sizeof text, "%06u", *reference6(location));
-    std::string result = text;
-    if (reference.bit) {
-        std::snprintf(text, sizeof text, ".%02u", static_cast<unsigned>(*reference.bit));
-        result += text;
-    }
-    return result;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char *>(data), size);

@@ -200,12 +200,12 @@ std::string roundTrip(const PlcAddress &address, const ModbusSettings &settings)
         return plcText(address) + ": " + std::string(failureId(*failure));
     }
     const auto &where = std::get<ModbusLocation>(location);
-    char text[24];
-    std::snprintf(text, sizeof text, "%06u", *reference6(where));
-    std::string reference = text;
-    if (where.bit) {
-        std::snprintf(text, sizeof text, ".%02u", static_cast<unsigned>(*where.bit));
-        reference += text;
+    const std::string reference =
+        referenceText({where.table, static_cast<std::uint32_t>(where.offset), where.bit});
+    char six[8];
+    std::snprintf(six, sizeof six, "%06u", *reference6(where));
+    if (reference.substr(0, 6) != six) {
+        return plcText(address) + ": text " + reference;
     }
     const auto parsed = parseReference(reference);
     const auto back = plcAddressOf(std::get<ModbusReference>(parsed), settings);
