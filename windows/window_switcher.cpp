@@ -6,7 +6,6 @@
 #include "windows/area_menu.h"
 #include "windows/conversion_window.h"
 #include "windows/help_window.h"
-
 #include "windows/twips.h"
 
 #include <QMenuBar>
