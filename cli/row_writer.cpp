@@ -20,7 +20,7 @@ void Output::write(std::string_view bytes) {
 }
 
 void Output::flush() {
-    write({m_buffer.data(), m_used});
+    write({m_buffer.get(), m_used});
     m_used = 0;
     if (m_file != nullptr && std::fflush(m_file) != 0) {
         m_failed = true;

@@ -18,9 +18,9 @@ enum class OutputFormat { Text, Csv, Json };
 // Buffered writing to a stream; a failed write is remembered, not thrown.
 class Output {
   public:
-    explicit Output(std::FILE *file) : m_file(file), m_buffer(kSize) {}
+    explicit Output(std::FILE *file) : m_file(file), m_buffer(new char[kSize]) {}
     // Into memory instead, for a part of the output made on another thread.
-    explicit Output(std::string &memory) : m_memory(&memory), m_buffer(kSize) {}
+    explicit Output(std::string &memory) : m_memory(&memory), m_buffer(new char[kSize]) {}
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
     ~Output() { flush(); }
@@ -34,7 +34,7 @@ class Output {
             }
         }
         // Most pieces are a few bytes, for which a call to memcpy costs more than the copy.
-        char *out = m_buffer.data() + m_used;
+        char *out = m_buffer.get() + m_used;
         if (text.size() <= 16) {
             for (const char c : text) {
                 *out++ = c;
@@ -60,16 +60,16 @@ class Output {
         if (size > kSize - m_used) {
             flush();
         }
-        return m_buffer.data() + m_used;
+        return m_buffer.get() + m_used;
     }
-    void commit(const char *end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
+    void commit(const char *end) { m_used = static_cast<std::size_t>(end - m_buffer.get()); }
 
   private:
     void write(std::string_view bytes);
 
     std::FILE *m_file = nullptr;
     std::string *m_memory = nullptr;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer; // written before it is read: no need to clear it
     std::size_t m_used = 0;
     bool m_failed = false;
 };

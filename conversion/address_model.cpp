@@ -299,16 +299,29 @@ std::string_view areaPrefix(PlcArea area) {
     return "";
 }
 
-Result<PlcAddress> parsePlcAddress(std::string_view text) {
+namespace {
+
+// An address without its blanks, and the letters it starts with.
+struct AddressText {
+    std::string_view text;
+    std::string_view letters;
+};
+
+AddressText splitLetters(std::string_view text) {
     text = trimmed(text);
-    if (text.empty()) {
-        return Failure::EmptyText;
-    }
     std::size_t letters = 0;
     while (letters < text.size() && isLetter(text[letters])) {
         ++letters;
     }
-    const std::string_view name = text.substr(0, letters);
+    return {text, text.substr(0, letters)};
+}
+
+Result<PlcAddress> parsePlc(const AddressText &address) {
+    const auto [text, name] = address;
+    const std::size_t letters = name.size();
+    if (text.empty()) {
+        return Failure::EmptyText;
+    }
     const auto known = std::find_if(kAreas.begin(), kAreas.end(),
                                     [name](const AreaName &a) { return equalsIgnoringCase(name, a.name); });
     if (known == kAreas.end()) {
@@ -344,6 +357,27 @@ Result<PlcAddress> parsePlcAddress(std::string_view text) {
     return PlcAddress{known->area, static_cast<std::uint32_t>(*byte), static_cast<std::uint8_t>(*bit)};
 }
 
+Result<ModbusReference> parseRef(const AddressText &address) {
+    const auto [text, letters] = address;
+    if (text.empty()) {
+        return Failure::EmptyText;
+    }
+    if (isDigit(text.front())) {
+        return parseNumericReference(text);
+    }
+    const auto table = tableNamed(letters);
+    if (!table) {
+        return Failure::UnknownArea;
+    }
+    return parseProtocolAddress(*table, text.substr(letters.size()));
+}
+
+} // namespace
+
+Result<PlcAddress> parsePlcAddress(std::string_view text) {
+    return parsePlc(splitLetters(text));
+}
+
 PlcName plcName(const PlcAddress &address) {
     PlcName name;
     const std::string_view prefix = areaPrefix(address.area);
@@ -362,22 +396,7 @@ std::string plcText(const PlcAddress &address) {
 }
 
 Result<ModbusReference> parseReference(std::string_view text) {
-    text = trimmed(text);
-    if (text.empty()) {
-        return Failure::EmptyText;
-    }
-    if (isDigit(text.front())) {
-        return parseNumericReference(text);
-    }
-    std::size_t letters = 0;
-    while (letters < text.size() && isLetter(text[letters])) {
-        ++letters;
-    }
-    const auto table = tableNamed(text.substr(0, letters));
-    if (!table) {
-        return Failure::UnknownArea;
-    }
-    return parseProtocolAddress(*table, text.substr(letters));
+    return parseRef(splitLetters(text));
 }
 
 std::string referenceText(const ModbusReference &reference) {
@@ -497,23 +516,20 @@ Result<PlcAddress> plcAddressOf(const ModbusReference &reference, const ModbusSe
 }
 
 Result<AddressConversion> convertAddress(std::string_view text, const ModbusSettings &settings) {
-    text = trimmed(text);
-    if (text.empty()) {
+    const AddressText typed = splitLetters(text);
+    if (typed.text.empty()) {
         return Failure::EmptyText;
     }
-    std::size_t letters = 0;
-    while (letters < text.size() && isLetter(text[letters])) {
-        ++letters;
-    }
+    // A reference starts with a digit or a table's name, a PLC address with its area.
     Result<PlcAddress> plc = Failure::EmptyText;
-    if (letters == 0 || tableNamed(text.substr(0, letters))) {
-        const auto reference = parseReference(text);
+    if (typed.letters.empty() || tableNamed(typed.letters)) {
+        const auto reference = parseRef(typed);
         if (const auto *failure = failureOf(reference)) {
             return *failure;
         }
         plc = plcAddressOf(std::get<ModbusReference>(reference), settings);
     } else {
-        plc = parsePlcAddress(text);
+        plc = parsePlc(typed);
     }
     if (const auto *failure = failureOf(plc)) {
         return *failure;
