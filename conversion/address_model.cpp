@@ -317,7 +317,8 @@ AddressText splitLetters(std::string_view text) {
 }
 
 Result<PlcAddress> parsePlc(const AddressText &address) {
-    const auto [text, name] = address;
+    const std::string_view text = address.text;
+    const std::string_view name = address.letters;
     const std::size_t letters = name.size();
     if (text.empty()) {
         return Failure::EmptyText;
@@ -358,7 +359,8 @@ Result<PlcAddress> parsePlc(const AddressText &address) {
 }
 
 Result<ModbusReference> parseRef(const AddressText &address) {
-    const auto [text, letters] = address;
+    const std::string_view text = address.text;
+    const std::string_view letters = address.letters;
     if (text.empty()) {
         return Failure::EmptyText;
     }
