@@ -2,54 +2,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/convert_command.h"
 
+#include "cli/failure_tally.h"
 #include "cli/line_reader.h"
+#include "cli/parallel_stream.h"
 #include "cli/row_cells.h"
 #include "cli/tag_table_reader.h"
 
 #include <algorithm>
 #include <array>
-#include <deque>
-#include <functional>
-#include <future>
 #include <thread>
 
 namespace tarnovel::cli {
 namespace {
-
-// Counts the failed rows and remembers where the first one came from.
-class FailureTally {
-  public:
-    // `where` names the input, and is only asked for the first failure.
-    template <typename Where> void add(bool failed, const Where &where) {
-        ++m_rows;
-        if (failed && m_failed++ == 0) {
-            m_first = where();
-        }
-    }
-
-    // The tally of the input that follows this one.
-    void append(const FailureTally &later) {
-        if (m_failed == 0 && later.m_failed > 0) {
-            m_first = later.m_first;
-        }
-        m_rows += later.m_rows;
-        m_failed += later.m_failed;
-    }
-
-    int finish(std::FILE *err, std::string_view unit) const {
-        if (m_failed == 0) {
-            return kAllConverted;
-        }
-        std::fprintf(err, "tarnovel-cli: %zu of %zu %.*s failed; the first on %s\n", m_failed, m_rows,
-                     static_cast<int>(unit.size()), unit.data(), m_first.c_str());
-        return kSomeFailed;
-    }
-
-  private:
-    std::size_t m_rows = 0;
-    std::size_t m_failed = 0;
-    std::string m_first;
-};
 
 // One input and the addresses that follow it, one row each.
 template <typename Where>
@@ -86,29 +50,6 @@ bool isBlankLine(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
-// A run of input lines, copied out of the reader so that another thread can
-// convert them while the next run is read.
-struct LineChunk {
-    struct Line {
-        std::size_t offset = 0;
-        std::size_t size = 0;
-        std::size_t number = 0;
-        bool tooLong = false;
-    };
-    std::string text;
-    std::vector<Line> lines;
-};
-
-struct ConvertedChunk {
-    std::string bytes;
-    FailureTally tally;
-};
-
-// Lines in a chunk: enough that a thread's start costs nothing against them.
-constexpr std::size_t kChunkLines = 8192;
-// Chunks converted ahead of the one being written, which bounds the memory.
-constexpr std::size_t kChunksAhead = 2;
-
 void convertLine(std::string_view text, std::size_t number, bool tooLong, const ConvertOptions &options,
                  RowCells &cells, RowWriter &writer, FailureTally &tally) {
     const auto where = [number] { return "line " + std::to_string(number); };
@@ -122,55 +63,36 @@ void convertLine(std::string_view text, std::size_t number, bool tooLong, const 
 }
 
 // CSV rows carry no state from one to the next, so runs of lines convert
-// on all cores and are written in their order.
-ConvertedChunk convertChunk(const LineChunk &chunk, const ConvertOptions &options) {
-    ConvertedChunk converted;
-    Output output(converted.bytes);
-    const auto writer = makeRowWriter(OutputFormat::Csv, output, {}, false);
-    RowCells cells;
-    for (const auto &line : chunk.lines) {
-        convertLine(std::string_view(chunk.text).substr(line.offset, line.size), line.number, line.tooLong,
-                    options, cells, *writer, converted.tally);
-    }
-    writer->finish();
-    return converted;
-}
-
-// Standard input to CSV on every core; gives false if the input could not be read.
-bool convertStreamInParallel(const ConvertOptions &options, LineReader &reader, Output &output,
-                             FailureTally &tally) {
-    std::deque<std::future<ConvertedChunk>> pending;
-    const auto writeOldest = [&] {
-        ConvertedChunk converted = pending.front().get();
-        pending.pop_front();
+// on worker threads and are written in their order.
+void convertStreamInParallel(const ConvertOptions &options, LineReader &reader, Output &output,
+                             FailureTally &tally, unsigned workers) {
+    const auto fill = [&reader](LineChunk &chunk) {
+        while (chunk.lines.size() < kChunkLines) {
+            const auto line = reader.next();
+            if (!line) {
+                break;
+            }
+            if (!isBlankLine(line->text)) {
+                chunk.lines.push_back({chunk.text.size(), line->text.size(), line->number, line->tooLong});
+                chunk.text.append(line->text);
+            }
+        }
+        return !chunk.lines.empty();
+    };
+    const auto convert = [&options](const LineChunk &chunk, ConvertedChunk &converted) {
+        const auto writer = makeRowWriter(OutputFormat::Csv, converted.output, {}, false);
+        RowCells cells;
+        for (const auto &line : chunk.lines) {
+            convertLine(std::string_view(chunk.text).substr(line.offset, line.size), line.number,
+                        line.tooLong, options, cells, *writer, converted.tally);
+        }
+        writer->finish();
+    };
+    const auto write = [&output, &tally](const ConvertedChunk &converted) {
         output.append(converted.bytes);
         tally.append(converted.tally);
     };
-    LineChunk chunk;
-    const auto send = [&] {
-        pending.push_back(std::async(std::launch::async, convertChunk, std::move(chunk), std::cref(options)));
-        chunk = LineChunk();
-        if (pending.size() > kChunksAhead) {
-            writeOldest();
-        }
-    };
-    while (const auto line = reader.next()) {
-        if (isBlankLine(line->text)) {
-            continue;
-        }
-        chunk.lines.push_back({chunk.text.size(), line->text.size(), line->number, line->tooLong});
-        chunk.text.append(line->text);
-        if (chunk.lines.size() == kChunkLines) {
-            send();
-        }
-    }
-    if (!chunk.lines.empty()) {
-        send();
-    }
-    while (!pending.empty()) {
-        writeOldest();
-    }
-    return !reader.failed();
+    convertInOrder(fill, convert, write, workers);
 }
 
 std::string_view withoutBom(std::string_view text) {
@@ -208,8 +130,9 @@ int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std
         }
     } else {
         LineReader reader(in);
-        if (options.format == OutputFormat::Csv && std::thread::hardware_concurrency() > 1) {
-            convertStreamInParallel(options, reader, output, tally);
+        if (const unsigned cores = std::thread::hardware_concurrency();
+            options.format == OutputFormat::Csv && cores > 1) {
+            convertStreamInParallel(options, reader, output, tally, cores);
         } else {
             while (const auto line = reader.next()) {
                 if (!isBlankLine(line->text)) {

@@ -140,10 +140,21 @@ void RowCells::fill(std::string_view input, const Result<AddressConversion> &res
         p += text.size();
     };
     // References fit their width: 5 digits up to 49999, 6 up to 465536.
+    // Two digits at a time, from the end.
     const auto putPadded = [&p](std::uint32_t value, int width) {
-        for (int i = width - 1; i >= 0; --i) {
-            p[i] = static_cast<char>('0' + value % 10);
-            value /= 10;
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536"
+            "37383940414243444546474849505152535455565758596061626364656667686970717273"
+            "7475767778798081828384858687888990919293949596979899";
+        int i = width;
+        for (; i >= 2; i -= 2) {
+            const std::uint32_t pair = value % 100;
+            value /= 100;
+            p[i - 1] = kPairs[2 * pair + 1];
+            p[i - 2] = kPairs[2 * pair];
+        }
+        if (i == 1) {
+            p[0] = static_cast<char>('0' + value % 10);
         }
         p += width;
     };
