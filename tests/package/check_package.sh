@@ -14,7 +14,8 @@ if ! findings="$(lintian --fail-on error,warning "$deb" 2>&1)"; then
     echo "package check: lintian reports errors or warnings" >&2
     exit 1
 fi
-printf 'package check: lintian: %s\n' "$(printf '%s\n' "$findings" | grep -v "root privileges" | tr '\n' ' ')"
+findings="$(printf '%s\n' "$findings" | sed '/root privileges/d' | tr '\n' ' ')"
+echo "package check: lintian: ${findings:-no error or warning}"
 
 root=""
 installed=no
