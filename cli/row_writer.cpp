@@ -122,16 +122,17 @@ class JsonWriter final : public RowWriter {
         m_out.append("[");
     }
 
+    // The keys are the fixed column names; each value is null, a number, or
+    // a string that nlohmann-json quotes wherever it needs escaping.
     void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) override {
-        nlohmann::ordered_json row;
+        m_out.append(m_rows++ == 0 ? "\n  {" : ",\n  {");
         for (std::size_t column = 0; column < kColumns.size(); ++column) {
-            row[std::string(kColumns[column])] = value(cells[column], isNumber(column));
+            member(column == 0, kColumns[column], cells[column], isNumber(column));
         }
         for (std::size_t i = 0; i < extra.size() && i < m_extra.size(); ++i) {
-            row[std::string(m_extra[i])] = value(extra[i], false);
+            member(false, m_extra[i], extra[i], false);
         }
-        m_out.append(m_rows++ == 0 ? "\n  " : ",\n  ");
-        m_out.append(row.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        m_out.append('}');
     }
 
     void finish() override {
@@ -144,15 +145,26 @@ class JsonWriter final : public RowWriter {
         return column == kOffset || column == kCount || column == kBit;
     }
 
-    static nlohmann::ordered_json value(std::string_view cell, bool number) {
-        if (cell.empty()) {
-            return nullptr;
-        }
+    void member(bool first, std::string_view key, std::string_view cell, bool number) {
+        m_out.append(first ? "\"" : ",\"");
+        m_out.append(key);
+        m_out.append("\":");
         long long parsed = 0;
-        if (number && std::from_chars(cell.data(), cell.data() + cell.size(), parsed).ec == std::errc{}) {
-            return parsed;
+        if (cell.empty()) {
+            m_out.append("null");
+        } else if (number &&
+                   std::from_chars(cell.data(), cell.data() + cell.size(), parsed).ec == std::errc{}) {
+            m_out.append(cell);
+        } else if (std::none_of(cell.begin(), cell.end(), [](char c) {
+                       return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+                   })) {
+            m_out.append('"');
+            m_out.append(cell);
+            m_out.append('"');
+        } else {
+            m_out.append(nlohmann::json(std::string(cell))
+                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         }
-        return std::string(cell);
     }
 
     Output &m_out;
