@@ -176,21 +176,24 @@ class JsonWriter final : public RowWriter {
 // still needs little memory; columns only ever widen.
 class TextWriter final : public RowWriter {
   public:
-    TextWriter(Output &out, std::vector<std::string_view> extra) : m_out(out) {
-        std::vector<std::string> header(kColumns.begin(), kColumns.end());
-        header.insert(header.end(), extra.begin(), extra.end());
-        m_rows.push_back(std::move(header));
+    TextWriter(Output &out, std::vector<std::string_view> extra)
+        : m_out(out), m_columns(kColumns.size() + extra.size()), m_widths(m_columns, 0) {
+        for (const auto column : kColumns) {
+            keep(column);
+        }
+        for (const auto column : extra) {
+            keep(column);
+        }
     }
 
     void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) override {
-        std::vector<std::string> row;
-        row.reserve(kColumns.size() + extra.size());
         for (std::size_t column = 0; column < kColumns.size(); ++column) {
-            row.emplace_back(cells[column]);
+            keep(cells[column]);
         }
-        row.insert(row.end(), extra.begin(), extra.end());
-        m_rows.push_back(std::move(row));
-        if (m_rows.size() >= kBlock) {
+        for (std::size_t i = 0; i < m_columns - kColumns.size(); ++i) {
+            keep(i < extra.size() ? extra[i] : std::string_view());
+        }
+        if (m_cells.size() >= kBlock * m_columns) {
             writeBlock();
         }
     }
@@ -203,27 +206,45 @@ class TextWriter final : public RowWriter {
   private:
     static constexpr std::size_t kBlock = 1024;
 
+    struct Cell {
+        std::size_t offset;
+        std::size_t size;
+        std::size_t width;
+    };
+
+    // A block's cells live in one string, row after row.
+    void keep(std::string_view text) {
+        const Cell cell{m_text.size(), text.size(), displayWidth(text)};
+        m_text.append(text);
+        std::size_t &width = m_widths[m_cells.size() % m_columns];
+        width = std::max(width, cell.width);
+        m_cells.push_back(cell);
+    }
+
     void writeBlock() {
-        for (const auto &row : m_rows) {
-            m_widths.resize(std::max(m_widths.size(), row.size()));
-            for (std::size_t i = 0; i < row.size(); ++i) {
-                m_widths[i] = std::max(m_widths[i], displayWidth(row[i]));
-            }
-        }
-        for (const auto &row : m_rows) {
-            std::size_t last = row.size();
-            while (last > 0 && row[last - 1].empty()) {
+        for (std::size_t row = 0; row < m_cells.size(); row += m_columns) {
+            std::size_t last = m_columns;
+            while (last > 0 && m_cells[row + last - 1].size == 0) {
                 --last;
             }
             for (std::size_t i = 0; i < last; ++i) {
-                m_out.append(row[i]);
+                const Cell &cell = m_cells[row + i];
+                m_out.append(std::string_view(m_text).substr(cell.offset, cell.size));
                 if (i + 1 < last) {
-                    m_out.append(std::string(m_widths[i] - displayWidth(row[i]) + 2, ' '));
+                    appendBlanks(m_widths[i] - cell.width + 2);
                 }
             }
             m_out.append('\n');
         }
-        m_rows.clear();
+        m_cells.clear();
+        m_text.clear();
+    }
+
+    void appendBlanks(std::size_t count) {
+        static constexpr std::string_view kBlanks = "                                ";
+        for (; count > 0; count -= std::min(count, kBlanks.size())) {
+            m_out.append(kBlanks.substr(0, std::min(count, kBlanks.size())));
+        }
     }
 
     // Characters, not bytes, so that non-ASCII input keeps the columns straight.
@@ -234,8 +255,10 @@ class TextWriter final : public RowWriter {
     }
 
     Output &m_out;
-    std::vector<std::vector<std::string>> m_rows;
-    std::vector<std::size_t> m_widths;
+    std::size_t m_columns;
+    std::vector<std::size_t> m_widths; // only ever widen
+    std::vector<Cell> m_cells;
+    std::string m_text;
 };
 
 } // namespace

@@ -176,6 +176,26 @@ TEST(Cli, LongStreamKeepsItsOrder) {
     EXPECT_EQ(streamed.err, "tarnovel-cli: 20 of 40000 lines failed; the first on line 20943\n");
 }
 
+// Text lines up its columns by characters, and leaves off empty cells at the end.
+TEST(Cli, TextIsAnAlignedTable) {
+    const CliRun run = runCli({"V100.0", "VD100", "\xE4\xB8\xAD"});
+    EXPECT_EQ(run.status, 1);
+    const std::string header =
+        "input   plc     table             reference  reference6  offset  offset_hex  count  "
+        "bit  byte  read_fc  write_fc  warning  error";
+    // One character, then blanks up to the error column.
+    const std::string wide = "\xE4\xB8\xAD" + std::string(header.find("error") - 1, ' ');
+    EXPECT_EQ(run.out,
+              header + "\n" +
+                  "V100.0  V100.0  holding register  40051.08   400051      50      0x0032      1      8    "
+                  "high  03       06 16\n"
+                  "VD100   VD100   holding register  40051      400051      50      0x0032      2           "
+                  "      03       06 16\n" +
+                  wide +
+                  "unknown area: give I, Q, AIW, V, VB, VW or VD, a 5- or 6-digit reference, or coil, di, "
+                  "ir or hr with a protocol address\n");
+}
+
 TEST(Cli, EmptyInputGivesTheHeaderOnly) {
     const CliRun run = runCli({"--format", "csv"}, "");
     EXPECT_EQ(run.status, 0);
