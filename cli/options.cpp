@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/options.h"
 
+#include "cli/native_io.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cctype>
@@ -191,7 +193,7 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
                      "or --format json\n");
         return kUsageError;
     }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> table(std::fopen(options.csvFile.c_str(), "rb"),
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> table(openFile(options.csvFile, "rb"),
                                                                  &std::fclose);
     if (!table) {
         std::fprintf(err, "tarnovel-cli: cannot open %s\n", options.csvFile.c_str());

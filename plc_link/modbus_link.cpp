@@ -15,7 +15,9 @@ LinkFailure failureOf(int error) {
         return {LinkError::ConnectionRefused, error};
     case EHOSTUNREACH:
     case ENETUNREACH:
+#ifdef EHOSTDOWN // not in Microsoft Windows' C runtime
     case EHOSTDOWN:
+#endif
     case EADDRNOTAVAIL:
         return {LinkError::HostUnreachable, error};
     case ETIMEDOUT:
@@ -60,13 +62,28 @@ LinkFailure failureOf(int error) {
     }
 }
 
+// Microsoft Windows opens COM10 and above only by their device path, and
+// libmodbus passes the name through as it is; the path serves COM1 too.
+std::string serialDevicePath(const std::string &device) {
+#ifdef _WIN32
+    const bool comPort = device.size() > 3 && (device[0] | 0x20) == 'c' && (device[1] | 0x20) == 'o' &&
+                         (device[2] | 0x20) == 'm' &&
+                         device.find_first_not_of("0123456789", 3) == std::string::npos;
+    if (comPort) {
+        return "\\\\.\\" + device;
+    }
+#endif
+    return device;
+}
+
 modbus_t *createContext(const LinkSettings &settings) {
     if (const auto *tcp = std::get_if<TcpTarget>(&settings.target)) {
         // The protocol-independent form: host names and IPv6 too.
         return modbus_new_tcp_pi(tcp->host.c_str(), tcp->port.c_str());
     }
     const auto &rtu = std::get<RtuTarget>(settings.target);
-    return modbus_new_rtu(rtu.device.c_str(), rtu.baud, rtu.parity, rtu.dataBits, rtu.stopBits);
+    return modbus_new_rtu(serialDevicePath(rtu.device).c_str(), rtu.baud, rtu.parity, rtu.dataBits,
+                          rtu.stopBits);
 }
 
 } // namespace

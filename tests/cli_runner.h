@@ -5,12 +5,20 @@
 // Runs tarnovel-cli as a user does and collects what comes out.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace cli_runner {
 
@@ -20,6 +28,100 @@ struct CliRun {
     std::string err;
 };
 
+// Paths are UTF-8 here; Microsoft Windows opens them through UTF-16.
+inline std::filesystem::path fsPath(const std::string &utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline std::string readFile(const std::string &path) {
+    std::ifstream file(fsPath(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Per process, since ctest runs the cases of this file side by side.
+inline std::string scratchPath(const std::string &name) {
+#ifdef _WIN32
+    const int pid = _getpid();
+#else
+    const int pid = getpid();
+#endif
+    return ::testing::TempDir() + "tarnovel_cli_" + std::to_string(pid) + "_" + name;
+}
+
+inline std::string scratchFile(const std::string &name, const std::string &content) {
+    const std::string path = scratchPath(name);
+    std::ofstream(fsPath(path), std::ios::binary) << content;
+    return path;
+}
+
+#ifdef _WIN32
+
+inline std::wstring wide(const std::string &utf8) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
+    return text;
+}
+
+// Quotes one argument the way the C runtime splits a command line.
+inline std::wstring quoted(const std::wstring &arg) {
+    std::wstring out = L"\"";
+    std::size_t slashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++slashes;
+            continue;
+        }
+        out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+        slashes = 0;
+        out += c;
+    }
+    out.append(slashes * 2, L'\\');
+    return out + L"\"";
+}
+
+inline HANDLE inheritable(const std::string &path, bool write) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileW(wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, &inherit,
+                       write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Standard input, output and error are files, so that no pipe can fill up.
+inline CliRun runCli(const std::vector<std::string> &args, const std::string &input = {}) {
+    const std::string inputPath = scratchFile("stdin", input);
+    const std::string outPath = scratchPath("stdout");
+    const std::string errPath = scratchPath("stderr");
+    std::wstring commandLine = quoted(wide(TARNOVEL_CLI));
+    for (const auto &arg : args) {
+        commandLine += L" " + quoted(wide(arg));
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inheritable(inputPath, false);
+    startup.hStdOutput = inheritable(outPath, true);
+    startup.hStdError = inheritable(errPath, true);
+    PROCESS_INFORMATION process{};
+    CliRun run;
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        run.status = static_cast<int>(code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(startup.hStdInput);
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    return run;
+}
+
+#else
+
 inline std::string readAll(int fd) {
     std::string text;
     char buffer[4096];
@@ -28,17 +130,6 @@ inline std::string readAll(int fd) {
         text.append(buffer, static_cast<std::size_t>(got));
     }
     return text;
-}
-
-// Per process, since ctest runs the cases of this file side by side.
-inline std::string scratchPath(const std::string &name) {
-    return ::testing::TempDir() + "tarnovel_cli_" + std::to_string(getpid()) + "_" + name;
-}
-
-inline std::string scratchFile(const std::string &name, const std::string &content) {
-    const std::string path = scratchPath(name);
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
 }
 
 // Standard input comes from a file, so that no pipe can fill up and block.
@@ -70,9 +161,10 @@ inline CliRun runCli(const std::vector<std::string> &args, const std::string &in
     int status = 0;
     waitpid(child, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream errFile(errPath, std::ios::binary);
-    run.err.assign(std::istreambuf_iterator<char>(errFile), {});
+    run.err = readFile(errPath);
     return run;
 }
+
+#endif
 
 } // namespace cli_runner

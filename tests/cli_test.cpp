@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -157,10 +155,26 @@ TEST(Cli, HostileLinesEachGetARow) {
     EXPECT_EQ(run.err, "tarnovel-cli: 5 of 7 lines failed; the first on line 1\n");
 }
 
+// The rows of addresses given as arguments, a few thousand at a time: a
+// Microsoft Windows command line holds at most 32,767 characters.
+std::string csvOfArguments(const std::vector<std::string> &addresses) {
+    const std::size_t perRun = 2000;
+    std::string out;
+    for (std::size_t first = 0; first < addresses.size(); first += perRun) {
+        std::vector<std::string> args{"--format", "csv"};
+        const auto last =
+            addresses.begin() + static_cast<std::ptrdiff_t>(std::min(addresses.size(), first + perRun));
+        args.insert(args.end(), addresses.begin() + static_cast<std::ptrdiff_t>(first), last);
+        const std::string rows = runCli(args).out;
+        out += first == 0 ? rows : rows.substr(rows.find('\n') + 1);
+    }
+    return out;
+}
+
 // A long stream is converted in runs on all cores: the rows still come out
 // in their order, as the same addresses given as arguments do.
 TEST(Cli, LongStreamKeepsItsOrder) {
-    std::vector<std::string> addresses{"--format", "csv"};
+    std::vector<std::string> addresses;
     std::string input;
     for (int i = 0; i < 40000; ++i) {
         // Failures only from the second run of lines on, to see its line numbers.
@@ -170,9 +184,8 @@ TEST(Cli, LongStreamKeepsItsOrder) {
         input += address + (i % 5000 == 0 ? "\n\n" : "\n");
     }
     const CliRun streamed = runCli({"--format", "csv"}, input);
-    const CliRun given = runCli(addresses);
     EXPECT_EQ(streamed.status, 1);
-    EXPECT_EQ(streamed.out, given.out);
+    EXPECT_EQ(streamed.out, csvOfArguments(addresses));
     EXPECT_EQ(streamed.err, "tarnovel-cli: 20 of 40000 lines failed; the first on line 20943\n");
 }
 
@@ -229,6 +242,18 @@ TEST(Cli, TagTableKeepsEveryOriginalByte) {
         "straddles registers 40051 and 40052\r\n";
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "tarnovel-cli: 2 of 4 rows failed; the first on line 6\n");
+}
+
+// A Chinese file name and column name, as a Chinese Microsoft Windows passes
+// them: arguments and paths stay UTF-8 inside the program.
+TEST(Cli, ChineseFileAndColumnNames) {
+    const std::string path = scratchFile("点表.csv", "名称,地址\r\n泵,VW100\r\n");
+    const CliRun run = runCli({"--csv", path, "--column", "地址"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "名称,地址,input,plc,table,reference,reference6,offset,offset_hex,count,bit,byte,read_fc,"
+              "write_fc,warning,error\r\n"
+              "泵,VW100,VW100,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 16,,\r\n");
 }
 
 TEST(Cli, EmptyTagTableIsAUsageError) {
