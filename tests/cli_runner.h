@@ -5,6 +5,7 @@
 // Runs tarnovel-cli as a user does and collects what comes out.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,6 +55,13 @@ inline std::string scratchFile(const std::string &name, const std::string &conte
     return path;
 }
 
+// The tarnovel-cli built here, unless TARNOVEL_CLI_UNDER_TEST names another:
+// the Microsoft Windows one, run under Wine by a wrapper.
+inline std::string cliPath() {
+    const char *other = std::getenv("TARNOVEL_CLI_UNDER_TEST");
+    return other != nullptr && *other != '\0' ? other : TARNOVEL_CLI;
+}
+
 #ifdef _WIN32
 
 inline std::wstring wide(const std::string &utf8) {
@@ -91,7 +99,7 @@ inline CliRun runCli(const std::vector<std::string> &args, const std::string &in
     const std::string inputPath = scratchFile("stdin", input);
     const std::string outPath = scratchPath("stdout");
     const std::string errPath = scratchPath("stderr");
-    std::wstring commandLine = quoted(wide(TARNOVEL_CLI));
+    std::wstring commandLine = quoted(wide(cliPath()));
     for (const auto &arg : args) {
         commandLine += L" " + quoted(wide(arg));
     }
@@ -146,12 +154,13 @@ inline CliRun runCli(const std::vector<std::string> &args, const std::string &in
         dup2(out[1], STDOUT_FILENO);
         dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
         close(out[0]);
-        std::vector<char *> argv{const_cast<char *>(TARNOVEL_CLI)};
+        const std::string program = cliPath();
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
         for (const auto &arg : args) {
             argv.push_back(const_cast<char *>(arg.c_str()));
         }
         argv.push_back(nullptr);
-        execv(TARNOVEL_CLI, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(out[1]);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/song_font.h"
 
+#include <QFontDatabase>
 #include <QStringList>
 
 namespace tarnovel {
@@ -17,6 +18,11 @@ void installSongFontSubstitutions() {
     const QStringList songFaces = {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")};
     QFont::insertSubstitutions(kSongFamily, songFaces);
     QFont::insertSubstitutions(QStringLiteral("SimSun"), songFaces);
+#ifdef TARNOVEL_BUNDLED_BANNER_FONT
+    // Where the system has no DejaVu Sans, the banner brings its own.
+    static const bool loaded = QFontDatabase::addApplicationFont(QStringLiteral(TARNOVEL_BUNDLED_BANNER_FONT)) >= 0;
+    Q_UNUSED(loaded)
+#endif
 }
 
 QFont bannerNameFont() {

@@ -126,3 +126,100 @@ ensure_windows_deps() {
     CSV_WINDOWS="$(build_windows_autotools libcsv)"
     QT_WINDOWS="$(build_windows_qt)"
 }
+
+WINDOWS_BUILD="$ROOT/build/windows/build"
+WINDOWS_PACKAGE="$ROOT/build/windows/package"
+
+# CLI11 and nlohmann-json are header-only: Debian's headers, in a folder of
+# their own, so that the host's other headers stay out of the cross build.
+windows_headers() {
+    local headers="$WINDOWS_CACHE/headers/include"
+    mkdir -p "$headers"
+    ln -sfn /usr/include/CLI "$headers/CLI"
+    ln -sfn /usr/include/nlohmann "$headers/nlohmann"
+    echo "$WINDOWS_CACHE/headers"
+}
+
+configure_windows_build() {
+    export TARNOVEL_WINDOWS_PREFIX="$MODBUS_WINDOWS;$CSV_WINDOWS;$(windows_headers)"
+    export PKG_CONFIG_LIBDIR="$MODBUS_WINDOWS/lib/pkgconfig"
+    cmake -S "$ROOT" -B "$WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$QT_WINDOWS/lib/cmake/Qt6/qt.toolchain.cmake" \
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
+        -DTARNOVEL_WINDOWS_PREFIX="$TARNOVEL_WINDOWS_PREFIX" -DTARNOVEL_BENCH=OFF >/dev/null
+}
+
+project_version() { sed -n 's/^project(Tarnovel VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt"; }
+
+# Text files for Microsoft Windows: CRLF line endings.
+crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
+
+pack_windows() {
+    local version stage
+    version="$(project_version)"
+    stage="$WINDOWS_PACKAGE/stage"
+    rm -rf "$WINDOWS_PACKAGE" && mkdir -p "$stage"
+    "$MINGW_TRIPLE-strip" -o "$stage/tarnovel.exe" "$WINDOWS_BUILD/app/tarnovel.exe"
+    "$MINGW_TRIPLE-strip" -o "$stage/tarnovel-cli.exe" "$WINDOWS_BUILD/cli/tarnovel-cli.exe"
+    {
+        sed "s/@VERSION@/$version/" "$ROOT/data/windows/README.txt.in"
+        "$WINDOWS_BUILD/wine-run" "$stage/tarnovel-cli.exe" --help
+    } >"$WINDOWS_PACKAGE/README.unix.txt"
+    crlf "$WINDOWS_PACKAGE/README.unix.txt" "$stage/README.txt"
+    crlf "$ROOT/LICENSE" "$stage/LICENSE.txt"
+    (cd "$stage" && zip -q -X -9 "$WINDOWS_PACKAGE/tarnovel-$version-win64.zip" \
+        tarnovel.exe tarnovel-cli.exe README.txt LICENSE.txt)
+    makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$WINDOWS_BUILD/icon/tarnovel.ico" \
+        -DOUTFILE="$WINDOWS_PACKAGE/tarnovel-$version-setup.exe" "$ROOT/data/windows/installer.nsi" >/dev/null
+    rm -f "$WINDOWS_PACKAGE/README.unix.txt"
+    ls -l "$WINDOWS_PACKAGE"/*.zip "$WINDOWS_PACKAGE"/*.exe
+}
+
+# The Windows build's tests: its own GoogleTest and QtTest executables under
+# Wine; the live reads with the Linux test slave; the window as a user meets
+# it; and the installer. $1 is the Linux test build, for the live reads.
+run_windows_tests() {
+    local linux_build="$1" jobs
+    jobs="$(nproc)"
+    cmake --build "$WINDOWS_BUILD"
+    pack_windows
+    WINEQT_FORCE_STDERR_LOGGING=1 ctest --test-dir "$WINDOWS_BUILD" --output-on-failure -j "$jobs"
+
+    local cli="$WINDOWS_BUILD/tarnovel-cli-under-wine"
+    printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel-cli.exe" >"$cli"
+    chmod +x "$cli"
+    echo "== Live reads with the Windows tarnovel-cli.exe"
+    # A serial line under Wine would be a COM port mapped to the test's
+    # pseudo-terminal; the TCP cases run.
+    TARNOVEL_CLI_UNDER_TEST="$cli" ctest --test-dir "$linux_build" --output-on-failure -R '^PlcRead' -E 'Rtu|Serial'
+
+    echo "== The Windows window under Wine"
+    "$ROOT/tests/windows/smoke_test.sh" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel.exe"
+    echo "== The installer under Wine"
+    "$ROOT/tests/windows/installer_test.sh" "$WINDOWS_BUILD/wine-run" \
+        "$(ls "$WINDOWS_PACKAGE"/tarnovel-*-setup.exe)" "$ROOT/build/windows/installer-prefix"
+    echo "== Only system DLLs"
+    check_system_imports "$WINDOWS_PACKAGE/stage/tarnovel.exe" "$WINDOWS_PACKAGE/stage/tarnovel-cli.exe"
+}
+
+# Fails when an exe imports a DLL that Microsoft Windows does not ship.
+check_system_imports() {
+    local exe dll status=0
+    for exe in "$@"; do
+        while read -r dll; do
+            case "${dll,,}" in
+            kernel32.dll | user32.dll | gdi32.dll | shell32.dll | ole32.dll | oleaut32.dll | advapi32.dll | \
+                ws2_32.dll | msvcrt.dll | shcore.dll | comdlg32.dll | imm32.dll | winmm.dll | uxtheme.dll | dwmapi.dll | \
+                version.dll | netapi32.dll | userenv.dll | shlwapi.dll | uuid.dll | wtsapi32.dll | setupapi.dll | \
+                dwrite.dll | d3d11.dll | dxgi.dll | d3d9.dll | authz.dll | mpr.dll | comctl32.dll | \
+                api-ms-win-*.dll) ;;
+            *)
+                echo "$(basename "$exe") imports $dll, which is not part of Microsoft Windows" >&2
+                status=1
+                ;;
+            esac
+        done < <("$MINGW_TRIPLE-objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+        echo "$(basename "$exe"): $("$MINGW_TRIPLE-objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')"
+    done
+    return "$status"
+}
