@@ -15,8 +15,8 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -26,7 +26,7 @@ class FirstPaint final : public QObject {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             std::fputs("painted\n", stdout);
             std::fflush(stdout);
-            _exit(0);
+            std::_Exit(0);
         }
         return false;
     }
@@ -81,8 +81,12 @@ int runBareWindow(QApplication &application) {
 
 int main(int argc, char *argv[]) {
     const bool bare = argc > 1 && std::strcmp(argv[1], "bare") == 0;
+    // "stay": keep the window open, for a benchmark that watches it map.
+    const bool stay = argc > 2 && std::strcmp(argv[2], "stay") == 0;
     QApplication application(argc, argv);
     FirstPaint probe;
-    application.installEventFilter(&probe);
+    if (!stay) {
+        application.installEventFilter(&probe);
+    }
     return bare ? runBareWindow(application) : tarnovel::runProgram(application);
 }

@@ -5,8 +5,8 @@
 # alone are found in a folder that holds nothing else.
 include_guard(GLOBAL)
 if(NOT CMAKE_CROSSCOMPILING)
-  find_package(CLI11 REQUIRED)
-  find_package(nlohmann_json REQUIRED)
+  find_package(CLI11 REQUIRED GLOBAL)
+  find_package(nlohmann_json REQUIRED GLOBAL)
   return()
 endif()
 find_path(CLI11_INCLUDE_DIR CLI/CLI.hpp REQUIRED)

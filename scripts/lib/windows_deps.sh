@@ -146,7 +146,7 @@ configure_windows_build() {
     cmake -S "$ROOT" -B "$WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$QT_WINDOWS/lib/cmake/Qt6/qt.toolchain.cmake" \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
-        -DTARNOVEL_WINDOWS_PREFIX="$TARNOVEL_WINDOWS_PREFIX" -DTARNOVEL_BENCH=OFF >/dev/null
+        -DTARNOVEL_WINDOWS_PREFIX="$TARNOVEL_WINDOWS_PREFIX" -DTARNOVEL_BENCH=ON >/dev/null
 }
 
 project_version() { sed -n 's/^project(Tarnovel VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt"; }
@@ -222,4 +222,16 @@ check_system_imports() {
         echo "$(basename "$exe"): $("$MINGW_TRIPLE-objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')"
     done
     return "$status"
+}
+
+# The V bit window and the About window of the Windows build, as Wine on
+# Xvfb shows them, into docs/screenshots/windows.
+windows_screenshots() {
+    local shots
+    shots="$(mktemp -d)"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$WINDOWS_BUILD/wine-run" \
+        "$WINDOWS_BUILD/tools/take_screenshots.exe" "$shots"
+    mkdir -p "$ROOT/docs/screenshots/windows"
+    cp "$shots/v_bit.png" "$shots/about.png" "$ROOT/docs/screenshots/windows/"
+    rm -rf "$shots"
 }
