@@ -6,6 +6,11 @@
 
 #include <cerrno>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#endif
+
 namespace tarnovel::plc {
 namespace {
 
@@ -86,6 +91,46 @@ modbus_t *createContext(const LinkSettings &settings) {
                           rtu.stopBits);
 }
 
+#ifdef _WIN32
+// libmodbus waits for a TCP connection on Microsoft Windows by the write set
+// alone, where Winsock reports a failed connect in the except set, and leaves
+// errno at 0. Connect once more to learn why, within the same timeout.
+int windowsConnectError(const TcpTarget &tcp, std::chrono::milliseconds timeout) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(tcp.host.c_str(), tcp.port.c_str(), &hints, &found) != 0) {
+        return EHOSTUNREACH;
+    }
+    int error = ETIMEDOUT;
+    const SOCKET probe = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    u_long nonBlocking = 1;
+    if (probe != INVALID_SOCKET && ioctlsocket(probe, FIONBIO, &nonBlocking) == 0 &&
+        connect(probe, found->ai_addr, static_cast<int>(found->ai_addrlen)) == SOCKET_ERROR &&
+        WSAGetLastError() == WSAEWOULDBLOCK) {
+        fd_set failed;
+        FD_ZERO(&failed);
+        FD_SET(probe, &failed);
+        timeval wait{static_cast<long>(timeout.count() / 1000),
+                     static_cast<long>(timeout.count() % 1000 * 1000)};
+        if (select(0, nullptr, nullptr, &failed, &wait) > 0) {
+            int code = 0;
+            int size = sizeof code;
+            getsockopt(probe, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&code), &size);
+            error = code == WSAECONNREFUSED                             ? ECONNREFUSED
+                    : code == WSAEHOSTUNREACH || code == WSAENETUNREACH ? EHOSTUNREACH
+                                                                        : ETIMEDOUT;
+        }
+    }
+    if (probe != INVALID_SOCKET) {
+        closesocket(probe);
+    }
+    freeaddrinfo(found);
+    return error;
+}
+#endif
+
 } // namespace
 
 LinkResult<std::unique_ptr<ModbusLink>> ModbusLink::open(const LinkSettings &settings) {
@@ -100,7 +145,12 @@ LinkResult<std::unique_ptr<ModbusLink>> ModbusLink::open(const LinkSettings &set
     modbus_set_byte_timeout(context, seconds, microseconds);
     modbus_set_slave(context, settings.unit);
     if (modbus_connect(context) == -1) {
-        const int error = errno;
+        int error = errno;
+#ifdef _WIN32
+        if (const auto *tcp = std::get_if<TcpTarget>(&settings.target); tcp != nullptr && error == 0) {
+            error = windowsConnectError(*tcp, settings.timeout);
+        }
+#endif
         modbus_free(context);
         return failureOf(error);
     }

@@ -191,7 +191,7 @@ run_windows_tests() {
     echo "== Live reads with the Windows tarnovel-cli.exe"
     # A serial line under Wine would be a COM port mapped to the test's
     # pseudo-terminal; the TCP cases run.
-    TARNOVEL_CLI_UNDER_TEST="$cli" ctest --test-dir "$linux_build" --output-on-failure -R '^PlcRead' -E 'Rtu|Serial'
+    TARNOVEL_CLI_UNDER_TEST="$cli" ctest --test-dir "$linux_build" --output-on-failure -R 'PlcRead' -E 'Rtu|Serial'
 
     echo "== The Windows window under Wine"
     "$ROOT/tests/windows/smoke_test.sh" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel.exe"
