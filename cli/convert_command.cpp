@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <thread>
 
 namespace tarnovel::cli {
@@ -148,7 +149,7 @@ int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std
     }
     writer->finish();
     if (output.failed()) {
-        std::fprintf(err, "tarnovel-cli: cannot write the output\n");
+        std::fprintf(err, "tarnovel-cli: cannot write the output: %s\n", std::strerror(output.error()));
         return kSomeFailed;
     }
     return tally.finish(err, options.addresses.empty() ? "lines" : "addresses");
@@ -261,7 +262,7 @@ int runTagTable(const ModbusSettings &settings, std::FILE *table, const std::str
     }
     output.flush();
     if (output.failed()) {
-        std::fprintf(err, "tarnovel-cli: cannot write the output\n");
+        std::fprintf(err, "tarnovel-cli: cannot write the output: %s\n", std::strerror(output.error()));
         return kSomeFailed;
     }
     return tally.finish(err, "rows");

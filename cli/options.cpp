@@ -92,9 +92,9 @@ void defineReadCommand(CLI::App &app, Options &options) {
             ->type_name("HOST[:PORT]");
     auto *rtu = command->add_option("--rtu", read.rtu, "Modbus RTU: the serial device")->type_name("DEVICE");
     tcp->excludes(rtu);
-    command->add_option("--baud", read.baud, "RTU baud rate")
+    command->add_option("--baud", read.baud, "RTU baud rate, one that the serial port can be set to")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::IsMember(std::vector<int>(plc::kBaudRates.begin(), plc::kBaudRates.end())));
     command->add_option("--parity", read.parity, "RTU parity: N, E or O")
         ->capture_default_str()
         ->check(CLI::IsMember({"N", "E", "O"}, CLI::ignore_case));
@@ -179,6 +179,14 @@ void defineOptions(CLI::App &app, Options &options) {
 
 int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) {
     if (options.readCommand != nullptr && options.readCommand->parsed()) {
+        // The converter's options before `read` would be silently lost.
+        for (const CLI::Option *given : options.readCommand->get_parent()->get_options()) {
+            if (given->count() > 0) {
+                std::fprintf(err, "tarnovel-cli: %s goes after read: tarnovel-cli read %s ...\n",
+                             given->get_name().c_str(), given->get_name().c_str());
+                return kUsageError;
+            }
+        }
         return runReadCommand(options.read, out, err);
     }
     auto &convert = options.convert;

@@ -8,7 +8,9 @@
 #include "cli/texts.h"
 #include "plc_link/read_plan.h"
 
+#include <array>
 #include <cstring>
+#include <deque>
 
 namespace tarnovel::cli {
 namespace {
@@ -31,6 +33,30 @@ std::string_view limitName(ModbusTable table) {
     return "beyond MaxHold, or the start address (HoldStart) differs from --start";
 }
 
+// Codes 05 and above, which the PLC's slave library does not send: a
+// gateway or another slave may.
+std::string exceptionText(int code) {
+    static constexpr std::array<std::string_view, 12> kNames = {"not a defined exception code",
+                                                                "illegal function",
+                                                                "illegal data address",
+                                                                "illegal data value",
+                                                                "slave device failure",
+                                                                "acknowledge",
+                                                                "slave device busy",
+                                                                "negative acknowledge",
+                                                                "memory parity error",
+                                                                "not a defined exception code",
+                                                                "gateway path unavailable",
+                                                                "gateway target device failed to respond"};
+    if (code < 0 || code >= static_cast<int>(kNames.size())) {
+        return "an exception reply with a code libmodbus does not know";
+    }
+    char number[8];
+    std::snprintf(number, sizeof number, "%02X", static_cast<unsigned>(code));
+    return "exception " + std::string(number) + " (" + std::string(kNames[static_cast<std::size_t>(code)]) +
+           ")";
+}
+
 std::string linkText(const LinkFailure &failure, ModbusTable table, const plc::LinkSettings &link) {
     switch (failure.error) {
     case LinkError::ConnectionRefused:
@@ -38,7 +64,8 @@ std::string linkText(const LinkFailure &failure, ModbusTable table, const plc::L
     case LinkError::HostUnreachable:
         return "host unreachable";
     case LinkError::Timeout:
-        return "no answer within " + std::to_string(link.timeout.count()) + " ms";
+        return "no answer within " + std::to_string(link.timeout.count()) +
+               " ms: check --unit and that the slave is configured for this address";
     case LinkError::ConnectionClosed:
         return "the PLC closed the connection before its reply was complete";
     case LinkError::IllegalFunction:
@@ -50,7 +77,7 @@ std::string linkText(const LinkFailure &failure, ModbusTable table, const plc::L
     case LinkError::DeviceFailure:
         return "exception 04 (slave device failure)";
     case LinkError::OtherException:
-        return "an exception reply with a code above 04, which the slave library does not send";
+        return exceptionText(failure.exception);
     case LinkError::WrongLength:
         return "a reply of the wrong length";
     case LinkError::BadChecksum:
@@ -111,102 +138,157 @@ std::optional<plc::TcpTarget> parseTcpTarget(const std::string &text) {
     return target;
 }
 
+namespace {
+
+struct ReadOutcome {
+    plc::ReadValues values;
+    std::vector<RequestResult> results; // the requests as finally sent, each with its failure
+};
+
+// One request, its bits or registers stored in `values` when it succeeds.
+std::optional<LinkFailure> readOnce(plc::ModbusLink &link, const ReadRequest &request,
+                                    plc::ReadValues &values) {
+    const auto &[table, offset, count] = request;
+    if (table == ModbusTable::Coil || table == ModbusTable::DiscreteInput) {
+        auto bits = link.readBits(table, offset, count);
+        if (auto *read = std::get_if<std::vector<std::uint8_t>>(&bits)) {
+            values.storeBits(table, offset, *read);
+            return std::nullopt;
+        }
+        return std::get<LinkFailure>(bits);
+    }
+    auto registers = link.readRegisters(table, offset, count);
+    if (auto *read = std::get_if<std::vector<std::uint16_t>>(&registers)) {
+        values.storeRegisters(table, offset, *read);
+        return std::nullopt;
+    }
+    return std::get<LinkFailure>(registers);
+}
+
+// Sends the planned requests. A request refused with exception 02 is split
+// and its halves sent again, down to single addresses, so that a bad
+// neighbour spoils no address the slave can read; at most one split per
+// location, since each split leaves fewer locations in each half.
+ReadOutcome readAll(plc::ModbusLink &link, const std::vector<ModbusLocation> &locations,
+                    const plc::LinkSettings &settings, std::FILE *err) {
+    ReadOutcome outcome;
+    const auto planned = plc::planReads(locations);
+    std::deque<ReadRequest> pending(planned.begin(), planned.end());
+    std::size_t splits = 0;
+    std::optional<std::string> ended;
+    while (!pending.empty()) {
+        const ReadRequest request = pending.front();
+        pending.pop_front();
+        if (ended) {
+            outcome.results.push_back({request, ended});
+            continue;
+        }
+        const auto failure = readOnce(link, request, outcome.values);
+        if (failure && failure->error == LinkError::IllegalAddress && splits < locations.size()) {
+            const auto halves = plc::splitRead(request, locations);
+            if (!halves.empty()) {
+                ++splits;
+                pending.insert(pending.begin(), halves.begin(), halves.end());
+                continue;
+            }
+        }
+        RequestResult result{request, std::nullopt};
+        if (failure) {
+            result.failure = linkText(*failure, request.table, settings);
+            const auto name = protocolName(request.table);
+            std::fprintf(err, "tarnovel-cli: reading %.*s %u-%u: %s\n", static_cast<int>(name.size()),
+                         name.data(), request.offset, request.offset + request.count - 1,
+                         result.failure->c_str());
+            if (endsTheSession(failure->error)) {
+                ended = result.failure;
+            }
+        }
+        outcome.results.push_back(std::move(result));
+    }
+    return outcome;
+}
+
+// Connects and reads; a failed connection fails every request.
+ReadOutcome connectAndRead(const std::vector<ModbusLocation> &locations, const plc::LinkSettings &settings,
+                           std::FILE *err) {
+    const auto planned = plc::planReads(locations);
+    if (planned.empty()) {
+        return {};
+    }
+    auto opened = plc::ModbusLink::open(settings);
+    if (const auto *failure = std::get_if<LinkFailure>(&opened)) {
+        const std::string text = linkText(*failure, planned.front().table, settings);
+        std::fprintf(err, "tarnovel-cli: cannot connect: %s\n", text.c_str());
+        ReadOutcome outcome;
+        for (const auto &request : planned) {
+            outcome.results.push_back({request, text});
+        }
+        return outcome;
+    }
+    return readAll(*std::get<std::unique_ptr<plc::ModbusLink>>(opened), locations, settings, err);
+}
+
+// Why a location has no value: the failure of a request that covers any of
+// its bits or registers.
+std::string whyNotRead(const ModbusLocation &location, const std::vector<RequestResult> &results) {
+    if (location.offset < 0) {
+        return "below the start address: no master can read it";
+    }
+    for (const auto &[request, failure] : results) {
+        const std::int64_t first = request.offset;
+        const std::int64_t end = first + request.count;
+        if (failure && request.table == location.table && location.offset < end &&
+            location.offset + location.count > first) {
+            return *failure;
+        }
+    }
+    return "not read: it lies beyond the protocol's range";
+}
+
+} // namespace
+
 int runRead(const ReadOptions &options, std::FILE *out, std::FILE *err) {
     std::vector<Result<AddressConversion>> conversions;
     std::vector<ModbusLocation> locations;
     for (const auto &address : options.addresses) {
         conversions.push_back(convertAddress(address.substr(0, kLongestAddress), options.settings));
-        if (const auto *conversion = std::get_if<AddressConversion>(&conversions.back())) {
+        const auto *conversion = std::get_if<AddressConversion>(&conversions.back());
+        if (conversion != nullptr && address.size() <= kLongestAddress) {
             locations.push_back(conversion->location);
         }
     }
-
-    plc::ReadValues values;
-    std::vector<RequestResult> results;
-    for (const auto &request : plc::planReads(locations)) {
-        results.push_back({request, std::nullopt});
-    }
-    if (!results.empty()) {
-        auto opened = plc::ModbusLink::open(options.link);
-        if (const auto *failure = std::get_if<LinkFailure>(&opened)) {
-            const std::string text = linkText(*failure, results.front().request.table, options.link);
-            std::fprintf(err, "tarnovel-cli: cannot connect: %s\n", text.c_str());
-            for (auto &result : results) {
-                result.failure = text;
-            }
-        } else {
-            auto &link = *std::get<std::unique_ptr<plc::ModbusLink>>(opened);
-            std::optional<std::string> ended;
-            for (auto &result : results) {
-                const auto &[table, offset, count] = result.request;
-                if (ended) {
-                    result.failure = ended;
-                    continue;
-                }
-                std::optional<LinkFailure> failure;
-                if (table == ModbusTable::Coil || table == ModbusTable::DiscreteInput) {
-                    auto bits = link.readBits(table, offset, count);
-                    if (auto *read = std::get_if<std::vector<std::uint8_t>>(&bits)) {
-                        values.storeBits(table, offset, *read);
-                    } else {
-                        failure = std::get<LinkFailure>(bits);
-                    }
-                } else {
-                    auto registers = link.readRegisters(table, offset, count);
-                    if (auto *read = std::get_if<std::vector<std::uint16_t>>(&registers)) {
-                        values.storeRegisters(table, offset, *read);
-                    } else {
-                        failure = std::get<LinkFailure>(registers);
-                    }
-                }
-                if (failure) {
-                    result.failure = linkText(*failure, table, options.link);
-                    std::fprintf(err, "tarnovel-cli: reading %.*s %u-%u: %s\n",
-                                 static_cast<int>(protocolName(table).size()), protocolName(table).data(),
-                                 offset, offset + count - 1, result.failure->c_str());
-                    if (endsTheSession(failure->error)) {
-                        ended = result.failure;
-                    }
-                }
-            }
-        }
-    }
+    const ReadOutcome read = connectAndRead(locations, options.link, err);
 
     Output output(out);
     const auto writer = makeRowWriter(options.format, output, {"value", "raw"});
     RowCells cells;
     std::size_t failed = 0;
     for (std::size_t i = 0; i < conversions.size(); ++i) {
-        const auto &input = options.addresses[i];
-        cells.fill(std::string_view(input).substr(0, kLongestAddress), conversions[i], options.settings);
+        const std::string &input = options.addresses[i];
         std::string value;
         std::string raw;
-        std::string error;
-        if (const auto *conversion = std::get_if<AddressConversion>(&conversions[i])) {
-            const auto &location = conversion->location;
-            if (location.offset < 0) {
-                error = "below the start address: no master can read it";
-            } else if (const auto decoded = plc::decode(*conversion, values)) {
-                value = decoded->value;
-                raw = decoded->raw;
-            } else {
-                for (const auto &result : results) {
-                    const auto &request = result.request;
-                    if (request.table == location.table && location.offset >= request.offset &&
-                        location.offset < static_cast<std::int64_t>(request.offset + request.count) &&
-                        result.failure) {
-                        error = *result.failure;
-                    }
+        if (input.size() > kLongestAddress) {
+            cells.fillError(std::string_view(input).substr(0, 64), "longer than 4096 bytes");
+        } else {
+            cells.fill(input, conversions[i], options.settings);
+            if (const auto *conversion = std::get_if<AddressConversion>(&conversions[i])) {
+                if (const auto decoded = plc::decode(*conversion, read.values)) {
+                    value = decoded->value;
+                    raw = decoded->raw;
+                } else {
+                    cells.setError(whyNotRead(conversion->location, read.results));
                 }
             }
-        }
-        if (!error.empty()) {
-            cells.setError(error);
         }
         failed += cells.failed() ? 1 : 0;
         writer->writeRow(cells, {value, raw});
     }
     writer->finish();
+    output.flush();
+    if (output.failed()) {
+        std::fprintf(err, "tarnovel-cli: cannot write the output: %s\n", std::strerror(output.error()));
+        return kSomeFailed;
+    }
     if (failed > 0) {
         std::fprintf(err, "tarnovel-cli: %zu of %zu addresses could not be read\n", failed,
                      conversions.size());

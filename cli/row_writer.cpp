@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -15,15 +16,22 @@ void Output::write(std::string_view bytes) {
     if (m_memory != nullptr) {
         m_memory->append(bytes);
     } else if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
-        m_failed = true;
+        fail();
     }
+}
+
+void Output::fail() {
+    if (!m_failed) {
+        m_error = errno;
+    }
+    m_failed = true;
 }
 
 void Output::flush() {
     write({m_buffer.get(), m_used});
     m_used = 0;
     if (m_file != nullptr && std::fflush(m_file) != 0) {
-        m_failed = true;
+        fail();
     }
 }
 

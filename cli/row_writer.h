@@ -52,6 +52,8 @@ class Output {
     }
     void flush();
     bool failed() const { return m_failed; }
+    // The system's error number of the first failed write.
+    int error() const { return m_error; }
 
     // Room for `size` bytes (at most kSize) to be written in place, then
     // taken with commit().
@@ -66,12 +68,14 @@ class Output {
 
   private:
     void write(std::string_view bytes);
+    void fail();
 
     std::FILE *m_file = nullptr;
     std::string *m_memory = nullptr;
     std::unique_ptr<char[]> m_buffer; // written before it is read: no need to clear it
     std::size_t m_used = 0;
     bool m_failed = false;
+    int m_error = 0;
 };
 
 // One cell as RFC 4180 wants it: quoted, with doubled quotes, only where it

@@ -15,6 +15,11 @@ namespace tarnovel::plc {
 namespace {
 
 LinkFailure failureOf(int error) {
+    // libmodbus gives any other exception code as its base plus the code.
+    if (error >= MODBUS_ENOBASE && error < MODBUS_ENOBASE + MODBUS_EXCEPTION_MAX && error != EMBXILFUN &&
+        error != EMBXILADD && error != EMBXILVAL && error != EMBXSFAIL) {
+        return {LinkError::OtherException, error, error - MODBUS_ENOBASE};
+    }
     switch (error) {
     case ECONNREFUSED:
         return {LinkError::ConnectionRefused, error};
@@ -47,17 +52,10 @@ LinkFailure failureOf(int error) {
         return {LinkError::IllegalValue, error};
     case EMBXSFAIL:
         return {LinkError::DeviceFailure, error};
-    case EMBXACK:
-    case EMBXSBUSY:
-    case EMBXNACK:
-    case EMBXMEMPAR:
-    case EMBXGPATH:
-    case EMBXGTAR:
-    case EMBUNKEXC:
-        return {LinkError::OtherException, error};
+    case EMBBADEXC:
+        return {LinkError::OtherException, error, -1};
     case EMBBADDATA:
     case EMBMDATA:
-    case EMBBADEXC:
     case EMBBADSLAVE:
         return {LinkError::WrongLength, error};
     case EMBBADCRC:

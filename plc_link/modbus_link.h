@@ -4,6 +4,7 @@
 
 #include "conversion/address_model.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,17 @@ struct TcpTarget {
     std::string host;
     std::string port = "502";
 };
+
+// The baud rates libmodbus sets on this system; any other would leave the
+// line at 9600 without a word.
+#ifdef _WIN32
+inline constexpr std::array<int, 15> kBaudRates = {110,   300,   600,   1200,   2400,   4800,   9600,  14400,
+                                                   19200, 38400, 57600, 115200, 230400, 250000, 460800};
+#else
+inline constexpr std::array<int, 23> kBaudRates = {
+    110,    300,    600,    1200,   2400,    4800,    9600,    19200,   38400,   57600,   115200, 230400,
+    460800, 500000, 576000, 921600, 1000000, 1152000, 1500000, 2500000, 3000000, 3500000, 4000000};
+#endif
 
 struct RtuTarget {
     std::string device;
@@ -44,7 +56,7 @@ enum class LinkError {
     IllegalAddress,    // exception 02: past MaxHold, MaxIQ or MaxAI, or a wrong start address
     IllegalValue,      // exception 03
     DeviceFailure,     // exception 04
-    OtherException,    // an exception code above 04
+    OtherException,    // an exception code other than 01 to 04; `exception` holds it
     WrongLength,       // a reply whose length does not fit the request
     BadChecksum,       // an RTU reply with a wrong CRC
     DeviceMissing,     // no serial device at that path
@@ -55,6 +67,7 @@ enum class LinkError {
 struct LinkFailure {
     LinkError error = LinkError::Other;
     int systemError = 0; // errno, for the Other case
+    int exception = -1;  // an OtherException's code, or -1 where libmodbus did not keep it
 };
 
 template <typename T> using LinkResult = std::variant<T, LinkFailure>;

@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plc_link/read_plan.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdio>
-#include <set>
 
 namespace tarnovel::plc {
 namespace {
@@ -29,28 +29,67 @@ std::string shortestFloat(float value) {
 } // namespace
 
 std::vector<ReadRequest> planReads(const std::vector<ModbusLocation> &locations) {
-    std::map<ModbusTable, std::set<std::int64_t>> wanted;
+    // Each location's first and last address, by table, in order.
+    std::map<ModbusTable, std::vector<std::pair<std::int64_t, std::int64_t>>> spans;
     for (const auto &location : locations) {
-        for (std::int64_t i = 0; i < location.count; ++i) {
-            if (location.offset >= 0 && location.offset + i <= kLastProtocolAddress) {
-                wanted[location.table].insert(location.offset + i);
-            }
+        const std::int64_t last = location.offset + location.count - 1;
+        if (location.offset >= 0 && last <= kLastProtocolAddress) {
+            spans[location.table].emplace_back(location.offset, last);
         }
     }
     std::vector<ReadRequest> requests;
-    for (const auto &[table, offsets] : wanted) {
+    for (auto &[table, wanted] : spans) {
+        std::sort(wanted.begin(), wanted.end());
         const std::int64_t most = isBitTable(table) ? kMostBits : kMostRegisters;
         ReadRequest *open = nullptr;
-        for (const std::int64_t offset : offsets) {
-            if (open != nullptr && offset < static_cast<std::int64_t>(open->offset) + most) {
-                open->count = static_cast<std::uint32_t>(offset - open->offset + 1);
+        for (const auto &[first, last] : wanted) {
+            // A location is read whole by one request: a VD's two registers
+            // never come from two replies.
+            if (open != nullptr && last < static_cast<std::int64_t>(open->offset) + most) {
+                open->count = std::max(open->count, static_cast<std::uint32_t>(last - open->offset + 1));
                 continue;
             }
-            requests.push_back({table, static_cast<std::uint32_t>(offset), 1});
+            requests.push_back(
+                {table, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last - first + 1)});
             open = &requests.back();
         }
     }
     return requests;
+}
+
+std::vector<ReadRequest> splitRead(const ReadRequest &request, const std::vector<ModbusLocation> &locations) {
+    std::vector<ModbusLocation> inside;
+    for (const auto &location : locations) {
+        if (location.table == request.table && location.offset >= request.offset &&
+            location.offset + location.count <= static_cast<std::int64_t>(request.offset) + request.count) {
+            inside.push_back(location);
+        }
+    }
+    std::sort(inside.begin(), inside.end(),
+              [](const ModbusLocation &a, const ModbusLocation &b) { return a.offset < b.offset; });
+    if (inside.size() < 2) {
+        return {};
+    }
+    // Halves by location, each planned on its own; locations at one address
+    // stay together, so each half holds fewer than the whole.
+    const auto sameAddress = [](auto at) { return at->offset == std::prev(at)->offset; };
+    auto middle = inside.begin() + static_cast<std::ptrdiff_t>(inside.size() / 2);
+    while (middle != inside.end() && sameAddress(middle)) {
+        ++middle;
+    }
+    if (middle == inside.end()) {
+        middle = inside.begin() + static_cast<std::ptrdiff_t>(inside.size() / 2);
+        while (middle != inside.begin() && sameAddress(middle)) {
+            --middle;
+        }
+    }
+    if (middle == inside.begin()) {
+        return {};
+    }
+    auto halves = planReads({inside.begin(), middle});
+    const auto second = planReads({middle, inside.end()});
+    halves.insert(halves.end(), second.begin(), second.end());
+    return halves;
 }
 
 void ReadValues::storeBits(ModbusTable table, std::uint32_t offset, const std::vector<std::uint8_t> &bits) {

@@ -25,12 +25,17 @@ struct ReadRequest {
     friend bool operator==(const ReadRequest &, const ReadRequest &) = default;
 };
 
-// The fewest requests that read every bit and register of the locations
-// once: per table, each request starts at the lowest address not yet read
-// and reaches as far as the request limit allows. Addresses between two
-// wanted ones are read along; V memory and the I/O images have no holes.
-// Locations below the start address (no protocol address) are left out.
+// Few requests that read every location whole: per table, each request
+// starts at the lowest location not yet read and takes every later one that
+// ends within the request limit. Addresses between two wanted ones are read
+// along; V memory and the I/O images have no holes. Locations below the
+// start address or past the protocol range are left out.
 std::vector<ReadRequest> planReads(const std::vector<ModbusLocation> &locations);
+
+// The request's locations in two halves, each planned again, for a slave
+// that refused the whole with exception 02 although some of it may be
+// readable. Empty when the request holds a single location.
+std::vector<ReadRequest> splitRead(const ReadRequest &request, const std::vector<ModbusLocation> &locations);
 
 // The bits and registers that came back, by table and protocol address.
 class ReadValues {

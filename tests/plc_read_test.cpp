@@ -10,9 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -153,7 +156,9 @@ TEST_P(PlcReadFailure, EndsWithinTheTimeout) {
 INSTANTIATE_TEST_SUITE_P(
     Links, PlcReadFailure,
     testing::Values(
-        LinkFailureCase{"never_answers", Behaviour::Silent, "no answer within 300 ms"},
+        LinkFailureCase{
+            "never_answers", Behaviour::Silent,
+            "no answer within 300 ms: check --unit and that the slave is configured for this address"},
         LinkFailureCase{"closes_mid_reply", Behaviour::CloseMidReply,
                         "the PLC closed the connection before its reply was complete"},
         LinkFailureCase{"wrong_length", Behaviour::WrongLength, "a reply of the wrong length"},
@@ -161,8 +166,99 @@ INSTANTIATE_TEST_SUITE_P(
                         "exception 01 (illegal function): the PLC does not take this function code"},
         LinkFailureCase{"exception_03", Behaviour::Exception03,
                         "exception 03 (illegal data value): the request's count is out of range"},
-        LinkFailureCase{"exception_04", Behaviour::Exception04, "exception 04 (slave device failure)"}),
+        LinkFailureCase{"exception_04", Behaviour::Exception04, "exception 04 (slave device failure)"},
+        LinkFailureCase{"exception_00", Behaviour::Exception00,
+                        "exception 00 (not a defined exception code)"},
+        LinkFailureCase{"exception_09", Behaviour::Exception09,
+                        "exception 09 (not a defined exception code)"}),
     [](const auto &info) { return info.param.name; });
+
+struct EdgeCase {
+    std::string name;
+    std::vector<std::string> addresses;
+    std::vector<std::string> rows;
+};
+
+void PrintTo(const EdgeCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class PlcReadEdge : public testing::TestWithParam<EdgeCase> {};
+
+const std::string kPastMaxHold =
+    "exception 02 (illegal data address): likely beyond MaxHold, or the start address "
+    "(HoldStart) differs from --start";
+
+// Probing the end of the mapped range: an address the slave refuses spoils
+// none that it can read, and a VD is read whole or not at all. The slave
+// maps VB100 to VB2099 (MaxHold 1000), Q0.0 to Q31.7 and AIW0 to AIW110.
+TEST_P(PlcReadEdge, EveryReadableAddressIsRead) {
+    const auto &c = GetParam();
+    PlcTestServer server(plcMemory(), Behaviour::Plc);
+    const auto run = runCli(readArgs({"--tcp", server.startTcp()}, c.addresses));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(rows(run.out), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, PlcReadEdge,
+    testing::Values(EdgeCase{"VW100 VW2098 VW2100",
+                             {"VW100", "VW2098", "VW2100"},
+                             {"VW100: INT -32312, WORD 33224 [0x81C8]", "VW2098: INT 0, WORD 0 [0x0000]",
+                              "VW2100: " + kPastMaxHold}},
+                    EdgeCase{"Q31.7 Q32.0",
+                             {"Q31.7", "Q32.0"},
+                             {"Q31.7: 0 [0x0]",
+                              "Q32.0: exception 02 (illegal data address): likely beyond MaxIQ"}},
+                    EdgeCase{"AIW110 AIW112",
+                             {"AIW110", "AIW112"},
+                             {"AIW110: INT 0, WORD 0 [0x0000]",
+                              "AIW112: exception 02 (illegal data address): likely beyond MaxAI"}},
+                    // The VD's two registers would have fallen into two requests.
+                    EdgeCase{"VW1860 VD2098",
+                             {"VW1860", "VD2098"},
+                             {"VW1860: INT 0, WORD 0 [0x0000]", "VD2098: " + kPastMaxHold}},
+                    EdgeCase{"address of 4097 bytes",
+                             {"VW" + std::string(4094, '0') + "1"},
+                             {"VW" + std::string(62, '0') + ": longer than 4096 bytes"}}),
+    [](const auto &info) {
+        std::string name;
+        for (const char c : info.param.name) {
+            name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+        }
+        return name;
+    });
+
+// Options of the converter given before `read`, and baud rates the serial
+// port cannot be set to: usage errors, with nothing on standard output.
+TEST(PlcRead, MisplacedOptionsAndBaudRatesAreUsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--start", "VB100", "read", "--tcp", "127.0.0.1:1", "VW100"},
+        {"--format", "csv", "read", "--tcp", "127.0.0.1:1", "VW100"},
+        {"read", "--rtu", "/dev/tarnovel-none", "--baud", "12345", "VW100"},
+        {"read", "--rtu", "/dev/tarnovel-none", "--baud", "0", "VW100"}};
+    for (const auto &args : cases) {
+        const auto run = runCli(args);
+        EXPECT_EQ(run.status, 2) << args[1];
+        EXPECT_EQ(run.out, "") << args[1];
+        EXPECT_LT(run.err.size(), 400U) << run.err;
+    }
+    EXPECT_NE(runCli(cases[0]).err.find("--start goes after read"), std::string::npos);
+    EXPECT_NE(runCli(cases[2]).err.find("115200"), std::string::npos) << "lists the rates";
+}
+
+// A full disk under the output: the error is said, with the system's reason.
+TEST(PlcRead, OutputFailureIsReported) {
+    PlcTestServer server(plcMemory(), Behaviour::Plc);
+    const std::string command = "'" + cli_runner::cliPath() + "' read --start VB100 --tcp " +
+                                server.startTcp() + " VW100 > /dev/full 2> " +
+                                cli_runner::scratchPath("full.err");
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    EXPECT_NE(
+        cli_runner::readFile(cli_runner::scratchPath("full.err")).find("cannot write the output: No space"),
+        std::string::npos);
+}
 
 TEST(PlcRead, PortWhereNothingListens) {
     // A port that was free a moment ago.

@@ -148,6 +148,12 @@ void PlcTestServer::serve(void *opaque, int socket) {
             continue;
         }
         switch (m_behaviour) {
+        case Behaviour::Exception00: // codes no Modbus device should send
+            modbus_reply_exception(context, query, 0);
+            break;
+        case Behaviour::Exception09:
+            modbus_reply_exception(context, query, 9);
+            break;
         case Behaviour::Exception01:
             modbus_reply_exception(context, query, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
             break;

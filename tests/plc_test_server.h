@@ -18,7 +18,17 @@
 class PlcTestServer {
   public:
     // How the server answers: as the PLC does, or in one of the ways a link fails.
-    enum class Behaviour { Plc, Silent, CloseMidReply, WrongLength, Exception01, Exception03, Exception04 };
+    enum class Behaviour {
+        Plc,
+        Silent,
+        CloseMidReply,
+        WrongLength,
+        Exception00,
+        Exception01,
+        Exception03,
+        Exception04,
+        Exception09
+    };
 
     struct Memory {
         std::uint32_t start = 0;
