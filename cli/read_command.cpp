@@ -63,6 +63,8 @@ std::string linkText(const LinkFailure &failure, ModbusTable table, const plc::L
         return "connection refused: nothing listens there, or the PLC's Modbus TCP server is off";
     case LinkError::HostUnreachable:
         return "host unreachable";
+    case LinkError::NameNotResolved:
+        return "the host name does not resolve to an address: check --tcp";
     case LinkError::Timeout:
         return "no answer within " + std::to_string(link.timeout.count()) +
                " ms: check --unit and that the slave is configured for this address";

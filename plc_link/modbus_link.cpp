@@ -9,6 +9,8 @@
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#else
+#include <netdb.h>
 #endif
 
 namespace tarnovel::plc {
@@ -129,9 +131,32 @@ int windowsConnectError(const TcpTarget &tcp, std::chrono::milliseconds timeout)
 }
 #endif
 
+// libmodbus says "connection refused" for a name that does not resolve.
+bool resolves(const TcpTarget &tcp) {
+#ifdef _WIN32
+    WSADATA winsock;
+    if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) {
+        return true; // let libmodbus report it
+    }
+#endif
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const int result = getaddrinfo(tcp.host.c_str(), tcp.port.c_str(), &hints, &found);
+    if (found != nullptr) {
+        freeaddrinfo(found);
+    }
+    return result == 0;
+}
+
 } // namespace
 
 LinkResult<std::unique_ptr<ModbusLink>> ModbusLink::open(const LinkSettings &settings) {
+    const auto *tcp = std::get_if<TcpTarget>(&settings.target);
+    if (tcp != nullptr && !resolves(*tcp)) {
+        return LinkFailure{LinkError::NameNotResolved, 0};
+    }
     modbus_t *context = createContext(settings);
     if (context == nullptr) {
         return failureOf(errno);
@@ -152,7 +177,20 @@ LinkResult<std::unique_ptr<ModbusLink>> ModbusLink::open(const LinkSettings &set
         modbus_free(context);
         return failureOf(error);
     }
-    return std::unique_ptr<ModbusLink>(new ModbusLink(context));
+    return std::unique_ptr<ModbusLink>(new ModbusLink(context, tcp != nullptr));
+}
+
+void ModbusLink::recover(const LinkFailure &failure) {
+    if (failure.error != LinkError::WrongLength && failure.error != LinkError::BadChecksum) {
+        return;
+    }
+    if (m_tcp) {
+        // The rest of the stream cannot be trusted: a new connection, once.
+        modbus_close(m_context);
+        modbus_connect(m_context);
+    } else {
+        modbus_flush(m_context);
+    }
 }
 
 ModbusLink::~ModbusLink() {
@@ -169,7 +207,9 @@ LinkResult<std::vector<std::uint8_t>> ModbusLink::readBits(ModbusTable table, st
                         ? modbus_read_bits(m_context, address, wanted, bits.data())
                         : modbus_read_input_bits(m_context, address, wanted, bits.data());
     if (got != wanted) {
-        return failureOf(got == -1 ? errno : EMBBADDATA);
+        const LinkFailure failure = failureOf(got == -1 ? errno : EMBBADDATA);
+        recover(failure);
+        return failure;
     }
     return bits;
 }
@@ -183,7 +223,9 @@ LinkResult<std::vector<std::uint16_t>> ModbusLink::readRegisters(ModbusTable tab
                         ? modbus_read_registers(m_context, address, wanted, registers.data())
                         : modbus_read_input_registers(m_context, address, wanted, registers.data());
     if (got != wanted) {
-        return failureOf(got == -1 ? errno : EMBBADDATA);
+        const LinkFailure failure = failureOf(got == -1 ? errno : EMBBADDATA);
+        recover(failure);
+        return failure;
     }
     return registers;
 }

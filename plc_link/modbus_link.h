@@ -49,7 +49,8 @@ struct LinkSettings {
 // Why a connection or a request failed. Each front end words these itself.
 enum class LinkError {
     ConnectionRefused, // nothing listens on the port
-    HostUnreachable,   // no route to the host, or the name does not resolve
+    HostUnreachable,   // no route to the host
+    NameNotResolved,   // the host name does not resolve to an address
     Timeout,           // no answer, or no connection, within the timeout
     ConnectionClosed,  // the peer closed the connection, in the middle of a reply too
     IllegalFunction,   // exception 01
@@ -89,8 +90,13 @@ class ModbusLink {
                                                          std::uint32_t count);
 
   private:
-    explicit ModbusLink(_modbus *context) : m_context(context) {}
+    ModbusLink(_modbus *context, bool tcp) : m_context(context), m_tcp(tcp) {}
+    // After a reply that was not the one asked for: drop what is left of it,
+    // so that the next request is answered afresh.
+    void recover(const LinkFailure &failure);
+
     _modbus *m_context;
+    bool m_tcp;
 };
 
 } // namespace tarnovel::plc

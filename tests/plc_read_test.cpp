@@ -229,6 +229,23 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Noise before the first reply fails that request alone: the link starts
+// afresh, and the next request is read. A name that cannot resolve says so
+// (an invalid name: the resolver rejects it without asking a name server).
+TEST(PlcRead, ALinkRecoversFromNoiseAndNamesAnUnresolvedHost) {
+    PlcTestServer server(plcMemory(), Behaviour::StrayBytes);
+    const auto run = runCli(readArgs({"--tcp", server.startTcp()}, {"VW100", "VW400"}));
+    EXPECT_EQ(run.status, 1);
+    const auto shown = rows(run.out);
+    ASSERT_EQ(shown.size(), 2U);
+    EXPECT_EQ(shown[0], "VW100: a reply of the wrong length");
+    EXPECT_EQ(shown[1], "VW400: INT 0, WORD 0 [0x0000]");
+
+    const auto unresolved = runCli(readArgs({"--tcp", "plc..invalid"}, {"VW100"}));
+    EXPECT_EQ(rows(unresolved.out),
+              std::vector<std::string>{"VW100: the host name does not resolve to an address: check --tcp"});
+}
+
 // Options of the converter given before `read`, and baud rates the serial
 // port cannot be set to: usage errors, with nothing on standard output.
 TEST(PlcRead, MisplacedOptionsAndBaudRatesAreUsageErrors) {

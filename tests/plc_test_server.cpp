@@ -133,6 +133,11 @@ void PlcTestServer::serve(void *opaque, int socket) {
         if (m_behaviour == Behaviour::Silent) {
             continue;
         }
+        if (m_behaviour == Behaviour::StrayBytes && !m_noiseSent) {
+            m_noiseSent = true;
+            const std::uint8_t noise[] = {0xDE, 0xAD, 0xBE, 0xEF};
+            (void)!write(socket, noise, sizeof noise);
+        }
         if (m_behaviour == Behaviour::CloseMidReply || m_behaviour == Behaviour::WrongLength) {
             // The start of a well-formed reply, then the end of the session,
             // or a reply one byte longer than its byte count says.

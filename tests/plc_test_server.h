@@ -27,7 +27,8 @@ class PlcTestServer {
         Exception01,
         Exception03,
         Exception04,
-        Exception09
+        Exception09,
+        StrayBytes // four bytes of noise before its first reply, as a line that picked up noise
     };
 
     struct Memory {
@@ -63,5 +64,6 @@ class PlcTestServer {
     std::array<std::atomic<int>, 5> m_requests{};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
-    int m_slave = -1; // the pty's slave side, kept open while serving
+    int m_slave = -1;         // the pty's slave side, kept open while serving
+    bool m_noiseSent = false; // by the serving thread only
 };
