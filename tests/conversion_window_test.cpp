@@ -62,6 +62,8 @@ class ConversionWindowTest : public QObject {
     void accessibleNamesComeFromHeaderAndRow_data();
     void accessibleNamesComeFromHeaderAndRow();
     void resultCellsAreReadOnly();
+    void enterGeneratesLikeTheButton_data();
+    void enterGeneratesLikeTheButton();
 };
 
 void ConversionWindowTest::startsWithDefaultsAndEmptyCells_data() {
@@ -362,6 +364,57 @@ void ConversionWindowTest::resultCellsAreReadOnly() {
     QTest::keyClick(cell, Qt::Key_Backspace);
     QCOMPARE(cell->text(), before);
     QVERIFY(cell->isReadOnly());
+}
+
+void ConversionWindowTest::enterGeneratesLikeTheButton_data() {
+    QTest::addColumn<AreaKind>("area");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("firstRow");
+    QTest::addColumn<QString>("message");
+    const int enterKey = Qt::Key_Enter;
+    QTest::newRow("V 100.0 Return in Text2") << AreaKind::VBit << "Text2" << int(Qt::Key_Return) << "0"
+                                             << "40051.08"
+                                             << "";
+    QTest::newRow("V 100.0 Enter in Text3") << AreaKind::VBit << "Text3" << enterKey << "0"
+                                            << "40051.08"
+                                            << "";
+    QTest::newRow("VW 100 Return in Text3") << AreaKind::VWord << "Text3" << int(Qt::Key_Return) << "0"
+                                            << "40051"
+                                            << "";
+    QTest::newRow("I 100.0 Return in Text2") << AreaKind::IBit << "Text2" << int(Qt::Key_Return) << ""
+                                             << "10801"
+                                             << "";
+    QTest::newRow("Q 100.0 Enter in Text2") << AreaKind::QBit << "Text2" << enterKey << ""
+                                            << "00801"
+                                            << "";
+    QTest::newRow("V empty start Return in Text3") << AreaKind::VBit << "Text3" << int(Qt::Key_Return) << ""
+                                                   << "" << QStringLiteral("请输入通讯起始地址 !");
+}
+
+// Enter in the address or start field is a click on Generate, messages
+// included, and is still no character of the field.
+void ConversionWindowTest::enterGeneratesLikeTheButton() {
+    QFETCH(AreaKind, area);
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(QString, start);
+    QFETCH(QString, firstRow);
+    QFETCH(QString, message);
+    RecordingMessages messages;
+    ConversionWindow window(area, messages);
+    enter(window, area == AreaKind::VWord ? QStringLiteral("100") : QStringLiteral("100.0"), start);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *typedIn = window.findChild<QLineEdit *>(field);
+    QVERIFY(typedIn != nullptr);
+    typedIn->setFocus();
+    const QString before = typedIn->text();
+    QTest::keyClick(typedIn, static_cast<Qt::Key>(key));
+    QCOMPARE(window.modbusCell(1)->text(), firstRow);
+    QCOMPARE(messages.shown, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(typedIn->text(), before);
 }
 
 QTEST_MAIN(ConversionWindowTest)

@@ -43,6 +43,7 @@ ConversionWindow::ConversionWindow(AreaKind kind, MessageService &messages)
     createStartAddress();
     createButton();
     createCopyAction();
+    createEnterAction();
     setTabOrder();
     m_input->setFocus();
 }
@@ -137,6 +138,19 @@ void ConversionWindow::createCopyAction() {
     // The free area of the window offers it too.
     m_client->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_client->addAction(m_copyTable);
+}
+
+void ConversionWindow::createEnterAction() {
+    // Enter in either field generates, as the button does. A shortcut, so the
+    // filter still refuses Enter as a typed character.
+    auto *enter = new QAction(this);
+    enter->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    enter->setShortcutContext(Qt::WidgetShortcut);
+    m_input->addAction(enter);
+    if (m_start != nullptr) {
+        m_start->addAction(enter);
+    }
+    connect(enter, &QAction::triggered, this, &ConversionWindow::generate);
 }
 
 void ConversionWindow::setTabOrder() {

@@ -51,6 +51,7 @@ class ConversionWindow final : public WorkingWindow {
     void createStartAddress();
     void createButton();
     void createCopyAction();
+    void createEnterAction();
     void setTabOrder();
     QLineEdit *createField(const TwipsRect &rect, const QString &accessibleName);
     void writeTable(const ConversionTable &table);
