@@ -5,6 +5,9 @@
 #include <QApplication>
 
 int main(int argc, char *argv[]) {
+    if (const auto answered = tarnovel::answerCommandLine(argc, argv)) {
+        return *answered;
+    }
     QApplication application(argc, argv);
     return tarnovel::runProgram(application);
 }

@@ -9,7 +9,50 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace tarnovel {
+
+std::optional<int> answerCommandLine(int argc, char *argv[]) {
+    const auto given = [argc, argv](const char *shortName, const char *longName) {
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], shortName) == 0 || std::strcmp(argv[i], longName) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const bool help = given("-h", "--help");
+    const bool version = given("-v", "--version");
+    if (!help && !version) {
+        return std::nullopt;
+    }
+#ifdef _WIN32
+    // A GUI program has no console of its own: write to the one it was started from.
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+    }
+#endif
+    if (help) {
+        std::fputs("Usage: tarnovel [--help] [--version] [Qt options such as -platform NAME]\n"
+                   "\n"
+                   "Opens the conversion windows, in Chinese: S7-200 and S7-200 SMART PLC addresses\n"
+                   "(V100.0, VW100, I12.3, Q1.5) to Modbus references, eight rows at a time.\n"
+                   "Every other notation, in both directions, is in tarnovel-cli.\n"
+                   "\n"
+                   "  -h, --help     show this help and exit\n"
+                   "  -v, --version  show the version and exit\n",
+                   stdout);
+    } else {
+        std::fputs("tarnovel " TARNOVEL_VERSION "\n", stdout);
+    }
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
 
 int runProgram(QApplication &application) {
     application.setApplicationName(QStringLiteral("Tarnovel"));
