@@ -8,6 +8,7 @@
 #include "windows/help_window.h"
 #include "windows/twips.h"
 
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
 
@@ -33,7 +34,26 @@ WindowSwitcher::~WindowSwitcher() = default;
 
 void WindowSwitcher::start() {
     m_current = WindowId::VBit;
-    window(WindowId::VBit)->show();
+    auto *first = static_cast<QMainWindow *>(window(WindowId::VBit));
+    // Qt caps a window's first size at two thirds of the screen, which cut
+    // off the start field and Generate on a 1366x768 laptop: ask for the
+    // designed client area and the menu bar outright.
+    first->resize(first->centralWidget()->sizeHint() + QSize(0, first->menuBar()->sizeHint().height()));
+    first->show();
+    keepOnScreen(first);
+}
+
+// Moved up or left as far as needed for the whole frame to be on screen.
+void WindowSwitcher::keepOnScreen(QWidget *shown) {
+    const QRect frame = shown->frameGeometry();
+    const QRect screen = shown->screen()->availableGeometry();
+    const int left =
+        std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - frame.width()));
+    const int top =
+        std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height()));
+    if (left != frame.left() || top != frame.top()) {
+        shown->move(left, top);
+    }
 }
 
 QWidget *WindowSwitcher::existingWindow(WindowId id) const {

@@ -52,6 +52,7 @@ class WindowSwitcher final : public QObject {
     WorkingWindow *createWorkingWindow(WindowId id);
     void choose(WindowId from, WindowId to);
     void placeAboutBeside(const QWidget *working);
+    static void keepOnScreen(QWidget *shown);
     void workingWindowClosed();
 
     MessageService &m_messages;
