@@ -64,57 +64,45 @@ cache_key() {
         sha256sum | cut -c1-16
 }
 
-build_windows_qt() {
-    local version key prefix
-    version="$(source_version qt6-base)"
-    key="$(cache_key qt6-base "$version" "${QT_OPTIONS[@]}")"
-    prefix="$WINDOWS_CACHE/qt6-base-$version-$key"
-    if [ -f "$prefix/.complete" ]; then
-        echo "$prefix"
-        return 0
+# cached_build PACKAGE BUILDER OPTION...: the install prefix of PACKAGE, built
+# by "BUILDER WORK PREFIX" in its unpacked source unless the cache has it.
+cached_build() {
+    local package="$1" builder="$2" version key prefix work
+    shift 2
+    version="$(source_version "$package")"
+    key="$(cache_key "$package" "$version" "$@")"
+    prefix="$WINDOWS_CACHE/$package-$version-$key"
+    if [ ! -f "$prefix/.complete" ]; then
+        echo "Building $package $version for Microsoft Windows into $prefix" >&2
+        work="$WINDOWS_CACHE/work/$package"
+        unpack_source "$package" "$version" "$work" >&2
+        (cd "$work/src" && "$builder" "$work" "$prefix") >&2 || exit 1
+        rm -rf "$work"
+        touch "$prefix/.complete"
     fi
-    echo "Building Qt $version for Microsoft Windows into $prefix (20 to 40 minutes)" >&2
-    local work="$WINDOWS_CACHE/work/qt6-base"
-    unpack_source qt6-base "$version" "$work" >&2
-    mkdir -p "$work/build"
-    (
-        cd "$work/build"
-        "$work/src/configure" -prefix "$prefix" -qt-host-path /usr "${QT_OPTIONS[@]}" -- -G Ninja \
-            -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
-            -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >configure.log 2>&1 ||
-            { tail -n 40 configure.log; exit 1; }
-        cmake --build . --parallel "$(nproc)" >build.log 2>&1 || { tail -n 60 build.log; exit 1; }
-        cmake --install . >install.log 2>&1 || { tail -n 40 install.log; exit 1; }
-    ) >&2 || exit 1
-    rm -rf "$work"
-    touch "$prefix/.complete"
     echo "$prefix"
 }
 
-# libmodbus and libcsv: autotools, static only, into one prefix.
-build_windows_autotools() {
-    local package="$1" version key prefix
-    version="$(source_version "$package")"
-    key="$(cache_key "$package" "$version" static)"
-    prefix="$WINDOWS_CACHE/$package-$version-$key"
-    if [ -f "$prefix/.complete" ]; then
-        echo "$prefix"
-        return 0
-    fi
-    echo "Building $package $version for Microsoft Windows into $prefix" >&2
-    local work="$WINDOWS_CACHE/work/$package"
-    unpack_source "$package" "$version" "$work" >&2
-    (
-        cd "$work/src"
-        [ -x configure ] || autoreconf -fi >autoreconf.log 2>&1
-        ./configure --build="$(gcc -dumpmachine)" --host="$MINGW_TRIPLE" --prefix="$prefix" --enable-static --disable-shared \
-            CC="$MINGW_TRIPLE-gcc-posix" >configure.log 2>&1 || { tail -n 40 configure.log; exit 1; }
-        make -j "$(nproc)" >build.log 2>&1 || { tail -n 40 build.log; exit 1; }
-        make install >install.log 2>&1 || { tail -n 40 install.log; exit 1; }
-    ) >&2 || exit 1
-    rm -rf "$work"
-    touch "$prefix/.complete"
-    echo "$prefix"
+# Qt: 20 to 40 minutes on two cores.
+build_qt() {
+    local work="$1" prefix="$2"
+    mkdir -p "$work/build" && cd "$work/build"
+    "$work/src/configure" -prefix "$prefix" -qt-host-path /usr "${QT_OPTIONS[@]}" -- -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
+        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >configure.log 2>&1 ||
+        { tail -n 40 configure.log; exit 1; }
+    cmake --build . --parallel "$(nproc)" >build.log 2>&1 || { tail -n 60 build.log; exit 1; }
+    cmake --install . >install.log 2>&1 || { tail -n 40 install.log; exit 1; }
+}
+
+# libmodbus and libcsv: autotools, static only.
+build_autotools() {
+    local prefix="$2"
+    [ -x configure ] || autoreconf -fi >autoreconf.log 2>&1
+    ./configure --build="$(gcc -dumpmachine)" --host="$MINGW_TRIPLE" --prefix="$prefix" --enable-static \
+        --disable-shared CC="$MINGW_TRIPLE-gcc-posix" >configure.log 2>&1 || { tail -n 40 configure.log; exit 1; }
+    make -j "$(nproc)" >build.log 2>&1 || { tail -n 40 build.log; exit 1; }
+    make install >install.log 2>&1 || { tail -n 40 install.log; exit 1; }
 }
 
 # Sets QT_WINDOWS, MODBUS_WINDOWS and CSV_WINDOWS to the cached builds.
@@ -122,9 +110,9 @@ ensure_windows_deps() {
     ensure_packages "${WINDOWS_PACKAGES[@]}"
     ensure_source_entries
     mkdir -p "$WINDOWS_CACHE"
-    MODBUS_WINDOWS="$(build_windows_autotools libmodbus)"
-    CSV_WINDOWS="$(build_windows_autotools libcsv)"
-    QT_WINDOWS="$(build_windows_qt)"
+    MODBUS_WINDOWS="$(cached_build libmodbus build_autotools static)"
+    CSV_WINDOWS="$(cached_build libcsv build_autotools static)"
+    QT_WINDOWS="$(cached_build qt6-base build_qt "${QT_OPTIONS[@]}")"
 }
 
 WINDOWS_BUILD="$ROOT/build/windows/build"
