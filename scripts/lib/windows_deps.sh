@@ -171,7 +171,13 @@ run_windows_tests() {
     jobs="$(nproc)"
     cmake --build "$WINDOWS_BUILD"
     pack_windows
-    WINEQT_FORCE_STDERR_LOGGING=1 ctest --test-dir "$WINDOWS_BUILD" --output-on-failure -j "$jobs"
+    # One Wine server for the whole run: a test started while a short-lived
+    # server shuts down fails to launch, with no output. A launch that still
+    # fails is tried once more; a test that fails twice fails.
+    "$WINDOWS_BUILD/wine-run" cmd /c exit 0
+    WINEPREFIX="$WINDOWS_BUILD/wineprefix" /usr/lib/wine/wineserver -p
+    WINEQT_FORCE_STDERR_LOGGING=1 ctest --test-dir "$WINDOWS_BUILD" --output-on-failure -j "$jobs" \
+        --repeat until-pass:2
 
     local cli="$WINDOWS_BUILD/tarnovel-cli-under-wine"
     printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel-cli.exe" >"$cli"
@@ -188,6 +194,7 @@ run_windows_tests() {
         "$(ls "$WINDOWS_PACKAGE"/tarnovel-*-setup.exe)" "$ROOT/build/windows/installer-prefix"
     echo "== Only system DLLs"
     check_system_imports "$WINDOWS_PACKAGE/stage/tarnovel.exe" "$WINDOWS_PACKAGE/stage/tarnovel-cli.exe"
+    WINEPREFIX="$WINDOWS_BUILD/wineprefix" /usr/lib/wine/wineserver -k || true
 }
 
 # Fails when an exe imports a DLL that Microsoft Windows does not ship.
