@@ -174,8 +174,10 @@ run_windows_tests() {
     # One Wine server for the whole run: a test started while a short-lived
     # server shuts down fails to launch, with no output. A launch that still
     # fails is tried once more; a test that fails twice fails.
+    local wineserver=(env WINEPREFIX="$WINDOWS_BUILD/wineprefix" /usr/lib/wine/wineserver)
     "$WINDOWS_BUILD/wine-run" cmd /c exit 0
-    WINEPREFIX="$WINDOWS_BUILD/wineprefix" /usr/lib/wine/wineserver -p
+    timeout 120 "${wineserver[@]}" -w # the build's own server ends first
+    "${wineserver[@]}" -p
     WINEQT_FORCE_STDERR_LOGGING=1 ctest --test-dir "$WINDOWS_BUILD" --output-on-failure -j "$jobs" \
         --repeat until-pass:2
 
@@ -194,7 +196,7 @@ run_windows_tests() {
         "$(ls "$WINDOWS_PACKAGE"/tarnovel-*-setup.exe)" "$ROOT/build/windows/installer-prefix"
     echo "== Only system DLLs"
     check_system_imports "$WINDOWS_PACKAGE/stage/tarnovel.exe" "$WINDOWS_PACKAGE/stage/tarnovel-cli.exe"
-    WINEPREFIX="$WINDOWS_BUILD/wineprefix" /usr/lib/wine/wineserver -k || true
+    "${wineserver[@]}" -k || true
 }
 
 # Fails when an exe imports a DLL that Microsoft Windows does not ship.
