@@ -174,10 +174,14 @@ run_windows_tests() {
     # One Wine server for the whole run: a test started while a short-lived
     # server shuts down fails to launch, with no output. A launch that still
     # fails is tried once more; a test that fails twice fails.
+    # Wine's own services start with it and live as long as the server: they
+    # are started here on /dev/null, or they would hold a test's output
+    # open and CTest would wait for it.
     local wineserver=(env WINEPREFIX="$WINDOWS_BUILD/wineprefix" /usr/lib/wine/wineserver)
-    "$WINDOWS_BUILD/wine-run" cmd /c exit 0
+    "$WINDOWS_BUILD/wine-run" cmd /c exit 0 </dev/null >/dev/null 2>&1
     timeout 120 "${wineserver[@]}" -w # the build's own server ends first
     "${wineserver[@]}" -p
+    "$WINDOWS_BUILD/wine-run" cmd /c exit 0 </dev/null >/dev/null 2>&1
     WINEQT_FORCE_STDERR_LOGGING=1 ctest --test-dir "$WINDOWS_BUILD" --output-on-failure -j "$jobs" \
         --repeat until-pass:2
 
