@@ -182,7 +182,7 @@ run_windows_tests() {
     timeout 120 "${wineserver[@]}" -w # the build's own server ends first
     "${wineserver[@]}" -p
     "$WINDOWS_BUILD/wine-run" cmd /c exit 0 </dev/null >/dev/null 2>&1
-    WINEQT_FORCE_STDERR_LOGGING=1 ctest --test-dir "$WINDOWS_BUILD" --output-on-failure -j "$jobs" \
+    WINEQT_FORCE_STDERR_LOGGING=1 ctest --test-dir "$WINDOWS_BUILD" --output-on-failure -j "$jobs" --timeout 900 \
         --repeat until-pass:2
 
     local cli="$WINDOWS_BUILD/tarnovel-cli-under-wine"
