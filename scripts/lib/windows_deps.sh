@@ -6,7 +6,7 @@
 # Needs common.sh sourced first.
 
 WINDOWS_PACKAGES=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    wine wine64 nsis dpkg-dev qt6-base-dev qt6-base-dev-tools libcli11-dev nlohmann-json3-dev
+    wine wine64 nsis dpkg-dev qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libcli11-dev nlohmann-json3-dev
     fonts-arphic-uming fonts-dejavu-core xvfb xauth xdotool xclip zip unzip librsvg2-bin imagemagick
     autoconf automake libtool make)
 
