@@ -171,10 +171,10 @@ std::optional<LinkFailure> readOnce(plc::ModbusLink &link, const ReadRequest &re
 // and its halves sent again, down to single addresses, so that a bad
 // neighbour spoils no address the slave can read; at most one split per
 // location, since each split leaves fewer locations in each half.
-ReadOutcome readAll(plc::ModbusLink &link, const std::vector<ModbusLocation> &locations,
-                    const plc::LinkSettings &settings, std::FILE *err) {
+ReadOutcome readAll(plc::ModbusLink &link, const std::vector<ReadRequest> &planned,
+                    const std::vector<ModbusLocation> &locations, const plc::LinkSettings &settings,
+                    std::FILE *err) {
     ReadOutcome outcome;
-    const auto planned = plc::planReads(locations);
     std::deque<ReadRequest> pending(planned.begin(), planned.end());
     std::size_t splits = 0;
     std::optional<std::string> ended;
@@ -227,7 +227,7 @@ ReadOutcome connectAndRead(const std::vector<ModbusLocation> &locations, const p
         }
         return outcome;
     }
-    return readAll(*std::get<std::unique_ptr<plc::ModbusLink>>(opened), locations, settings, err);
+    return readAll(*std::get<std::unique_ptr<plc::ModbusLink>>(opened), planned, locations, settings, err);
 }
 
 // Why a location has no value: the failure of a request that covers any of

@@ -5,6 +5,7 @@
 #include <modbus.h>
 
 #include <cerrno>
+#include <memory>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -91,16 +92,27 @@ modbus_t *createContext(const LinkSettings &settings) {
                           rtu.stopBits);
 }
 
-#ifdef _WIN32
-// libmodbus waits for a TCP connection on Microsoft Windows by the write set
-// alone, where Winsock reports a failed connect in the except set, and leaves
-// errno at 0. Connect once more to learn why, within the same timeout.
-int windowsConnectError(const TcpTarget &tcp, std::chrono::milliseconds timeout) {
+using Addresses = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
+
+// The target's addresses, or none when its name does not resolve.
+Addresses lookUp(const TcpTarget &tcp) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
     if (getaddrinfo(tcp.host.c_str(), tcp.port.c_str(), &hints, &found) != 0) {
+        found = nullptr;
+    }
+    return {found, &freeaddrinfo};
+}
+
+#ifdef _WIN32
+// libmodbus waits for a TCP connection on Microsoft Windows by the write set
+// alone, where Winsock reports a failed connect in the except set, and leaves
+// errno at 0. Connect once more to learn why, within the same timeout.
+int windowsConnectError(const TcpTarget &tcp, std::chrono::milliseconds timeout) {
+    const Addresses found = lookUp(tcp);
+    if (!found) {
         return EHOSTUNREACH;
     }
     int error = ETIMEDOUT;
@@ -126,7 +138,6 @@ int windowsConnectError(const TcpTarget &tcp, std::chrono::milliseconds timeout)
     if (probe != INVALID_SOCKET) {
         closesocket(probe);
     }
-    freeaddrinfo(found);
     return error;
 }
 #endif
@@ -139,15 +150,7 @@ bool resolves(const TcpTarget &tcp) {
         return true; // let libmodbus report it
     }
 #endif
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const int result = getaddrinfo(tcp.host.c_str(), tcp.port.c_str(), &hints, &found);
-    if (found != nullptr) {
-        freeaddrinfo(found);
-    }
-    return result == 0;
+    return lookUp(tcp) != nullptr;
 }
 
 } // namespace
