@@ -107,7 +107,7 @@ void defineReadCommand(CLI::App &app, Options &options) {
     command->add_option("--unit", read.unit, "Unit (slave) identifier")
         ->capture_default_str()
         ->check(CLI::Range(0, 247));
-    command->add_option("--timeout", read.timeoutMs, "Time to wait for a connection or a reply, in ms")
+    command->add_option("--timeout", read.timeoutMs, "Longest wait for a connection, or for a request's whole reply, in ms")
         ->type_name("MS")
         ->capture_default_str()
         ->check(CLI::Range(1, 600000));

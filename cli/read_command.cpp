@@ -33,6 +33,12 @@ std::string_view limitName(ModbusTable table) {
     return "beyond MaxHold, or the start address (HoldStart) differs from --start";
 }
 
+std::string twoHexDigits(int code) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02X", static_cast<unsigned>(code) & 0xFFU);
+    return number;
+}
+
 // Codes 05 and above, which the PLC's slave library does not send: a
 // gateway or another slave may.
 std::string exceptionText(int code) {
@@ -48,13 +54,10 @@ std::string exceptionText(int code) {
                                                                 "not a defined exception code",
                                                                 "gateway path unavailable",
                                                                 "gateway target device failed to respond"};
-    if (code < 0 || code >= static_cast<int>(kNames.size())) {
-        return "an exception reply with a code libmodbus does not know";
-    }
-    char number[8];
-    std::snprintf(number, sizeof number, "%02X", static_cast<unsigned>(code));
-    return "exception " + std::string(number) + " (" + std::string(kNames[static_cast<std::size_t>(code)]) +
-           ")";
+    const std::string_view name = code >= 0 && code < static_cast<int>(kNames.size())
+                                      ? kNames[static_cast<std::size_t>(code)]
+                                      : kNames.front();
+    return "exception " + twoHexDigits(code) + " (" + std::string(name) + ")";
 }
 
 std::string linkText(const LinkFailure &failure, ModbusTable table, const plc::LinkSettings &link) {
@@ -79,9 +82,26 @@ std::string linkText(const LinkFailure &failure, ModbusTable table, const plc::L
     case LinkError::DeviceFailure:
         return "exception 04 (slave device failure)";
     case LinkError::OtherException:
-        return exceptionText(failure.exception);
+        return exceptionText(failure.received);
+    case LinkError::IncompleteReply:
+        return "the reply was not complete within " + std::to_string(link.timeout.count()) + " ms";
+    case LinkError::WrongTransaction:
+        return "a reply to another request: transaction id " + std::to_string(failure.received) + ", where " +
+               std::to_string(failure.expected) + " was sent";
+    case LinkError::NotModbus:
+        return "not a Modbus reply: protocol id " + std::to_string(failure.received) + ", where Modbus has 0";
+    case LinkError::WrongUnit:
+        return "a reply from another slave: unit " + std::to_string(failure.received) + ", where --unit is " +
+               std::to_string(failure.expected);
+    case LinkError::WrongFunction:
+        return "a reply with function code " + twoHexDigits(failure.received) + ", where " +
+               twoHexDigits(failure.expected) + " was sent";
     case LinkError::WrongLength:
-        return "a reply of the wrong length";
+        return "a malformed reply: its length field says " + std::to_string(failure.received) +
+               " bytes, its contents " + std::to_string(failure.expected);
+    case LinkError::WrongByteCount:
+        return "a malformed reply: " + std::to_string(failure.received) + " data bytes, where " +
+               std::to_string(failure.expected) + " were asked for";
     case LinkError::BadChecksum:
         return "a reply with a wrong CRC: check baud rate, parity and wiring";
     case LinkError::DeviceMissing:
@@ -95,10 +115,11 @@ std::string linkText(const LinkFailure &failure, ModbusTable table, const plc::L
     return std::strerror(failure.systemError);
 }
 
-// A timeout or a closed connection ends the session: every later request
-// would wait for the timeout again.
+// A timeout, a reply that stops short or a closed connection ends the
+// session: every later request would wait for the timeout again.
 bool endsTheSession(LinkError error) {
-    return error == LinkError::Timeout || error == LinkError::ConnectionClosed;
+    return error == LinkError::Timeout || error == LinkError::IncompleteReply ||
+           error == LinkError::ConnectionClosed;
 }
 
 struct RequestResult {

@@ -136,19 +136,30 @@ struct LinkFailureCase {
     std::string name;
     Behaviour behaviour;
     std::string error;
+    bool rtu = false;
 };
+
+void PrintTo(const LinkFailureCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class PlcReadFailure : public testing::TestWithParam<LinkFailureCase> {};
 
-// Each failure is one line, within the timeout, and fails the rows of its request.
+const std::string kNoAnswer =
+    "no answer within 300 ms: check --unit and that the slave is configured for this address";
+
+// Each failure is named for what it is, on every row of its request, and
+// ends within the timeout: a slave that drips its reply too.
 TEST_P(PlcReadFailure, EndsWithinTheTimeout) {
     const auto &c = GetParam();
     PlcTestServer server(plcMemory(), c.behaviour);
+    const std::vector<std::string> link = {c.rtu ? "--rtu" : "--tcp",
+                                           c.rtu ? server.startRtu() : server.startTcp()};
     const auto started = std::chrono::steady_clock::now();
-    const auto run = runCli(readArgs({"--tcp", server.startTcp(), "--timeout", "300"}, {"VW102", "VD104"}));
+    const auto run = runCli(readArgs({link[0], link[1], "--timeout", "300"}, {"VW102", "VD104"}));
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(run.status, 1);
-    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
     EXPECT_EQ(rows(run.out), (std::vector<std::string>{"VW102: " + c.error, "VD104: " + c.error}));
     EXPECT_EQ(server.requests(3), 1);
 }
@@ -156,12 +167,33 @@ TEST_P(PlcReadFailure, EndsWithinTheTimeout) {
 INSTANTIATE_TEST_SUITE_P(
     Links, PlcReadFailure,
     testing::Values(
-        LinkFailureCase{
-            "never_answers", Behaviour::Silent,
-            "no answer within 300 ms: check --unit and that the slave is configured for this address"},
+        LinkFailureCase{"never_answers", Behaviour::Silent, kNoAnswer},
+        LinkFailureCase{"drip", Behaviour::Drip, "the reply was not complete within 300 ms"},
+        LinkFailureCase{"drip_rtu", Behaviour::Drip, "the reply was not complete within 300 ms", true},
         LinkFailureCase{"closes_mid_reply", Behaviour::CloseMidReply,
                         "the PLC closed the connection before its reply was complete"},
-        LinkFailureCase{"wrong_length", Behaviour::WrongLength, "a reply of the wrong length"},
+        LinkFailureCase{"wrong_unit", Behaviour::WrongUnit,
+                        "a reply from another slave: unit 2, where --unit is 1"},
+        LinkFailureCase{"wrong_unit_rtu", Behaviour::WrongUnit,
+                        "a reply from another slave: unit 2, where --unit is 1", true},
+        LinkFailureCase{"wrong_transaction", Behaviour::WrongTransaction,
+                        "a reply to another request: transaction id 2, where 1 was sent"},
+        LinkFailureCase{"wrong_function", Behaviour::WrongFunction,
+                        "a reply with function code 04, where 03 was sent"},
+        LinkFailureCase{"wrong_function_rtu", Behaviour::WrongFunction,
+                        "a reply with function code 04, where 03 was sent", true},
+        LinkFailureCase{"protocol_id_1", Behaviour::ProtocolId1,
+                        "not a Modbus reply: protocol id 1, where Modbus has 0"},
+        LinkFailureCase{"length_field_short", Behaviour::LengthFieldShort,
+                        "a malformed reply: its length field says 8 bytes, its contents 9"},
+        LinkFailureCase{"byte_count_too_large", Behaviour::ByteCountTooLarge,
+                        "a malformed reply: 8 data bytes, where 6 were asked for"},
+        LinkFailureCase{"byte_count_too_large_rtu", Behaviour::ByteCountTooLarge,
+                        "a malformed reply: 8 data bytes, where 6 were asked for", true},
+        LinkFailureCase{"short_reply", Behaviour::ShortReply,
+                        "a malformed reply: 4 data bytes, where 6 were asked for"},
+        LinkFailureCase{"one_byte_too_long", Behaviour::WrongLength,
+                        "a malformed reply: 5 data bytes, where 6 were asked for"},
         LinkFailureCase{"exception_01", Behaviour::Exception01,
                         "exception 01 (illegal function): the PLC does not take this function code"},
         LinkFailureCase{"exception_03", Behaviour::Exception03,
@@ -238,7 +270,7 @@ TEST(PlcRead, ALinkRecoversFromNoiseAndNamesAnUnresolvedHost) {
     EXPECT_EQ(run.status, 1);
     const auto shown = rows(run.out);
     ASSERT_EQ(shown.size(), 2U);
-    EXPECT_EQ(shown[0], "VW100: a reply of the wrong length");
+    EXPECT_EQ(shown[0], "VW100: a reply to another request: transaction id 57005, where 1 was sent");
     EXPECT_EQ(shown[1], "VW400: INT 0, WORD 0 [0x0000]");
 
     const auto unresolved = runCli(readArgs({"--tcp", "plc..invalid"}, {"VW100"}));

@@ -15,7 +15,40 @@
 namespace {
 
 constexpr int kMostRequests = 200;
+constexpr int kTcpHeader = 7; // MBAP: transaction, protocol, length, unit
 constexpr auto kLongestSession = std::chrono::seconds(10);
+
+// The slave's own CRC, kept apart from the master's on purpose.
+std::uint16_t modbusCrc(const std::vector<std::uint8_t> &bytes) {
+    unsigned crc = 0xFFFF;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1U) ^ ((crc & 1U) != 0 ? 0xA001U : 0U);
+        }
+    }
+    return static_cast<std::uint16_t>(crc);
+}
+
+// The data bytes that a right reply to `function` carries.
+std::vector<std::uint8_t> replyData(const modbus_mapping_t &mapping, int function, int offset, int count) {
+    std::vector<std::uint8_t> data;
+    if (function <= 2) {
+        const std::uint8_t *bits = function == 1 ? mapping.tab_bits : mapping.tab_input_bits;
+        data.resize(static_cast<std::size_t>(count + 7) / 8);
+        for (int bit = 0; bit < count; ++bit) {
+            data[static_cast<std::size_t>(bit / 8)] |=
+                static_cast<std::uint8_t>(bits[offset + bit] << (bit % 8));
+        }
+        return data;
+    }
+    const std::uint16_t *words = function == 3 ? mapping.tab_registers : mapping.tab_input_registers;
+    for (int k = 0; k < count; ++k) {
+        data.push_back(static_cast<std::uint8_t>(words[offset + k] >> 8U));
+        data.push_back(static_cast<std::uint8_t>(words[offset + k] & 0xFFU));
+    }
+    return data;
+}
 
 bool readable(int fd, int milliseconds) {
     fd_set set;
@@ -138,12 +171,20 @@ void PlcTestServer::serve(void *opaque, int socket) {
             const std::uint8_t noise[] = {0xDE, 0xAD, 0xBE, 0xEF};
             (void)!write(socket, noise, sizeof noise);
         }
+        if (sendCrafted(socket, query, header, mapping)) {
+            continue;
+        }
         if (m_behaviour == Behaviour::CloseMidReply || m_behaviour == Behaviour::WrongLength) {
             // The start of a well-formed reply, then the end of the session,
             // or a reply one byte longer than its byte count says.
             std::uint8_t reply[16] = {query[0], query[1], 0,    0,    0,    7,    query[6],
                                       query[7], 4,        0x12, 0x34, 0x56, 0x78, 0x9A};
+            if (sendCrafted(socket, query, header, mapping)) {
+                continue;
+            }
             if (m_behaviour == Behaviour::CloseMidReply) {
+                reply[5] = 9; // MBAP length
+                reply[8] = 6; // byte count: the three registers asked for
                 (void)!write(socket, reply, 9);
                 break;
             }
@@ -174,4 +215,60 @@ void PlcTestServer::serve(void *opaque, int socket) {
         }
     }
     modbus_mapping_free(mapping);
+}
+
+bool PlcTestServer::sendCrafted(int socket, const std::uint8_t *query, int header, const void *opaque) {
+    const auto &mapping = *static_cast<const modbus_mapping_t *>(opaque);
+    const int function = query[header];
+    const int offset = query[header + 1] << 8 | query[header + 2];
+    const int count = query[header + 3] << 8 | query[header + 4];
+    const int size = function == 1   ? mapping.nb_bits
+                     : function == 2 ? mapping.nb_input_bits
+                     : function == 3 ? mapping.nb_registers
+                                     : mapping.nb_input_registers;
+    if (m_behaviour < Behaviour::Drip || function < 1 || function > 4 || offset + count > size) {
+        return false;
+    }
+    std::vector<std::uint8_t> data = replyData(mapping, function, offset, count);
+    if (m_behaviour == Behaviour::ShortReply) {
+        data.resize(data.size() - 2);
+    }
+    static constexpr std::uint8_t kOtherFunction[] = {0, 2, 1, 4, 3};
+    std::vector<std::uint8_t> pdu = {
+        static_cast<std::uint8_t>(m_behaviour == Behaviour::WrongFunction ? kOtherFunction[function]
+                                                                          : function),
+        static_cast<std::uint8_t>(data.size() + (m_behaviour == Behaviour::ByteCountTooLarge ? 2 : 0))};
+    pdu.insert(pdu.end(), data.begin(), data.end());
+    const auto unit =
+        static_cast<std::uint8_t>(query[header - 1] + (m_behaviour == Behaviour::WrongUnit ? 1 : 0));
+
+    std::vector<std::uint8_t> reply;
+    if (header == kTcpHeader) {
+        const int transaction =
+            (query[0] << 8 | query[1]) + (m_behaviour == Behaviour::WrongTransaction ? 1 : 0);
+        const auto length = pdu.size() + (m_behaviour == Behaviour::LengthFieldShort ? 0 : 1);
+        reply = {static_cast<std::uint8_t>(transaction >> 8),
+                 static_cast<std::uint8_t>(transaction & 0xFF),
+                 0,
+                 m_behaviour == Behaviour::ProtocolId1 ? std::uint8_t{1} : std::uint8_t{0},
+                 static_cast<std::uint8_t>(length >> 8U),
+                 static_cast<std::uint8_t>(length & 0xFFU),
+                 unit};
+        reply.insert(reply.end(), pdu.begin(), pdu.end());
+    } else {
+        reply.push_back(unit);
+        reply.insert(reply.end(), pdu.begin(), pdu.end());
+        const std::uint16_t crc = modbusCrc(reply);
+        reply.push_back(static_cast<std::uint8_t>(crc & 0xFFU));
+        reply.push_back(static_cast<std::uint8_t>(crc >> 8U));
+    }
+    if (m_behaviour != Behaviour::Drip) {
+        (void)!write(socket, reply.data(), reply.size());
+        return true;
+    }
+    for (std::size_t sent = 0; sent < reply.size() && !m_stop; ++sent) {
+        (void)!write(socket, &reply[sent], 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    return true;
 }

@@ -28,7 +28,16 @@ class PlcTestServer {
         Exception03,
         Exception04,
         Exception09,
-        StrayBytes // four bytes of noise before its first reply, as a line that picked up noise
+        StrayBytes, // four bytes of noise before its first reply, as a line that picked up noise
+        // Replies that are wrong in one respect each:
+        Drip,             // a right reply, one byte every 150 ms
+        WrongUnit,        // from unit 2
+        WrongTransaction, // with the next transaction id
+        WrongFunction,    // 04 for 03, and the other way round
+        ProtocolId1,      // TCP's protocol id 1
+        LengthFieldShort, // TCP's length field one less than the reply
+        ByteCountTooLarge,
+        ShortReply // well formed, with one register less than asked for
     };
 
     struct Memory {
@@ -58,6 +67,9 @@ class PlcTestServer {
     void serveTcp(int listener);
     void serveRtu(int master);
     void serve(void *context, int socket);
+    // Sends the right reply to `query`, spoilt as m_behaviour says; false
+    // when the behaviour leaves the reply to libmodbus.
+    bool sendCrafted(int socket, const std::uint8_t *query, int header, const void *mapping);
 
     Memory m_memory;
     Behaviour m_behaviour;

@@ -189,9 +189,9 @@ run_windows_tests() {
     printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel-cli.exe" >"$cli"
     chmod +x "$cli"
     echo "== Live reads with the Windows tarnovel-cli.exe"
-    # A serial line under Wine would be a COM port mapped to the test's
-    # pseudo-terminal; the TCP cases run.
-    TARNOVEL_CLI_UNDER_TEST="$cli" ctest --test-dir "$linux_build" --output-on-failure -R 'PlcRead' -E 'Rtu|Serial'
+    # Wine opens the test's pseudo-terminal as a COM port, so the RTU cases
+    # run through the Win32 serial code too.
+    TARNOVEL_CLI_UNDER_TEST="$cli" ctest --test-dir "$linux_build" --output-on-failure -R 'PlcRead'
 
     echo "== The Windows window under Wine"
     "$ROOT/tests/windows/smoke_test.sh" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel.exe"

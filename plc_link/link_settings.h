@@ -1,0 +1,42 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <variant>
+
+namespace tarnovel::plc {
+
+struct TcpTarget {
+    std::string host;
+    std::string port = "502";
+};
+
+// The baud rates libmodbus sets on this system; any other would leave the
+// line at 9600 without a word.
+#ifdef _WIN32
+inline constexpr std::array<int, 15> kBaudRates = {110,   300,   600,   1200,   2400,   4800,   9600,  14400,
+                                                   19200, 38400, 57600, 115200, 230400, 250000, 460800};
+#else
+inline constexpr std::array<int, 23> kBaudRates = {
+    110,    300,    600,    1200,   2400,    4800,    9600,    19200,   38400,   57600,   115200, 230400,
+    460800, 500000, 576000, 921600, 1000000, 1152000, 1500000, 2500000, 3000000, 3500000, 4000000};
+#endif
+
+struct RtuTarget {
+    std::string device;
+    int baud = 9600;
+    char parity = 'E';
+    int dataBits = 8;
+    int stopBits = 1;
+};
+
+struct LinkSettings {
+    std::variant<TcpTarget, RtuTarget> target;
+    int unit = 1;
+    std::chrono::milliseconds timeout{1000};
+};
+
+} // namespace tarnovel::plc
