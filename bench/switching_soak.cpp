@@ -57,7 +57,7 @@ int main(int argc, char *argv[]) {
                 area->generate();
             }
             if (round % 10 == 0) {
-                switcher.showAbout();
+                switcher.showCompanion(tarnovel::WindowId::About);
             }
             QApplication::processEvents();
         }

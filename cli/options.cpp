@@ -34,18 +34,6 @@ constexpr const char *kFooter =
 
 } // namespace
 
-std::optional<std::uint32_t> parseStartAddress(std::string_view text) {
-    if (text.size() > 2 && (text[0] == 'V' || text[0] == 'v') && (text[1] == 'B' || text[1] == 'b')) {
-        text.remove_prefix(2);
-    }
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 namespace {
 
 constexpr const char *kReadDescription =
@@ -107,7 +95,9 @@ void defineReadCommand(CLI::App &app, Options &options) {
     command->add_option("--unit", read.unit, "Unit (slave) identifier")
         ->capture_default_str()
         ->check(CLI::Range(0, 247));
-    command->add_option("--timeout", read.timeoutMs, "Longest wait for a connection, or for a request's whole reply, in ms")
+    command
+        ->add_option("--timeout", read.timeoutMs,
+                     "Longest wait for a connection, or for a request's whole reply, in ms")
         ->type_name("MS")
         ->capture_default_str()
         ->check(CLI::Range(1, 600000));

@@ -49,7 +49,4 @@ void defineOptions(CLI::App &app, Options &options);
 // Runs what the options ask for; gives the exit status.
 int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err);
 
-// "10" or "VB10": the communication start address.
-std::optional<std::uint32_t> parseStartAddress(std::string_view text);
-
 } // namespace tarnovel::cli

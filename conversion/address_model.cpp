@@ -578,6 +578,29 @@ std::array<PlcAddress, 2> bytesOfWord(const PlcAddress &word) {
     return {PlcAddress{PlcArea::VB, word.byte, 0}, PlcAddress{PlcArea::VB, word.byte + 1, 0}};
 }
 
+std::vector<PlcAddress> partsOf(const PlcAddress &address) {
+    if (address.area == PlcArea::VW && address.byte < kMax32) {
+        const auto bytes = bytesOfWord(address);
+        return {bytes.begin(), bytes.end()};
+    }
+    if (address.area == PlcArea::VD && address.byte <= kMax32 - 2) {
+        return {PlcAddress{PlcArea::VW, address.byte, 0}, PlcAddress{PlcArea::VW, address.byte + 2, 0}};
+    }
+    return {};
+}
+
+std::optional<std::uint32_t> parseStartAddress(std::string_view text) {
+    text = trimBlanks(text);
+    if (text.size() > 2 && lower(text[0]) == 'v' && lower(text[1]) == 'b') {
+        text.remove_prefix(2);
+    }
+    const auto value = readDigits(text);
+    if (!value || *value > kMax32) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(*value);
+}
+
 int tableDigit(ModbusTable table) {
     switch (table) {
     case ModbusTable::Coil:

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The exact mapping between S7-200 / S7-200 SMART addresses and Modbus, in
 // integers, in both directions.
@@ -131,6 +132,14 @@ Result<PlcAddress> advance(const PlcAddress &address, std::uint32_t steps);
 
 // A VW's bytes: VB n is its high byte and VB n+1 its low byte.
 std::array<PlcAddress, 2> bytesOfWord(const PlcAddress &word);
+
+// What a VW or VD is made of: a VW's two bytes, a VD's two words (VW n, the
+// high word, and VW n+2). Empty for every other area.
+std::vector<PlcAddress> partsOf(const PlcAddress &address);
+
+// A communication start address as "100" or "VB100", blanks around it
+// ignored; empty when it is not a V byte number of 32 bits.
+std::optional<std::uint32_t> parseStartAddress(std::string_view text);
 
 // 0 for coils, 1, 3 and 4 for the other tables.
 int tableDigit(ModbusTable table);

@@ -281,5 +281,30 @@ TEST(AddressModel, AdvanceStepsWithinTheArea) {
     EXPECT_EQ(next({PlcArea::VW, 4294967294U, 0}, 1), "number-too-large");
 }
 
+// A VW is two bytes and a VD two words; nothing past 32 bits is named.
+TEST(AddressModel, PartsOfAWordOrDoubleWord) {
+    const auto parts = [](PlcAddress address) {
+        std::string names;
+        for (const auto &part : partsOf(address)) {
+            names += plcText(part) + " ";
+        }
+        return names;
+    };
+    EXPECT_EQ(parts({PlcArea::VW, 100, 0}), "VB100 VB101 ");
+    EXPECT_EQ(parts({PlcArea::VD, 100, 0}), "VW100 VW102 ");
+    EXPECT_EQ(parts({PlcArea::VBit, 100, 3}), "");
+    EXPECT_EQ(parts({PlcArea::VD, 4294967294U, 0}), "");
+}
+
+// The start address as --start and the look-up take it.
+TEST(AddressModel, StartAddressIsAVByteNumber) {
+    EXPECT_EQ(parseStartAddress("100"), 100U);
+    EXPECT_EQ(parseStartAddress(" vb100 "), 100U);
+    EXPECT_EQ(parseStartAddress("4294967295"), 4294967295U);
+    for (const char *refused : {"", "VB", "VB-1", "1.5", "4294967296", "VW100", "x"}) {
+        EXPECT_EQ(parseStartAddress(refused), std::nullopt) << refused;
+    }
+}
+
 } // namespace
 } // namespace tarnovel

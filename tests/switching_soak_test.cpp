@@ -44,7 +44,7 @@ void SwitchingSoakTest::thousandRoundsKeepSixWindows() {
             QTest::mouseClick(area->generateButton(), Qt::LeftButton);
         }
         if (round % 10 == 0) {
-            switcher.showAbout();
+            switcher.showCompanion(WindowId::About);
             firstSeen.emplace(WindowId::About, switcher.window(WindowId::About));
         }
         QApplication::processEvents();

@@ -143,7 +143,8 @@ void WindowSwitcherTest::menusListTheOtherAreas_data() {
         for (const QString &area : areas) {
             all << QStringLiteral("  ") + area;
         }
-        return all << QStringLiteral("计算说明") << QStringLiteral("关于");
+        // The designed menus, then the look-up after them.
+        return all << QStringLiteral("计算说明") << QStringLiteral("关于") << QStringLiteral("地址查询");
     };
     QTest::newRow("VBit") << WindowId::VBit << captions({"V字地址", "I位地址", "Q位地址"});
     QTest::newRow("VWord") << WindowId::VWord << captions({"V位地址", "I位地址", "Q位地址"});
@@ -197,12 +198,12 @@ void WindowSwitcherTest::aboutOpensWhereTheScreenHasRoom() {
     const QRect screen = vBits->screen()->availableGeometry();
     if (screen.width() < vBits->frameGeometry().width() + about->frameGeometry().width()) {
         // Too small a screen for side by side: the About window stays on it.
-        f.switcher.showAbout();
+        f.switcher.showCompanion(WindowId::About);
         QVERIFY(screen.contains(about->frameGeometry()));
         return;
     }
     vBits->move(screen.topLeft());
-    f.switcher.showAbout();
+    f.switcher.showCompanion(WindowId::About);
     QVERIFY(about->frameGeometry().left() > vBits->frameGeometry().right());
     QCOMPARE(about->frameGeometry().top(), vBits->frameGeometry().top());
     QVERIFY(screen.contains(about->frameGeometry()));
@@ -211,7 +212,7 @@ void WindowSwitcherTest::aboutOpensWhereTheScreenHasRoom() {
     f.switcher.switchArea(WindowId::VBit, WindowId::Help);
     QWidget *help = f.switcher.window(WindowId::Help);
     help->move(screen.right() - help->frameGeometry().width(), screen.top() + 10);
-    f.switcher.showAbout();
+    f.switcher.showCompanion(WindowId::About);
     QVERIFY(about->frameGeometry().right() < help->frameGeometry().left());
     QVERIFY(screen.contains(about->frameGeometry()));
 }
@@ -220,7 +221,7 @@ void WindowSwitcherTest::closingTheWorkingWindowQuits() {
     Fixture f;
     f.switcher.start();
     f.switcher.switchArea(WindowId::VBit, WindowId::VWord);
-    f.switcher.showAbout();
+    f.switcher.showCompanion(WindowId::About);
     QVERIFY(f.switcher.window(WindowId::VWord)->close());
     QCOMPARE(f.quits, 1);
     QVERIFY(!f.switcher.window(WindowId::About)->isVisible());
@@ -229,7 +230,7 @@ void WindowSwitcherTest::closingTheWorkingWindowQuits() {
 void WindowSwitcherTest::closingAboutDoesNotQuit() {
     Fixture f;
     f.switcher.start();
-    f.switcher.showAbout();
+    f.switcher.showCompanion(WindowId::About);
     QVERIFY(f.switcher.window(WindowId::About)->close());
     QCOMPARE(f.quits, 0);
     QVERIFY(f.switcher.window(WindowId::VBit)->isVisible());
@@ -239,7 +240,7 @@ void WindowSwitcherTest::aboutLinksOpenOnceEach() {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "openUrl");
     Fixture f;
-    f.switcher.showAbout();
+    f.switcher.showCompanion(WindowId::About);
     auto *about = f.switcher.aboutWindow();
     QTest::mouseClick(about->homePageLink(), Qt::LeftButton);
     QCOMPARE(recorder.opened, QList<QUrl>{kHome});
@@ -256,7 +257,7 @@ void WindowSwitcherTest::linkLabelOpensFromTheKeyboard() {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "openUrl");
     Fixture f;
-    f.switcher.showAbout();
+    f.switcher.showCompanion(WindowId::About);
     auto *link = f.switcher.aboutWindow()->homePageLink();
     QCOMPARE(link->focusPolicy(), Qt::StrongFocus);
     QTest::keyClick(link, Qt::Key_Return);

@@ -5,6 +5,7 @@
 #include "windows/conversion_window.h"
 #include "windows/desktop_services.h"
 #include "windows/help_window.h"
+#include "windows/lookup_window.h"
 #include "windows/song_font.h"
 #include "windows/window_switcher.h"
 
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
@@ -68,6 +71,10 @@ int main(int argc, char *argv[]) {
     const QString suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir().mkpath(folder);
 
+    // The look-up's remembered settings stay out of the user's own.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+
     PrintedMessages messages;
     tarnovel::WindowSwitcher switcher(
         messages, {QUrl("https://www.example.org/"), QUrl("https://www.example.org/thread-8318-1-1.html")},
@@ -94,5 +101,11 @@ int main(int argc, char *argv[]) {
     saved = save(qBits, path("q_bit")) && saved;
     saved = save(switcher.helpWindow(), path("help")) && saved;
     saved = save(switcher.aboutWindow(), path("about")) && saved;
+    auto *lookup = switcher.lookupWindow();
+    for (const auto &[input, name] :
+         {std::pair{"40051.08", "lookup_40051_08"}, std::pair{"VD100", "lookup_vd100"}}) {
+        lookup->addressField()->setText(QString::fromLatin1(input));
+        saved = save(lookup, path(name)) && saved;
+    }
     return saved ? 0 : 1;
 }

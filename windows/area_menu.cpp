@@ -44,6 +44,10 @@ void populateAreaMenu(QMenuBar *bar, WindowId self, const std::function<void(Win
     }
     addItem(bar, QStringLiteral("帮助"), QStringLiteral("计算说明"), WindowId::Help, choose);
     addItem(bar, QStringLiteral("关于"), QStringLiteral("关于"), WindowId::About, choose);
+    // After the designed menus, which stay as they are.
+    QAction *lookup =
+        addItem(bar, QStringLiteral("地址查询"), QStringLiteral("地址查询"), WindowId::Lookup, choose);
+    lookup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
 }
 
 } // namespace tarnovel

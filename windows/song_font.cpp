@@ -20,7 +20,8 @@ void installSongFontSubstitutions() {
     QFont::insertSubstitutions(QStringLiteral("SimSun"), songFaces);
 #ifdef TARNOVEL_BUNDLED_BANNER_FONT
     // Where the system has no DejaVu Sans, the banner brings its own.
-    static const bool loaded = QFontDatabase::addApplicationFont(QStringLiteral(TARNOVEL_BUNDLED_BANNER_FONT)) >= 0;
+    static const bool loaded =
+        QFontDatabase::addApplicationFont(QStringLiteral(TARNOVEL_BUNDLED_BANNER_FONT)) >= 0;
     Q_UNUSED(loaded)
 #endif
 }

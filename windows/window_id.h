@@ -10,14 +10,16 @@
 namespace tarnovel {
 
 // The windows of the program, one of each: the four conversion windows
-// share their numbers with their AreaKind, then come the help and About.
+// share their numbers with their AreaKind, then come the help, About and
+// the address look-up.
 enum class WindowId {
     VBit = static_cast<int>(AreaKind::VBit),
     VWord = static_cast<int>(AreaKind::VWord),
     IBit = static_cast<int>(AreaKind::IBit),
     QBit = static_cast<int>(AreaKind::QBit),
     Help,
-    About
+    About,
+    Lookup
 };
 static_assert(static_cast<int>(WindowId::QBit) + 1 == static_cast<int>(WindowId::Help),
               "the conversion windows come first, without gaps");
@@ -30,7 +32,7 @@ constexpr WindowId windowOf(AreaKind kind) {
 }
 
 constexpr std::optional<AreaKind> areaOf(WindowId id) {
-    if (id == WindowId::Help || id == WindowId::About) {
+    if (id == WindowId::Help || id == WindowId::About || id == WindowId::Lookup) {
         return std::nullopt;
     }
     return static_cast<AreaKind>(id);

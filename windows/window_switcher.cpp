@@ -6,11 +6,13 @@
 #include "windows/area_menu.h"
 #include "windows/conversion_window.h"
 #include "windows/help_window.h"
+#include "windows/lookup_window.h"
 #include "windows/twips.h"
 
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSettings>
 
 #include <algorithm>
 
@@ -22,8 +24,8 @@ std::size_t slot(WindowId id) {
     return static_cast<std::size_t>(id);
 }
 
-// Room between the working window and the About window beside it.
-constexpr int kAboutGap = twips::toPixels(120);
+// Room between the working window and the About or look-up window beside it.
+constexpr int kCompanionGap = twips::toPixels(120);
 
 } // namespace
 
@@ -60,6 +62,9 @@ QWidget *WindowSwitcher::existingWindow(WindowId id) const {
     if (id == WindowId::About) {
         return m_about.get();
     }
+    if (id == WindowId::Lookup) {
+        return m_lookup.get();
+    }
     return m_working[slot(id)].get();
 }
 
@@ -70,6 +75,13 @@ QWidget *WindowSwitcher::window(WindowId id) {
         }
         return m_about.get();
     }
+    if (id == WindowId::Lookup) {
+        if (!m_lookup) {
+            m_lookup = std::make_unique<LookupWindow>(
+                std::make_unique<QSettings>(QStringLiteral("Tarnovel"), QStringLiteral("Tarnovel")));
+        }
+        return m_lookup.get();
+    }
     auto &working = m_working[slot(id)];
     if (!working) {
         working.reset(createWorkingWindow(id));
@@ -78,8 +90,7 @@ QWidget *WindowSwitcher::window(WindowId id) {
 }
 
 ConversionWindow *WindowSwitcher::conversionWindow(WindowId id) {
-    return id == WindowId::Help || id == WindowId::About ? nullptr
-                                                         : static_cast<ConversionWindow *>(window(id));
+    return areaOf(id) ? static_cast<ConversionWindow *>(window(id)) : nullptr;
 }
 
 HelpWindow *WindowSwitcher::helpWindow() {
@@ -88,6 +99,10 @@ HelpWindow *WindowSwitcher::helpWindow() {
 
 AboutWindow *WindowSwitcher::aboutWindow() {
     return static_cast<AboutWindow *>(window(WindowId::About));
+}
+
+LookupWindow *WindowSwitcher::lookupWindow() {
+    return static_cast<LookupWindow *>(window(WindowId::Lookup));
 }
 
 WorkingWindow *WindowSwitcher::createWorkingWindow(WindowId id) {
@@ -103,8 +118,8 @@ WorkingWindow *WindowSwitcher::createWorkingWindow(WindowId id) {
 }
 
 void WindowSwitcher::choose(WindowId from, WindowId to) {
-    if (to == WindowId::About) {
-        showAbout();
+    if (to == WindowId::About || to == WindowId::Lookup) {
+        showCompanion(to);
     } else {
         switchArea(from, to);
     }
@@ -123,29 +138,29 @@ void WindowSwitcher::switchArea(WindowId from, WindowId to) {
     m_current = to;
 }
 
-void WindowSwitcher::showAbout() {
-    QWidget *about = window(WindowId::About);
-    if (!about->isVisible()) {
-        placeAboutBeside(window(m_current));
+void WindowSwitcher::showCompanion(WindowId id) {
+    QWidget *companion = window(id);
+    if (!companion->isVisible()) {
+        placeBeside(companion, window(m_current));
     }
-    about->show();
-    about->raise();
-    about->activateWindow();
+    companion->show();
+    companion->raise();
+    companion->activateWindow();
 }
 
 // To the right of the working window, or to its left where the screen has
 // no room, at the same height as far as the screen allows.
-void WindowSwitcher::placeAboutBeside(const QWidget *working) {
+void WindowSwitcher::placeBeside(QWidget *companion, const QWidget *working) {
     const QRect frame = working->frameGeometry();
     const QRect screen = working->screen()->availableGeometry();
-    const QSize size = m_about->frameGeometry().size();
-    int left = frame.right() + 1 + kAboutGap;
+    const QSize size = companion->frameGeometry().size();
+    int left = frame.right() + 1 + kCompanionGap;
     if (left + size.width() > screen.right() + 1) {
-        left = std::max(screen.left(), frame.left() - kAboutGap - size.width());
+        left = std::max(screen.left(), frame.left() - kCompanionGap - size.width());
     }
     const int top =
         std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
-    m_about->move(left, top);
+    companion->move(left, top);
 }
 
 void WindowSwitcher::workingWindowClosed() {
@@ -153,6 +168,9 @@ void WindowSwitcher::workingWindowClosed() {
     // hidden windows and an open About window included.
     if (m_about) {
         m_about->close();
+    }
+    if (m_lookup) {
+        m_lookup->close();
     }
     m_quit();
 }

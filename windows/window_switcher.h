@@ -18,6 +18,7 @@ namespace tarnovel {
 class AboutWindow;
 class ConversionWindow;
 class HelpWindow;
+class LookupWindow;
 class MessageService;
 class WorkingWindow;
 
@@ -44,14 +45,16 @@ class WindowSwitcher final : public QObject {
     ConversionWindow *conversionWindow(WindowId id);
     HelpWindow *helpWindow();
     AboutWindow *aboutWindow();
+    LookupWindow *lookupWindow();
 
     void switchArea(WindowId from, WindowId to);
-    void showAbout();
+    // About or the look-up, beside the working window.
+    void showCompanion(WindowId id);
 
   private:
     WorkingWindow *createWorkingWindow(WindowId id);
     void choose(WindowId from, WindowId to);
-    void placeAboutBeside(const QWidget *working);
+    void placeBeside(QWidget *companion, const QWidget *working);
     static void keepOnScreen(QWidget *shown);
     void workingWindowClosed();
 
@@ -60,6 +63,7 @@ class WindowSwitcher final : public QObject {
     std::function<void()> m_quit;
     std::array<std::unique_ptr<WorkingWindow>, kWorkingWindowCount> m_working; // indexed by WindowId
     std::unique_ptr<AboutWindow> m_about;
+    std::unique_ptr<LookupWindow> m_lookup;
     WindowId m_current = WindowId::VBit; // the working window on screen
 };
 

@@ -1,0 +1,218 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "windows/lookup_window.h"
+
+#include "conversion/address_model.h"
+#include "windows/location_words.h"
+#include "windows/song_font.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace tarnovel {
+namespace {
+
+constexpr double kPoints = 10.5; // 五号, as the working windows' texts
+const QString kStartKey = QStringLiteral("lookup/start");
+const QString kFamilyKey = QStringLiteral("lookup/family");
+const QString kNone = QStringLiteral("—");
+
+using Rows = QList<QPair<QString, QString>>;
+
+QString padded(std::uint32_t number, int digits) {
+    return QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0'));
+}
+
+// A reference of 5 or 6 digits, with a V bit's two-digit suffix.
+QString referenceCell(std::optional<std::uint32_t> number, int digits, const ModbusLocation &location) {
+    if (!number) {
+        return digits == 5 ? QStringLiteral("无（超出5位地址范围）") : kNone;
+    }
+    QString text = padded(*number, digits);
+    if (location.bit) {
+        text += QLatin1Char('.') + padded(*location.bit, 2);
+    }
+    return text;
+}
+
+QString countCell(const ModbusLocation &location) {
+    const bool bits = location.table == ModbusTable::Coil || location.table == ModbusTable::DiscreteInput;
+    return QStringLiteral("%1 %2")
+        .arg(int(location.count))
+        .arg(bits ? QStringLiteral("个位") : QStringLiteral("个寄存器"));
+}
+
+QString partsCell(const PlcAddress &plc) {
+    QStringList names;
+    for (const PlcAddress &part : partsOf(plc)) {
+        names << QString::fromStdString(plcText(part));
+    }
+    return names.isEmpty() ? kNone : names.join(QStringLiteral("、"));
+}
+
+Rows rowsOf(const AddressConversion &conversion, CpuFamily family) {
+    const auto &[plc, location] = conversion;
+    const QStringList warnings = words::warnings(location.warnings, family);
+    const QString halves = words::byteHalves(conversion);
+    return {
+        {QStringLiteral("PLC 地址"), QString::fromStdString(plcText(plc))},
+        {QStringLiteral("Modbus 区"), words::tableName(location.table)},
+        {QStringLiteral("5位地址"), referenceCell(reference5(location), 5, location)},
+        {QStringLiteral("6位地址"), referenceCell(reference6(location), 6, location)},
+        {QStringLiteral("协议地址"), location.offset >= 0 ? words::protocolAddress(location.offset)
+                                                          : QStringLiteral("无（低于通讯起始地址）")},
+        {QStringLiteral("数量"), countCell(location)},
+        {QStringLiteral("位"), location.bit ? words::bitNumber(*location.bit) : kNone},
+        {QStringLiteral("高/低字节"), halves.isEmpty() ? kNone : halves},
+        {QStringLiteral("功能码"), words::functionCodes(location.table)},
+        {QStringLiteral("组成字节"), partsCell(plc)},
+        {QStringLiteral("提示"),
+         warnings.isEmpty() ? QStringLiteral("无") : warnings.join(QStringLiteral("；"))},
+    };
+}
+
+} // namespace
+
+LookupWindow::LookupWindow(std::unique_ptr<QSettings> settings) : m_settings(std::move(settings)) {
+    setObjectName(QStringLiteral("地址查询"));
+    setWindowTitle(QStringLiteral("地址查询"));
+    setFont(songFont(kPoints));
+    createFields();
+    createResult();
+    update();
+}
+
+LookupWindow::~LookupWindow() = default;
+
+void LookupWindow::createFields() {
+    m_address = new QLineEdit(this);
+    m_address->setObjectName(QStringLiteral("lookupAddress"));
+    m_address->setPlaceholderText(QStringLiteral("V100.0、VW100、40051.08、hr 50 …"));
+    m_start = new QLineEdit(m_settings->value(kStartKey, QStringLiteral("0")).toString(), this);
+    m_start->setObjectName(QStringLiteral("lookupStart"));
+    m_family = new QComboBox(this);
+    m_family->setObjectName(QStringLiteral("lookupFamily"));
+    m_family->addItem(words::familyName(CpuFamily::S7_200), int(CpuFamily::S7_200));
+    m_family->addItem(words::familyName(CpuFamily::Smart), int(CpuFamily::Smart));
+    m_family->setCurrentIndex(
+        m_settings->value(kFamilyKey, QStringLiteral("smart")).toString() == QStringLiteral("s7-200") ? 0
+                                                                                                      : 1);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("地址"), m_address);
+    form->addRow(QStringLiteral("通讯起始地址 VB"), m_start);
+    form->addRow(QStringLiteral("PLC 型号"), m_family);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+
+    connect(m_address, &QLineEdit::textChanged, this, &LookupWindow::update);
+    connect(m_start, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_settings->setValue(kStartKey, text);
+        update();
+    });
+    connect(m_family, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_settings->setValue(kFamilyKey, index == 0 ? QStringLiteral("s7-200") : QStringLiteral("smart"));
+        update();
+    });
+}
+
+void LookupWindow::createResult() {
+    m_table = new QTableWidget(0, 2, this);
+    m_table->setObjectName(QStringLiteral("lookupTable"));
+    m_table->horizontalHeader()->hide();
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(true);
+    m_reason = new QLabel(this);
+    m_reason->setObjectName(QStringLiteral("lookupReason"));
+    m_reason->setWordWrap(true);
+    m_reason->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_result = new QStackedWidget(this);
+    m_result->addWidget(m_table);
+    m_result->addWidget(m_reason);
+
+    m_copy = new QPushButton(QStringLiteral("复制"), this);
+    m_copy->setObjectName(QStringLiteral("lookupCopy"));
+    connect(m_copy, &QPushButton::clicked, this, &LookupWindow::copyTable);
+    auto *copyShortcut = new QAction(this);
+    copyShortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    connect(copyShortcut, &QAction::triggered, this, &LookupWindow::copyTable);
+    addAction(copyShortcut);
+
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->addWidget(m_result, 1);
+    layout->addWidget(m_copy, 0, Qt::AlignRight);
+    resize(520, 420);
+}
+
+void LookupWindow::update() {
+    const auto start = parseStartAddress(m_start->text().toStdString());
+    if (!start) {
+        showReason(QStringLiteral("通讯起始地址应为 V 字节号，例如 0 或 VB100"));
+        return;
+    }
+    const auto family = static_cast<CpuFamily>(m_family->currentData().toInt());
+    const auto result = convertAddress(m_address->text().toStdString(), ModbusSettings{*start, family});
+    if (const auto *failure = failureOf(result)) {
+        showReason(words::failureReason(*failure));
+        return;
+    }
+    showRows(rowsOf(std::get<AddressConversion>(result), family));
+}
+
+void LookupWindow::showRows(const QList<QPair<QString, QString>> &rows) {
+    m_table->setRowCount(int(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        m_table->setItem(row, 0, new QTableWidgetItem(rows[row].first));
+        m_table->setItem(row, 1, new QTableWidgetItem(rows[row].second));
+    }
+    m_table->resizeColumnToContents(0);
+    m_table->resizeRowsToContents();
+    m_result->setCurrentWidget(m_table);
+    m_copy->setEnabled(true);
+}
+
+void LookupWindow::showReason(const QString &reason) {
+    m_table->setRowCount(0);
+    m_reason->setText(reason);
+    m_result->setCurrentWidget(m_reason);
+    m_copy->setEnabled(false);
+}
+
+QString LookupWindow::value(const QString &label) const {
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        if (m_table->item(row, 0)->text() == label) {
+            return m_table->item(row, 1)->text();
+        }
+    }
+    return {};
+}
+
+QString LookupWindow::tableText() const {
+    QString text;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        text += m_table->item(row, 0)->text() + QLatin1Char('\t') + m_table->item(row, 1)->text() +
+                QLatin1Char('\n');
+    }
+    return text;
+}
+
+void LookupWindow::copyTable() {
+    if (m_table->rowCount() > 0) {
+        QApplication::clipboard()->setText(tableText());
+    }
+}
+
+} // namespace tarnovel

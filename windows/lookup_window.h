@@ -1,0 +1,58 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSettings;
+class QStackedWidget;
+class QTableWidget;
+
+namespace tarnovel {
+
+// 地址查询: any notation, either direction, and every place it has in
+// Modbus, as the user types. The start address and the PLC family are
+// remembered in `settings`.
+class LookupWindow final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit LookupWindow(std::unique_ptr<QSettings> settings);
+    ~LookupWindow() override;
+
+    QLineEdit *addressField() const { return m_address; }
+    QLineEdit *startField() const { return m_start; }
+    QComboBox *familyBox() const { return m_family; }
+    QTableWidget *resultTable() const { return m_table; }
+    QLabel *reasonLabel() const { return m_reason; }
+    QPushButton *copyButton() const { return m_copy; }
+
+    // The value cell of the row labelled `label`, or an empty text.
+    QString value(const QString &label) const;
+    // The table as tab-separated lines, as 复制 puts it on the clipboard.
+    QString tableText() const;
+
+  private:
+    void createFields();
+    void createResult();
+    void update();
+    void showRows(const QList<QPair<QString, QString>> &rows);
+    void showReason(const QString &reason);
+    void copyTable();
+
+    std::unique_ptr<QSettings> m_settings;
+    QLineEdit *m_address = nullptr;
+    QLineEdit *m_start = nullptr;
+    QComboBox *m_family = nullptr;
+    QStackedWidget *m_result = nullptr;
+    QTableWidget *m_table = nullptr;
+    QLabel *m_reason = nullptr;
+    QPushButton *m_copy = nullptr;
+};
+
+} // namespace tarnovel
