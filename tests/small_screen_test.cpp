@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// On a laptop screen (the offscreen platform's screen is set by the test's
-// configuration), the first window opens whole: its start field and its
+// On a laptop screen (an Xvfb screen of that size, or the offscreen
+// platform's screen set by the test's configuration), the first window opens whole: its start field and its
 // Generate button lie inside the window and inside the screen.
 #include "tests/recording_messages.h"
 #include "windows/conversion_window.h"
