@@ -54,7 +54,13 @@ void addCommonOptions(CLI::App &app, CommonOptions &common) {
         ->type_name("N|VBN")
         ->capture_default_str()
         ->check([](const std::string &text) {
-            return parseStartAddress(text) ? std::string() : "--start takes a V byte number, as 100 or VB100";
+            const auto start = parseStartAddress(text);
+            if (const auto *failure = failureOf(start)) {
+                return std::string(*failure == Failure::NumberTooLarge
+                                       ? "--start: past VB4294967295, the last V byte number"
+                                       : "--start takes a V byte number, as 100 or VB100");
+            }
+            return std::string();
         });
     app.add_option("--family", common.family, "CPU family, for the warnings: smart or s7-200")
         ->type_name("FAMILY")
@@ -105,7 +111,7 @@ void defineReadCommand(CLI::App &app, Options &options) {
 }
 
 ModbusSettings settingsOf(const CommonOptions &common) {
-    return {*parseStartAddress(common.start),
+    return {std::get<std::uint32_t>(parseStartAddress(common.start)),
             CLI::detail::to_lower(common.family) == "s7-200" ? CpuFamily::S7_200 : CpuFamily::Smart};
 }
 

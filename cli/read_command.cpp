@@ -268,44 +268,58 @@ std::string whyNotRead(const ModbusLocation &location, const std::vector<Request
     return "not read: it lies beyond the protocol's range";
 }
 
-} // namespace
-
-int runRead(const ReadOptions &options, std::FILE *out, std::FILE *err) {
+// The addresses as converted, and the locations of those that can be read.
+struct ReadTargets {
     std::vector<Result<AddressConversion>> conversions;
     std::vector<ModbusLocation> locations;
+};
+
+ReadTargets convertAll(const ReadOptions &options) {
+    ReadTargets targets;
     for (const auto &address : options.addresses) {
-        conversions.push_back(convertAddress(address.substr(0, kLongestAddress), options.settings));
-        const auto *conversion = std::get_if<AddressConversion>(&conversions.back());
+        targets.conversions.push_back(convertAddress(address.substr(0, kLongestAddress), options.settings));
+        const auto *conversion = std::get_if<AddressConversion>(&targets.conversions.back());
         if (conversion != nullptr && address.size() <= kLongestAddress) {
-            locations.push_back(conversion->location);
+            targets.locations.push_back(conversion->location);
         }
     }
-    const ReadOutcome read = connectAndRead(locations, options.link, err);
+    return targets;
+}
 
-    Output output(out);
-    const auto writer = makeRowWriter(options.format, output, {"value", "raw"});
+// One row per address, its value or why it has none. Returns the rows that failed.
+std::size_t writeRows(const ReadOptions &options, const ReadTargets &targets, const ReadOutcome &read,
+                      RowWriter &writer) {
     RowCells cells;
     std::size_t failed = 0;
-    for (std::size_t i = 0; i < conversions.size(); ++i) {
+    for (std::size_t i = 0; i < targets.conversions.size(); ++i) {
         const std::string &input = options.addresses[i];
-        std::string value;
-        std::string raw;
+        plc::DecodedValue decoded;
         if (input.size() > kLongestAddress) {
             cells.fillError(std::string_view(input).substr(0, 64), "longer than 4096 bytes");
         } else {
-            cells.fill(input, conversions[i], options.settings);
-            if (const auto *conversion = std::get_if<AddressConversion>(&conversions[i])) {
-                if (const auto decoded = plc::decode(*conversion, read.values)) {
-                    value = decoded->value;
-                    raw = decoded->raw;
+            cells.fill(input, targets.conversions[i], options.settings);
+            if (const auto *conversion = std::get_if<AddressConversion>(&targets.conversions[i])) {
+                if (const auto value = plc::decode(*conversion, read.values)) {
+                    decoded = *value;
                 } else {
                     cells.setError(whyNotRead(conversion->location, read.results));
                 }
             }
         }
         failed += cells.failed() ? 1 : 0;
-        writer->writeRow(cells, {value, raw});
+        writer.writeRow(cells, {decoded.value, decoded.raw});
     }
+    return failed;
+}
+
+} // namespace
+
+int runRead(const ReadOptions &options, std::FILE *out, std::FILE *err) {
+    const ReadTargets targets = convertAll(options);
+    const ReadOutcome read = connectAndRead(targets.locations, options.link, err);
+    Output output(out);
+    const auto writer = makeRowWriter(options.format, output, {"value", "raw"});
+    const std::size_t failed = writeRows(options, targets, read, *writer);
     writer->finish();
     output.flush();
     if (output.failed()) {
@@ -314,7 +328,7 @@ int runRead(const ReadOptions &options, std::FILE *out, std::FILE *err) {
     }
     if (failed > 0) {
         std::fprintf(err, "tarnovel-cli: %zu of %zu addresses could not be read\n", failed,
-                     conversions.size());
+                     targets.conversions.size());
         return kSomeFailed;
     }
     return kAllConverted;

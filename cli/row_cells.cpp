@@ -73,6 +73,43 @@ void appendPrintable(std::string &out, std::string_view text) {
     }
 }
 
+// Short cells one after another in one buffer, a comma after each.
+class ScratchCells {
+  public:
+    ScratchCells(char *buffer, std::array<std::string_view, kColumns.size()> &cells)
+        : m_begin(buffer), m_first(buffer), m_end(buffer), m_cells(cells) {}
+
+    void put(std::string_view text) {
+        std::memcpy(m_end, text.data(), text.size());
+        m_end += text.size();
+    }
+    void putNumber(std::int64_t value) { m_end = std::to_chars(m_end, m_end + 24, value).ptr; }
+    void putTwoDigits(unsigned value) {
+        *m_end++ = static_cast<char>('0' + value / 10);
+        *m_end++ = static_cast<char>('0' + value % 10);
+    }
+    void putHex16(unsigned value) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        put("0x");
+        for (const unsigned shift : {12U, 8U, 4U, 0U}) {
+            *m_end++ = kHex[(value >> shift) & 15U];
+        }
+    }
+    void end(Column column) {
+        m_cells[column] = std::string_view(m_first, static_cast<std::size_t>(m_end - m_first));
+        *m_end++ = ',';
+        m_first = m_end;
+    }
+    // Every cell written, without the last comma.
+    std::string_view joined() const { return {m_begin, static_cast<std::size_t>(m_end - 1 - m_begin)}; }
+
+  private:
+    char *m_begin;
+    char *m_first;
+    char *m_end;
+    std::array<std::string_view, kColumns.size()> &m_cells;
+};
+
 } // namespace
 
 void RowCells::clear() {
@@ -98,17 +135,31 @@ void RowCells::setError(std::string_view error) {
 
 void RowCells::fill(std::string_view input, const Result<AddressConversion> &result,
                     const ModbusSettings &settings) {
-    // A converted row sets every cell below; only a failed one needs the rest cleared.
     const auto *failure = failureOf(result);
+    // A converted row sets every cell below; only a failed one needs the rest cleared.
     if (failure != nullptr) {
         clear();
     } else {
         m_input.clear();
         m_warning.clear();
         m_error.clear();
-        m_cells[kWarning] = {};
         m_cells[kError] = {};
     }
+    setInput(input);
+    if (failure != nullptr) {
+        m_error = failureText(*failure, input, settings);
+        m_cells[kError] = m_error;
+        return;
+    }
+    const auto &conversion = std::get<AddressConversion>(result);
+    writeLocation(conversion);
+    if (conversion.location.warnings.any()) {
+        appendWarnings(m_warning, conversion, settings);
+    }
+    m_cells[kWarning] = m_warning;
+}
+
+void RowCells::setInput(std::string_view input) {
     // Plain text is shown as it is, without a copy; it outlives the row.
     const std::string_view shown = trimBlanks(input);
     if (isPlain(shown)) {
@@ -117,108 +168,52 @@ void RowCells::fill(std::string_view input, const Result<AddressConversion> &res
         appendPrintable(m_input, shown);
         m_cells[kInput] = m_input;
     }
-    if (failure != nullptr) {
-        m_error = failureText(*failure, input, settings);
-        m_cells[kError] = m_error;
-        return;
-    }
-    const auto &conversion = std::get<AddressConversion>(result);
+}
+
+// The cells from plc to write_fc are written once, straight into m_scratch
+// and in column order with a comma after each, so that a CSV row can take
+// them in one piece.
+void RowCells::writeLocation(const AddressConversion &conversion) {
     const auto &location = conversion.location;
-
-    // The cells from plc to write_fc are written once, straight into
-    // m_scratch and in column order with a comma after each, so that a CSV
-    // row can take them in one piece.
-    char *p = m_scratch.data();
-    char *first = p;
-    const auto endCell = [&](Column column) {
-        m_cells[column] = std::string_view(first, static_cast<std::size_t>(p - first));
-        *p++ = ',';
-        first = p;
-    };
-    const auto put = [&p](std::string_view text) {
-        std::memcpy(p, text.data(), text.size());
-        p += text.size();
-    };
-    // References fit their width: 5 digits up to 49999, 6 up to 465536.
-    // Two digits at a time, from the end.
-    const auto putPadded = [&p](std::uint32_t value, int width) {
-        static constexpr char kPairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536"
-            "37383940414243444546474849505152535455565758596061626364656667686970717273"
-            "7475767778798081828384858687888990919293949596979899";
-        int i = width;
-        for (; i >= 2; i -= 2) {
-            const std::uint32_t pair = value % 100;
-            value /= 100;
-            p[i - 1] = kPairs[2 * pair + 1];
-            p[i - 2] = kPairs[2 * pair];
-        }
-        if (i == 1) {
-            p[0] = static_cast<char>('0' + value % 10);
-        }
-        p += width;
-    };
-    const auto putTwoDigits = [&p](unsigned value) {
-        *p++ = static_cast<char>('0' + value / 10);
-        *p++ = static_cast<char>('0' + value % 10);
-    };
-
-    put(plcName(conversion.plc).view());
-    endCell(kPlc);
-    put(tableText(location.table));
-    endCell(kTable);
+    ScratchCells out(m_scratch.data(), m_cells);
+    out.put(plcName(conversion.plc).view());
+    out.end(kPlc);
+    out.put(tableText(location.table));
+    out.end(kTable);
     if (const auto r5 = reference5(location)) {
-        putPadded(*r5, 5);
-        if (location.bit) {
-            *p++ = '.';
-            putTwoDigits(*location.bit);
-        }
+        out.put(referenceText(*r5, 5, location.bit));
     }
-    endCell(kReference);
+    out.end(kReference);
     if (const auto r6 = reference6(location)) {
-        putPadded(*r6, 6);
+        out.put(referenceText(*r6, 6));
     }
-    endCell(kReference6);
-    if (location.offset >= 0 && location.offset <= kLastProtocolAddress) {
-        const auto offset = static_cast<std::uint32_t>(location.offset);
-        putPadded(offset, offset < 10 ? 1 : offset < 100 ? 2 : offset < 1000 ? 3 : offset < 10000 ? 4 : 5);
-    } else {
-        p = std::to_chars(p, p + 24, location.offset).ptr;
-    }
-    endCell(kOffset);
+    out.end(kReference6);
+    out.putNumber(location.offset);
+    out.end(kOffset);
     if (location.offset >= 0) {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        const auto offset = static_cast<unsigned>(location.offset);
-        put("0x");
-        for (const unsigned shift : {12U, 8U, 4U, 0U}) {
-            *p++ = kHex[(offset >> shift) & 15U];
-        }
+        out.putHex16(static_cast<unsigned>(location.offset));
     }
-    endCell(kOffsetHex);
-    *p++ = static_cast<char>('0' + location.count);
-    endCell(kCount);
+    out.end(kOffsetHex);
+    out.putNumber(location.count);
+    out.end(kCount);
     if (location.bit) {
-        p = std::to_chars(p, p + 4, static_cast<unsigned>(*location.bit)).ptr;
+        out.putNumber(*location.bit);
     }
-    endCell(kBit);
+    out.end(kBit);
     if (location.half != ByteHalf::None) {
-        put(location.half == ByteHalf::High ? "high" : "low");
+        out.put(location.half == ByteHalf::High ? "high" : "low");
     }
-    endCell(kByte);
+    out.end(kByte);
     const FunctionCodes codes = functionCodes(location.table);
-    putTwoDigits(codes.read);
-    endCell(kReadFc);
+    out.putTwoDigits(codes.read);
+    out.end(kReadFc);
     if (codes.write[0] != 0) {
-        putTwoDigits(codes.write[0]);
-        *p++ = ' ';
-        putTwoDigits(codes.write[1]);
+        out.putTwoDigits(codes.write[0]);
+        out.put(" ");
+        out.putTwoDigits(codes.write[1]);
     }
-    endCell(kWriteFc);
-    m_middle = std::string_view(m_scratch.data(), static_cast<std::size_t>(p - 1 - m_scratch.data()));
-    if (location.warnings.any()) {
-        appendWarnings(m_warning, conversion, settings);
-    }
-    m_cells[kWarning] = m_warning;
+    out.end(kWriteFc);
+    m_middle = out.joined();
 }
 
 } // namespace tarnovel::cli

@@ -51,6 +51,8 @@ class RowCells {
 
   private:
     void clear();
+    void setInput(std::string_view input);
+    void writeLocation(const AddressConversion &conversion);
 
     std::array<std::string_view, kColumns.size()> m_cells{};
     std::array<char, 128> m_scratch{}; // the short cells, one after another

@@ -43,8 +43,6 @@ std::string_view familyText(CpuFamily family) {
 std::string failureText(Failure failure, std::string_view input, const ModbusSettings &settings) {
     switch (failure) {
     case Failure::EmptyText:
-    case Failure::EmptyAddress:
-    case Failure::EmptyStart:
         return "empty address";
     case Failure::UnknownArea:
         return "unknown area: give I, Q, AIW, V, VB, VW or VD, a 5- or 6-digit reference, or coil, di, ir "
@@ -52,9 +50,6 @@ std::string failureText(Failure failure, std::string_view input, const ModbusSet
     case Failure::UnmappedArea:
         return "the Modbus slave library does not map this area; copy the value into V memory to reach it";
     case Failure::Malformed:
-    case Failure::WrongAddress:
-    case Failure::AddressNotNumber:
-    case Failure::StartNotNumber:
         return "not an address: expected forms are I12.3, AIW4, V100.0, VB100, VW100, VD100, 40051, "
                "400051.08 or hr 50";
     case Failure::MissingBit:
@@ -66,8 +61,6 @@ std::string failureText(Failure failure, std::string_view input, const ModbusSet
     case Failure::WordStraddles:
         return straddleText(input, settings);
     case Failure::NumberTooLarge:
-    case Failure::AddressOutOfRange:
-    case Failure::StartOutOfRange:
         return "number beyond 32 bits";
     case Failure::ReferenceLength:
         return "a reference has 5 or 6 digits (40051, 400051); give a protocol address as hr 50";
@@ -94,20 +87,22 @@ void appendWarnings(std::string &out, const AddressConversion &conversion, const
         out += text;
     };
     if (has(location.warnings, Warning::BeyondFamilyLimit)) {
-        const bool s7 = settings.family == CpuFamily::S7_200;
-        std::string_view range;
+        const FamilyLimits limits = familyLimits(settings.family);
+        const std::string lastBit = std::to_string(limits.lastBitByte) + ".7";
+        std::string range;
         switch (conversion.plc.area) {
         case PlcArea::I:
-            range = s7 ? "I0.0-I15.7" : "I0.0-I31.7";
+            range = "I0.0-I" + lastBit;
             break;
         case PlcArea::Q:
-            range = s7 ? "Q0.0-Q15.7" : "Q0.0-Q31.7";
+            range = "Q0.0-Q" + lastBit;
             break;
         case PlcArea::AIW:
-            range = s7 ? "AIW0-AIW62" : "AIW0-AIW110";
+            range = "AIW0-AIW" + std::to_string(limits.lastAnalogByte);
             break;
         default:
-            range = "holding registers up to 465535";
+            range = "holding registers up to " +
+                    referenceText(static_cast<std::uint64_t>(400001 + limits.lastHoldingOffset), 6);
             break;
         }
         add("the ");

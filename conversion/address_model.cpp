@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion/address_model.h"
 
-#include "conversion/number_rules.h"
+#include "conversion/number_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -30,11 +30,6 @@ char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Blanks around an address are not part of it, ASCII or pasted Unicode ones.
-std::string_view trimmed(std::string_view text) {
-    return trimBlanks(text);
-}
-
 bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
     return text.size() == lowerCase.size() && std::equal(text.begin(), text.end(), lowerCase.begin(),
                                                          [](char a, char b) { return lower(a) == b; });
@@ -42,17 +37,15 @@ bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
 
 // Decimal digits, at least one, held at kMax32 + 1 once they pass 32 bits.
 std::optional<std::uint64_t> readDigits(std::string_view digits) {
-    if (digits.empty()) {
+    // An address's number has no point.
+    if (digits.find('.') != std::string_view::npos) {
         return std::nullopt;
     }
-    std::uint64_t value = 0;
-    for (char c : digits) {
-        if (!isDigit(c)) {
-            return std::nullopt;
-        }
-        value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), kMax32 + 1);
+    const auto number = readWholeNumber(digits);
+    if (!number) {
+        return std::nullopt;
     }
-    return value;
+    return std::min(number->whole, kMax32 + 1);
 }
 
 // "0x32" or "50", held at kMax32 + 1 once past 32 bits.
@@ -126,20 +119,6 @@ std::optional<ModbusTable> tableNamed(std::string_view letters) {
 
 bool isBitArea(PlcArea area) {
     return area == PlcArea::I || area == PlcArea::Q || area == PlcArea::VBit;
-}
-
-struct FamilyLimits {
-    std::uint32_t lastBitByte;    // I and Q
-    std::uint32_t lastAnalogByte; // AIW
-    std::int64_t lastHoldingOffset;
-};
-
-FamilyLimits limitsOf(CpuFamily family) {
-    // The S7-200 manual ends the 6-digit holding range at 465536, the SMART one at 465535.
-    if (family == CpuFamily::S7_200) {
-        return {15, 62, 65535};
-    }
-    return {31, 110, 65534};
 }
 
 Result<ModbusReference> parseProtocolAddress(ModbusTable table, std::string_view rest) {
@@ -229,56 +208,6 @@ std::int64_t floorHalf(std::int64_t value) {
 
 } // namespace
 
-std::string_view failureId(Failure failure) {
-    switch (failure) {
-    case Failure::EmptyAddress:
-        return "empty-address";
-    case Failure::EmptyStart:
-        return "empty-start";
-    case Failure::WrongAddress:
-        return "wrong-address";
-    case Failure::AddressNotNumber:
-        return "address-not-number";
-    case Failure::StartNotNumber:
-        return "start-not-number";
-    case Failure::AddressOutOfRange:
-        return "address-out-of-range";
-    case Failure::StartOutOfRange:
-        return "start-out-of-range";
-    case Failure::EmptyText:
-        return "empty";
-    case Failure::UnknownArea:
-        return "unknown-area";
-    case Failure::UnmappedArea:
-        return "unmapped-area";
-    case Failure::Malformed:
-        return "malformed";
-    case Failure::MissingBit:
-        return "missing-bit";
-    case Failure::BitAboveSeven:
-        return "bit-above-7";
-    case Failure::OddAnalogInput:
-        return "odd-aiw";
-    case Failure::WordStraddles:
-        return "word-straddles";
-    case Failure::NumberTooLarge:
-        return "number-too-large";
-    case Failure::ReferenceLength:
-        return "reference-length";
-    case Failure::ReferenceZero:
-        return "reference-zero";
-    case Failure::ReferenceOutside:
-        return "reference-outside";
-    case Failure::BitSuffixAbove15:
-        return "bit-suffix-above-15";
-    case Failure::BitSuffixNotHolding:
-        return "bit-suffix-not-holding";
-    case Failure::BeyondProtocolRange:
-        return "beyond-protocol-range";
-    }
-    return "unknown";
-}
-
 std::string_view areaPrefix(PlcArea area) {
     switch (area) {
     case PlcArea::I:
@@ -308,7 +237,7 @@ struct AddressText {
 };
 
 AddressText splitLetters(std::string_view text) {
-    text = trimmed(text);
+    text = trimBlanks(text);
     std::size_t letters = 0;
     while (letters < text.size() && isLetter(text[letters])) {
         ++letters;
@@ -330,7 +259,7 @@ Result<PlcAddress> parsePlc(const AddressText &address) {
                                           [name](std::string_view u) { return equalsIgnoringCase(name, u); });
         return unmapped ? Failure::UnmappedArea : Failure::UnknownArea;
     }
-    const std::string_view number = trimmed(text.substr(letters));
+    const std::string_view number = trimBlanks(text.substr(letters));
     const auto point = number.find('.');
     const auto byte = readDigits(number.substr(0, point));
     const bool bitArea = isBitArea(known->area);
@@ -401,19 +330,25 @@ Result<ModbusReference> parseReference(std::string_view text) {
     return parseRef(splitLetters(text));
 }
 
-std::string referenceText(const ModbusReference &reference) {
-    std::uint32_t number =
-        100000U * static_cast<std::uint32_t>(tableDigit(reference.table)) + reference.offset + 1;
-    std::string text(6, '0');
-    for (std::size_t i = 6; i-- > 0; number /= 10) {
-        text[i] = static_cast<char>('0' + number % 10);
-    }
-    if (reference.bit) {
+std::string referenceText(std::uint64_t number, int width, std::optional<std::uint8_t> bit) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    const auto length = static_cast<std::size_t>(end - digits.data());
+    std::string text(length < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - length : 0,
+                     '0');
+    text.append(digits.data(), length);
+    if (bit) {
         text += '.';
-        text += static_cast<char>('0' + *reference.bit / 10);
-        text += static_cast<char>('0' + *reference.bit % 10);
+        text += static_cast<char>('0' + *bit / 10);
+        text += static_cast<char>('0' + *bit % 10);
     }
     return text;
+}
+
+std::string referenceText(const ModbusReference &reference) {
+    return referenceText(100000U * static_cast<std::uint32_t>(tableDigit(reference.table)) +
+                             reference.offset + 1,
+                         6, reference.bit);
 }
 
 std::int64_t vRegisterOffset(std::int64_t byte, std::int64_t start) {
@@ -456,20 +391,10 @@ ModbusLocation placeOf(const PlcAddress &address, std::uint32_t start) {
     return location;
 }
 
-Result<ModbusLocation> locate(const PlcAddress &address, const ModbusSettings &settings) {
-    if (address.area == PlcArea::AIW && address.byte % 2 != 0) {
-        return Failure::OddAnalogInput;
-    }
-    if ((address.area == PlcArea::VW || address.area == PlcArea::VD) &&
-        !isHighByte(address.byte, settings.start)) {
-        return Failure::WordStraddles;
-    }
+ModbusLocation placeWithWarnings(const PlcAddress &address, const ModbusSettings &settings) {
     ModbusLocation location = placeOf(address, settings.start);
     const std::int64_t last = location.offset + location.count - 1;
-    if (last > kLastProtocolAddress) {
-        return Failure::BeyondProtocolRange;
-    }
-    const FamilyLimits limits = limitsOf(settings.family);
+    const FamilyLimits limits = familyLimits(settings.family);
     bool beyondFamily = false;
     switch (address.area) {
     case PlcArea::I:
@@ -486,6 +411,23 @@ Result<ModbusLocation> locate(const PlcAddress &address, const ModbusSettings &s
     location.warnings.set(static_cast<std::size_t>(Warning::BeyondFamilyLimit), beyondFamily);
     location.warnings.set(static_cast<std::size_t>(Warning::SixDigitOnly), last >= 9999);
     location.warnings.set(static_cast<std::size_t>(Warning::BelowStart), location.offset < 0);
+    location.warnings.set(static_cast<std::size_t>(Warning::BeyondProtocolRange),
+                          last > kLastProtocolAddress);
+    return location;
+}
+
+Result<ModbusLocation> locate(const PlcAddress &address, const ModbusSettings &settings) {
+    if (address.area == PlcArea::AIW && address.byte % 2 != 0) {
+        return Failure::OddAnalogInput;
+    }
+    if ((address.area == PlcArea::VW || address.area == PlcArea::VD) &&
+        !isHighByte(address.byte, settings.start)) {
+        return Failure::WordStraddles;
+    }
+    const ModbusLocation location = placeWithWarnings(address, settings);
+    if (has(location.warnings, Warning::BeyondProtocolRange)) {
+        return Failure::BeyondProtocolRange;
+    }
     return location;
 }
 
@@ -589,16 +531,30 @@ std::vector<PlcAddress> partsOf(const PlcAddress &address) {
     return {};
 }
 
-std::optional<std::uint32_t> parseStartAddress(std::string_view text) {
+Result<std::uint32_t> parseStartAddress(std::string_view text) {
     text = trimBlanks(text);
+    if (text.empty()) {
+        return Failure::EmptyText;
+    }
     if (text.size() > 2 && lower(text[0]) == 'v' && lower(text[1]) == 'b') {
         text.remove_prefix(2);
     }
     const auto value = readDigits(text);
-    if (!value || *value > kMax32) {
-        return std::nullopt;
+    if (!value) {
+        return Failure::Malformed;
+    }
+    if (*value > kMax32) {
+        return Failure::NumberTooLarge;
     }
     return static_cast<std::uint32_t>(*value);
+}
+
+FamilyLimits familyLimits(CpuFamily family) {
+    // The S7-200 manual ends the 6-digit holding range at 465536, the SMART one at 465535.
+    if (family == CpuFamily::S7_200) {
+        return {15, 62, 65535};
+    }
+    return {31, 110, 65534};
 }
 
 int tableDigit(ModbusTable table) {

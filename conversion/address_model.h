@@ -42,8 +42,9 @@ enum class Warning {
     BeyondFamilyLimit, // I, Q, AIW or a holding register past what the family's slave library maps
     SixDigitOnly,      // past x9999: only the 6-digit reference reaches it
     BelowStart, // a V byte below the start address: a register below 40001, out of every master's reach
+    BeyondProtocolRange, // past protocol address 65535; only placeWithWarnings gives it, locate fails instead
 };
-inline constexpr std::size_t kWarningCount = 3;
+inline constexpr std::size_t kWarningCount = 4;
 using Warnings = std::bitset<kWarningCount>;
 
 inline bool has(const Warnings &warnings, Warning warning) {
@@ -105,6 +106,10 @@ Result<ModbusReference> parseReference(std::string_view text);
 // The table's name in a protocol address: "coil", "di", "ir" or "hr".
 std::string_view protocolName(ModbusTable table);
 
+// A reference number as text, padded with zeros to `width` digits, with a
+// bit as two decimals: "00014", "40051.08", "400051".
+std::string referenceText(std::uint64_t number, int width, std::optional<std::uint8_t> bit = std::nullopt);
+
 // The 6-digit text of a reference, with a bit as two decimals: "400051.08".
 std::string referenceText(const ModbusReference &reference);
 
@@ -116,6 +121,10 @@ bool isHighByte(std::int64_t byte, std::int64_t start);
 
 // The arithmetic alone, for any address, with no range check or warning.
 ModbusLocation placeOf(const PlcAddress &address, std::uint32_t start);
+
+// The arithmetic with every warning, for a front end that shows addresses
+// past the protocol range rather than refusing them.
+ModbusLocation placeWithWarnings(const PlcAddress &address, const ModbusSettings &settings);
 
 // The checked location, with its warnings.
 Result<ModbusLocation> locate(const PlcAddress &address, const ModbusSettings &settings);
@@ -138,8 +147,17 @@ std::array<PlcAddress, 2> bytesOfWord(const PlcAddress &word);
 std::vector<PlcAddress> partsOf(const PlcAddress &address);
 
 // A communication start address as "100" or "VB100", blanks around it
-// ignored; empty when it is not a V byte number of 32 bits.
-std::optional<std::uint32_t> parseStartAddress(std::string_view text);
+// ignored: EmptyText, Malformed, or NumberTooLarge past 32 bits.
+Result<std::uint32_t> parseStartAddress(std::string_view text);
+
+// What each family's slave library maps: I and Q bytes, AIW bytes, and
+// holding registers, each up to and including the last.
+struct FamilyLimits {
+    std::uint32_t lastBitByte;
+    std::uint32_t lastAnalogByte;
+    std::int64_t lastHoldingOffset;
+};
+FamilyLimits familyLimits(CpuFamily family);
 
 // 0 for coils, 1, 3 and 4 for the other tables.
 int tableDigit(ModbusTable table);

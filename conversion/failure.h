@@ -7,18 +7,9 @@
 
 namespace tarnovel {
 
-// Why a conversion gave no result. Each front end words these itself.
+// Why the address model gave no result. Each front end words these itself;
+// the windows' own input failures are InputFailure.
 enum class Failure {
-    // The eight-row tables of the windows.
-    EmptyAddress,      // the address field is empty
-    EmptyStart,        // the start address field is empty (V areas)
-    WrongAddress,      // a bit part above 7, or a V word that lacks the start's parity or has a fraction
-    AddressNotNumber,  // the address field holds more than digits and one point
-    StartNotNumber,    // the start address field holds more than digits and one point
-    AddressOutOfRange, // the rows would leave the range a float holds exactly
-    StartOutOfRange,   // the start address is 2^24 or more
-
-    // The exact address model.
     EmptyText,           // nothing but blanks
     UnknownArea,         // letters that name no PLC area and no Modbus table
     UnmappedArea,        // M, SM, S, T, C, HC, AC or AQW: the slave library maps none of them
@@ -35,9 +26,6 @@ enum class Failure {
     BitSuffixNotHolding, // a bit suffix on a coil, discrete input or input register
     BeyondProtocolRange, // the protocol address would pass 65535
 };
-
-// A short stable name for each failure, such as "wrong-address".
-std::string_view failureId(Failure failure);
 
 // A value or the reason there is none.
 template <typename T> using Result = std::variant<T, Failure>;

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes, split at the first newline into the address and start
-// address texts, through every conversion and number rule. Aborts on any
-// broken invariant; the sanitizers catch undefined behaviour.
-#include "conversion/conversion.h"
+// address texts, through every window's rows and the number rules. Aborts on
+// any broken invariant; the sanitizers catch undefined behaviour.
 #include "conversion/number_rules.h"
+#include "conversion/window_rows.h"
 #include "fuzz/require.h"
 
 #include <cmath>
@@ -17,6 +17,12 @@
 namespace {
 
 using namespace tarnovel;
+
+// Row 1 as the window counts it: the typed address at one decimal.
+std::string firstRow(std::string_view input) {
+    const Tenths shown = tenthsOf(*parseSingle(input));
+    return std::to_string(shown.whole) + "." + std::to_string(shown.tenth);
+}
 
 bool isDisplayNumber(std::string_view text) {
     return isNumberText(text) && text.front() != '.' && text.back() != '.';
@@ -38,25 +44,21 @@ int bitOf(std::string_view text) {
     return point == std::string_view::npos ? 0 : text[point + 1] - '0';
 }
 
-// Rows 2 to 8: each the next bit address after the row above, shown with one decimal.
-void checkBitStepping(const ConversionTable &table, std::string_view input) {
+// Rows 2 to 8: each the bit after the row above, shown with one decimal;
+// row 1 counts the typed address at one decimal, as its Modbus number shows.
+void checkBitStepping(const WindowTable &table, std::string_view input) {
+    const std::string first = firstRow(input);
     for (std::size_t r = 1; r < kRowCount; ++r) {
         const auto &plc = table[r].plc;
         require(plc.size() >= 3 && plc[plc.size() - 2] == '.' && plc.back() <= '7', "row shows byte.bit",
                 input);
-        // Row 1 counts at one decimal, as its Modbus number shows.
-        const float previous =
-            r == 1 ? *parseSingle(formatFixed(*parseSingle(input), "0.0")) : *parseSingle(table[r - 1].plc);
-        require(plc == formatFixed(nextBitAddress(previous), "0.0"), "row steps from the row above", input);
-        if (r > 1) {
-            const auto &above = table[r - 1].plc;
-            const long long step = (wholePart(plc) * 8 + bitOf(plc)) - (wholePart(above) * 8 + bitOf(above));
-            require(step == 1, "rows 3 to 8 are consecutive bits", input);
-        }
+        const std::string &above = r == 1 ? first : table[r - 1].plc;
+        const long long step = (wholePart(plc) * 8 + bitOf(plc)) - (wholePart(above) * 8 + bitOf(above));
+        require(step == 1, "rows are consecutive bits", input);
     }
 }
 
-void checkTable(const ConversionOutcome &outcome, std::string_view input) {
+void checkTable(const WindowOutcome &outcome, std::string_view input) {
     if (!outcome.isTable()) {
         return;
     }
@@ -69,25 +71,10 @@ void checkTable(const ConversionOutcome &outcome, std::string_view input) {
     }
 }
 
-// One Generate on a fresh state, checked, and the same again on a state that
-// earlier Generates left behind: the outcome must not differ.
-ConversionOutcome generateChecked(AreaKind kind, std::string_view text, std::string_view startText,
-                                  std::string_view input) {
-    AreaState fresh;
-    AreaState used;
-    used.plc.fill(123.4F);
-    used.modbus.fill(-5.0F);
-    used.bit.fill(15.0F);
-    used.offset = 99999.0F;
-    auto outcome = generateRows(kind, text, startText, fresh);
+WindowOutcome generateChecked(AreaKind kind, std::string_view text, std::string_view startText,
+                              std::string_view input) {
+    auto outcome = windowRows(kind, text, startText);
     checkTable(outcome, input);
-    const auto again = generateRows(kind, text, startText, used);
-    require(outcome.isTable() == again.isTable(), "same outcome whatever the state held", input);
-    if (outcome.isTable()) {
-        require(outcome.table() == again.table(), "same table whatever the state held", input);
-    } else {
-        require(outcome.failure() == again.failure(), "same failure whatever the state held", input);
-    }
     return outcome;
 }
 
@@ -99,7 +86,7 @@ void checkBitRows(AreaKind kind, std::string_view field) {
     const std::string_view input = trimBlanks(field);
     checkBitStepping(outcome.table(), input);
     const long long offset = kind == AreaKind::IBit ? 10000 : 0;
-    const std::string shown = formatFixed(*parseSingle(input), "0.0");
+    const std::string shown = firstRow(input);
     for (std::size_t r = 0; r < kRowCount; ++r) {
         const auto &row = outcome.table()[r];
         const std::string &plc = r == 0 ? shown : row.plc;
@@ -133,7 +120,7 @@ void checkVBitRows(std::string_view vField, std::string_view startField, std::st
     const std::string_view startText = trimBlanks(startField);
     checkBitStepping(outcome.table(), vText);
     const long long start = startOf(startText);
-    const std::string shown = formatFixed(*parseSingle(vText), "0.0");
+    const std::string shown = firstRow(vText);
     for (std::size_t r = 0; r < kRowCount; ++r) {
         const auto &row = outcome.table()[r];
         const std::string &plc = r == 0 ? shown : row.plc;
@@ -148,21 +135,14 @@ void checkVBitRows(std::string_view vField, std::string_view startField, std::st
 
 void checkNumberRules(std::string_view text) {
     const auto single = parseSingle(text);
-    const auto value = parseDouble(text);
-    require(single.has_value() == value.has_value() || (isNumberText(text) && value.has_value()),
-            "a float parse succeeds only where the double one does", text);
     if (!isNumberText(text)) {
-        require(!single && !value && !parseLong(text), "only number texts parse", text);
+        require(!single && !readWholeNumber(text), "only number texts parse", text);
         return;
     }
     if (single) {
-        for (const char *pattern : {"0", "00000", "0.0", "0.00"}) {
-            require(isDisplayNumber(formatFixed(*single, pattern)), "formatFixed gives a number text", text);
-        }
-        require(!singleToText(*single).empty(), "singleToText gives text", text);
-    }
-    if (const auto whole = parseLong(text)) {
-        require(*value - *whole <= 0.5 && *whole - *value <= 0.5, "parseLong is a nearest integer", text);
+        const int fraction = fractionTenths(*single);
+        require(fraction >= 0 && fraction <= 10, "a fraction rounds to 0.0 to 1.0", text);
+        require(tenthsOf(*single).tenth <= 9, "one decimal digit", text);
     }
 }
 

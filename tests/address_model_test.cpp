@@ -4,6 +4,8 @@
 // round trips over every address Modbus can reach.
 #include "conversion/address_model.h"
 
+#include "tests/failure_ids.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -298,11 +300,18 @@ TEST(AddressModel, PartsOfAWordOrDoubleWord) {
 
 // The start address as --start and the look-up take it.
 TEST(AddressModel, StartAddressIsAVByteNumber) {
-    EXPECT_EQ(parseStartAddress("100"), 100U);
-    EXPECT_EQ(parseStartAddress(" vb100 "), 100U);
-    EXPECT_EQ(parseStartAddress("4294967295"), 4294967295U);
-    for (const char *refused : {"", "VB", "VB-1", "1.5", "4294967296", "VW100", "x"}) {
-        EXPECT_EQ(parseStartAddress(refused), std::nullopt) << refused;
+    const auto read = [](const char *text) {
+        const auto start = parseStartAddress(text);
+        return failureOf(start) ? std::string(failureId(*failureOf(start)))
+                                : std::to_string(std::get<std::uint32_t>(start));
+    };
+    EXPECT_EQ(read("100"), "100");
+    EXPECT_EQ(read(" vb100 "), "100");
+    EXPECT_EQ(read("4294967295"), "4294967295");
+    EXPECT_EQ(read("4294967296"), "number-too-large");
+    EXPECT_EQ(read(" "), "empty");
+    for (const char *refused : {"VB", "VB-1", "1.5", "VW100", "x"}) {
+        EXPECT_EQ(read(refused), "malformed") << refused;
     }
 }
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "conversion/conversion.h"
+#include "conversion/window_rows.h"
 
 #include <QString>
 

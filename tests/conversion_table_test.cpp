@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "conversion/conversion.h"
+#include "conversion/window_rows.h"
+
+#include "tests/failure_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +13,9 @@ namespace tarnovel {
 namespace {
 
 // "plc/modbus" per row, blank separated; row 1 shows the input itself.
-std::string describe(const ConversionOutcome &outcome, const std::string &input) {
+std::string describe(const WindowOutcome &outcome, const std::string &input) {
     if (!outcome.isTable()) {
-        return "failure: " + std::string(failureId(outcome.failure()));
+        return "failure: " + std::string(inputFailureId(outcome.failure()));
     }
     std::string text;
     for (int r = 0; r < kRowCount; ++r) {
@@ -64,17 +66,7 @@ class ConversionTableTest : public testing::TestWithParam<TableCase> {};
 
 TEST_P(ConversionTableTest, GivesTheExpectedRowsOrMessage) {
     const auto &c = GetParam();
-    AreaState state;
-    EXPECT_EQ(describe(generateRows(c.kind, c.input, c.start, state), c.input), c.expected);
-}
-
-TEST_P(ConversionTableTest, DoesNotDependOnEarlierState) {
-    const auto &c = GetParam();
-    AreaState used;
-    generateVBitRows("3.7", "1", used);
-    generateWordRows("10238", "0", used);
-    const auto again = generateRows(c.kind, c.input, c.start, used);
-    EXPECT_EQ(describe(again, c.input), c.expected);
+    EXPECT_EQ(describe(windowRows(c.kind, c.input, c.start), c.input), c.expected);
 }
 
 using K = AreaKind;

@@ -103,7 +103,8 @@ void LookupWindowTest::cellsShowTheModelsPlace() {
     window.startField()->setText(start);
     QTest::keyClicks(window.addressField(), input);
 
-    const tarnovel::ModbusSettings modbus{*tarnovel::parseStartAddress(start.toStdString()), family};
+    const tarnovel::ModbusSettings modbus{
+        std::get<std::uint32_t>(tarnovel::parseStartAddress(start.toStdString())), family};
     const auto result = tarnovel::convertAddress(input.toStdString(), modbus);
     if (const auto *failure = tarnovel::failureOf(result)) {
         QCOMPARE(window.resultTable()->rowCount(), 0);

@@ -10,30 +10,28 @@
 namespace tarnovel {
 namespace {
 
-struct FormatCase {
+struct TenthsCase {
     float value;
-    const char *pattern;
     const char *text;
 };
 
-class FormatFixedTest : public testing::TestWithParam<FormatCase> {};
-
-TEST_P(FormatFixedTest, RoundsTheDecimalValueHalvesAwayFromZero) {
-    const auto &c = GetParam();
-    EXPECT_EQ(formatFixed(c.value, c.pattern), c.text);
+std::string shown(Tenths t) {
+    return std::to_string(t.whole) + "." + std::to_string(t.tenth);
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, FormatFixedTest,
-                         testing::Values(FormatCase{0.25F, "0.0", "0.3"}, FormatCase{14.0F, "00000", "00014"},
-                                         FormatCase{123456.0F, "00000", "123456"},
-                                         FormatCase{40051.08F, "0.00", "40051.08"},
-                                         FormatCase{100.7F, "0.0", "100.7"}, FormatCase{0.7F, "0.00", "0.70"},
-                                         FormatCase{0.6F, "0.00", "0.60"}, FormatCase{0.0F, "0.0", "0.0"},
-                                         FormatCase{9.96F, "0.0", "10.0"},
-                                         FormatCase{99999.5F, "0", "100000"},
-                                         FormatCase{10023.5F, "0", "10024"}, FormatCase{-2.5F, "0", "-3"},
-                                         FormatCase{-0.04F, "0.0", "0.0"}, FormatCase{1e-45F, "0.00", "0.00"},
-                                         FormatCase{3.4e38F, "0", "339999995214436424907732413799364296704"}),
+class TenthsTest : public testing::TestWithParam<TenthsCase> {};
+
+TEST_P(TenthsTest, RoundsTheShortestTextHalvesUp) {
+    const auto &c = GetParam();
+    EXPECT_EQ(shown(tenthsOf(c.value)), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, TenthsTest,
+                         testing::Values(TenthsCase{0.25F, "0.3"}, TenthsCase{100.7F, "100.7"},
+                                         TenthsCase{0.0F, "0.0"}, TenthsCase{9.96F, "10.0"},
+                                         TenthsCase{524286.96F, "524287.0"}, TenthsCase{1e-45F, "0.0"},
+                                         TenthsCase{0.74F, "0.7"}, TenthsCase{0.75F, "0.8"},
+                                         TenthsCase{3.4e38F, "9007199254740992.0"}),
                          [](const auto &info) { return "case" + std::to_string(info.index); });
 
 TEST(NumberText, OnlyAsciiDigitsWithAtMostOnePoint) {
@@ -44,8 +42,7 @@ TEST(NumberText, OnlyAsciiDigitsWithAtMostOnePoint) {
          {"", ".", "..", "1.2.3", " 12", "12 ", "1e5", "-1", "+1", "12,3", "１２", "0x10"}) {
         EXPECT_FALSE(isNumberText(text)) << text;
         EXPECT_FALSE(parseSingle(text).has_value()) << text;
-        EXPECT_FALSE(parseDouble(text).has_value()) << text;
-        EXPECT_FALSE(parseLong(std::string_view(text)).has_value()) << text;
+        EXPECT_FALSE(readWholeNumber(text).has_value()) << text;
     }
 }
 
@@ -58,50 +55,15 @@ TEST(ParseSingle, RoundsToFloatAndRefusesWhatAFloatCannotHold) {
     // Too small to represent is zero, not a failure.
     EXPECT_EQ(parseSingle("0." + std::string(60, '0') + "1"), 0.0F);
     EXPECT_EQ(parseSingle(std::string(100000, '0') + "5"), 5.0F);
-    EXPECT_EQ(parseDouble("1" + std::string(100, '0')), 1e100);
-    EXPECT_FALSE(parseDouble("1" + std::string(400, '0')).has_value());
-}
-
-TEST(ParseLong, RoundsHalfToEvenWithin32Bits) {
-    EXPECT_EQ(parseLong(std::string_view("101")), 101);
-    EXPECT_EQ(parseLong(3.5), 4);
-    EXPECT_EQ(parseLong(2.5), 2);
-    EXPECT_EQ(parseLong(-2.5), -2);
-    EXPECT_EQ(parseLong(2.5000001), 3);
-    EXPECT_EQ(parseLong(2147483647.0), 2147483647);
-    EXPECT_EQ(parseLong(-2147483648.0), -2147483647 - 1);
-    EXPECT_EQ(parseLong(2147483647.4), 2147483647);
-    EXPECT_FALSE(parseLong(2147483647.5).has_value());
-    EXPECT_FALSE(parseLong(-2147483648.6).has_value());
-    EXPECT_FALSE(parseLong(std::string_view("4294967296")).has_value());
-    EXPECT_FALSE(parseLong(std::numeric_limits<double>::infinity()).has_value());
-    EXPECT_FALSE(parseLong(std::numeric_limits<double>::quiet_NaN()).has_value());
-}
-
-TEST(IntPart, IsTheFloorOfTheStoredValue) {
-    EXPECT_EQ(intPart(1.9999999F), 1.0F);
-    EXPECT_EQ(intPart(2.0F), 2.0F);
-    EXPECT_EQ(intPart(2.5), 2.0);
-}
-
-TEST(SingleToText, AtMostSevenSignificantDigits) {
-    EXPECT_EQ(singleToText(40051.0F), "40051");
-    EXPECT_EQ(singleToText(0.5F), "0.5");
-    EXPECT_EQ(singleToText(1234567.0F), "1234567");
-    EXPECT_EQ(singleToText(40051.08F), "40051.08");
-    EXPECT_EQ(singleToText(1.0F / 3.0F), "0.3333333");
 }
 
 TEST(DisplayedFractions, CompareOnlyRoundedValues) {
     // The float nearest 0.7 is 0.699999988 but displays, and compares, as 0.7.
-    EXPECT_EQ(oneDecimalFraction(0.7F), 0.7);
-    EXPECT_FALSE(oneDecimalFraction(0.7F) > 0.7);
-    EXPECT_TRUE(oneDecimalFraction(0.75F) > 0.7);
-    EXPECT_EQ(oneDecimalFraction(100.7F), 0.7);
-    EXPECT_TRUE(twoDecimalFraction(0.7F) > 0.6);
-    EXPECT_FALSE(twoDecimalFraction(0.6F) > 0.6);
-    EXPECT_EQ(twoDecimalFraction(0.74F), 0.74);
-    EXPECT_EQ(fractionOf(12.25F), 0.25F);
+    EXPECT_EQ(fractionTenths(0.7F), 7);
+    EXPECT_EQ(fractionTenths(100.7F), 7);
+    EXPECT_EQ(fractionTenths(0.75F), 8);
+    EXPECT_EQ(fractionTenths(12.96F), 10);
+    EXPECT_EQ(fractionTenths(3.0F), 0);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/conversion_window.h"
 
-#include "conversion/table_locations.h"
 #include "windows/designed_area.h"
 #include "windows/designed_label.h"
 #include "windows/desktop_services.h"
@@ -183,8 +182,7 @@ std::unique_ptr<QMenu> ConversionWindow::createCellMenu(QLineEdit *cell) const {
 
 void ConversionWindow::generate() {
     const std::string start = m_start != nullptr ? m_start->text().toStdString() : std::string();
-    const ConversionOutcome outcome =
-        generateRows(m_design.kind, m_input->text().toStdString(), start, m_state);
+    const WindowOutcome outcome = windowRows(m_design.kind, m_input->text().toStdString(), start);
     if (!outcome.isTable()) {
         m_messages.showInfo(this, failureText(m_design.kind, outcome.failure()));
         return;
@@ -192,24 +190,16 @@ void ConversionWindow::generate() {
     writeTable(outcome.table());
 }
 
-void ConversionWindow::writeTable(const ConversionTable &table) {
+void ConversionWindow::writeTable(const WindowTable &table) {
     for (int row = 1; row <= kRows; ++row) {
-        const AddressRow &texts = table[static_cast<std::size_t>(row - 1)];
+        const WindowRow &texts = table[static_cast<std::size_t>(row - 1)];
         modbusCell(row)->setText(QString::fromStdString(texts.modbus));
+        modbusCell(row)->setToolTip(locationTooltip(texts.conversion));
         if (row > 1) {
             plcCell(row)->setText(QString::fromStdString(texts.plc));
         }
     }
-    writeTooltips(table);
     m_copyTable->setEnabled(true);
-}
-
-void ConversionWindow::writeTooltips(const ConversionTable &table) {
-    const std::string start = m_start != nullptr ? m_start->text().toStdString() : std::string();
-    const auto locations = tableLocations(m_design.kind, m_input->text().toStdString(), start, table);
-    for (int row = 1; row <= kRows; ++row) {
-        modbusCell(row)->setToolTip(locationTooltip(locations[static_cast<std::size_t>(row - 1)]));
-    }
 }
 
 QString ConversionWindow::tableText() const {

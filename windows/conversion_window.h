@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "conversion/conversion.h"
+#include "conversion/window_rows.h"
 #include "windows/area_design.h"
 #include "windows/working_window.h"
 
@@ -54,12 +54,10 @@ class ConversionWindow final : public WorkingWindow {
     void createEnterAction();
     void setTabOrder();
     QLineEdit *createField(const TwipsRect &rect, const QString &accessibleName);
-    void writeTable(const ConversionTable &table);
-    void writeTooltips(const ConversionTable &table);
+    void writeTable(const WindowTable &table);
 
     const AreaDesign &m_design;
     MessageService &m_messages;
-    AreaState m_state;
     QWidget *m_client;
     QLineEdit *m_input = nullptr;
     QLineEdit *m_start = nullptr;

@@ -4,9 +4,9 @@
 
 namespace tarnovel {
 
-QString failureText(AreaKind kind, Failure failure) {
+QString failureText(AreaKind kind, InputFailure failure) {
     switch (failure) {
-    case Failure::EmptyAddress:
+    case InputFailure::EmptyAddress:
         switch (kind) {
         case AreaKind::IBit:
             return QStringLiteral("请输入I地址 !");
@@ -17,20 +17,20 @@ QString failureText(AreaKind kind, Failure failure) {
             break;
         }
         return QStringLiteral("请输入V地址 !");
-    case Failure::EmptyStart:
+    case InputFailure::EmptyStart:
         return QStringLiteral("请输入通讯起始地址 !");
-    case Failure::AddressNotNumber:
+    case InputFailure::AddressNotNumber:
         return QStringLiteral("地址只能由数字和小数点组成 !");
-    case Failure::StartNotNumber:
+    case InputFailure::StartNotNumber:
         return QStringLiteral("通讯起始地址必须是数字 !");
-    case Failure::AddressOutOfRange:
+    case InputFailure::AddressOutOfRange:
         return QStringLiteral("地址超出可计算范围 !");
-    case Failure::StartOutOfRange:
+    case InputFailure::StartOutOfRange:
         return QStringLiteral("通讯起始地址超出可计算范围 !");
-    default:
-        // Every other refusal of an address is the classic one.
-        return QStringLiteral("输 入 地 址 错 误 !");
+    case InputFailure::WrongAddress:
+        break;
     }
+    return QStringLiteral("输 入 地 址 错 误 !");
 }
 
 } // namespace tarnovel

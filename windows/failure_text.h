@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "conversion/conversion.h"
+#include "conversion/window_rows.h"
 
 #include <QString>
 
 namespace tarnovel {
 
 // The message a conversion window shows when Generate gives no table.
-QString failureText(AreaKind kind, Failure failure);
+QString failureText(AreaKind kind, InputFailure failure);
 
 } // namespace tarnovel

@@ -8,23 +8,22 @@
 
 namespace tarnovel {
 
-QString locationTooltip(const Result<AddressConversion> &result) {
-    if (const auto *failure = failureOf(result)) {
-        return *failure == Failure::BeyondProtocolRange ? words::failureReason(*failure)
-                                                        : QStringLiteral("该地址在Modbus中没有对应位置");
-    }
-    const auto &conversion = std::get<AddressConversion>(result);
+QString locationTooltip(const AddressConversion &conversion) {
     const auto &[plc, location] = conversion;
+    if (has(location.warnings, Warning::BeyondProtocolRange)) {
+        return words::failureReason(Failure::BeyondProtocolRange);
+    }
     QStringList parts;
 
     QString where = words::tableName(location.table);
     const auto r5 = reference5(location);
     const auto r6 = reference6(location);
     if (r5 && r6) {
-        where +=
-            QStringLiteral(" %1（%2）").arg(*r5, 5, 10, QLatin1Char('0')).arg(*r6, 6, 10, QLatin1Char('0'));
+        where += QStringLiteral(" %1（%2）")
+                     .arg(QString::fromStdString(referenceText(*r5, 5)),
+                          QString::fromStdString(referenceText(*r6, 6)));
     } else if (r6) {
-        where += QStringLiteral(" %1").arg(*r6, 6, 10, QLatin1Char('0'));
+        where += QLatin1Char(' ') + QString::fromStdString(referenceText(*r6, 6));
     }
     parts << where;
     if (location.offset >= 0) {

@@ -30,20 +30,12 @@ const QString kNone = QStringLiteral("—");
 
 using Rows = QList<QPair<QString, QString>>;
 
-QString padded(std::uint32_t number, int digits) {
-    return QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0'));
-}
-
 // A reference of 5 or 6 digits, with a V bit's two-digit suffix.
 QString referenceCell(std::optional<std::uint32_t> number, int digits, const ModbusLocation &location) {
     if (!number) {
         return digits == 5 ? QStringLiteral("无（超出5位地址范围）") : kNone;
     }
-    QString text = padded(*number, digits);
-    if (location.bit) {
-        text += QLatin1Char('.') + padded(*location.bit, 2);
-    }
-    return text;
+    return QString::fromStdString(referenceText(*number, digits, location.bit));
 }
 
 QString countCell(const ModbusLocation &location) {
@@ -159,12 +151,13 @@ void LookupWindow::createResult() {
 
 void LookupWindow::update() {
     const auto start = parseStartAddress(m_start->text().toStdString());
-    if (!start) {
+    if (failureOf(start)) {
         showReason(QStringLiteral("通讯起始地址应为 V 字节号，例如 0 或 VB100"));
         return;
     }
     const auto family = static_cast<CpuFamily>(m_family->currentData().toInt());
-    const auto result = convertAddress(m_address->text().toStdString(), ModbusSettings{*start, family});
+    const auto result = convertAddress(m_address->text().toStdString(),
+                                       ModbusSettings{std::get<std::uint32_t>(start), family});
     if (const auto *failure = failureOf(result)) {
         showReason(words::failureReason(*failure));
         return;

@@ -1,0 +1,109 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "conversion/number_text.h"
+
+#include <algorithm>
+
+namespace tarnovel {
+namespace {
+
+// The length of the blank that `text` starts with, or 0.
+std::size_t leadingBlank(std::string_view text) {
+    static constexpr std::string_view kUnicodeBlanks[] = {
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+        "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+        "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+    const char c = text.front();
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+        return 1;
+    }
+    // Every Unicode blank starts with one of these lead bytes.
+    const auto lead = static_cast<unsigned char>(c);
+    if (lead != 0xC2 && lead != 0xE1 && lead != 0xE2 && lead != 0xE3) {
+        return 0;
+    }
+    for (const auto blank : kUnicodeBlanks) {
+        if (text.substr(0, blank.size()) == blank) {
+            return blank.size();
+        }
+    }
+    return 0;
+}
+
+// The same at the end: UTF-8 lets a blank be recognised from its last bytes.
+std::size_t trailingBlank(std::string_view text) {
+    const char c = text.back();
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+        return 1;
+    }
+    if (static_cast<unsigned char>(c) < 0x80) {
+        return 0;
+    }
+    for (std::size_t length = 2; length <= 3 && length <= text.size(); ++length) {
+        const auto tail = text.substr(text.size() - length);
+        if (leadingBlank(tail) == length) {
+            return length;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string_view trimBlanks(std::string_view text) {
+    // Most texts have no blank at either end.
+    const auto plain = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
+    if (text.empty() || (plain(text.front()) && plain(text.back()))) {
+        return text;
+    }
+    while (!text.empty()) {
+        const std::size_t blank = leadingBlank(text);
+        if (blank == 0) {
+            break;
+        }
+        text.remove_prefix(blank);
+    }
+    while (!text.empty()) {
+        const std::size_t blank = trailingBlank(text);
+        if (blank == 0) {
+            break;
+        }
+        text.remove_suffix(blank);
+    }
+    return text;
+}
+
+bool isNumberText(std::string_view text) {
+    int points = 0;
+    int digits = 0;
+    for (char c : text) {
+        if (c == '.') {
+            ++points;
+        } else if (c >= '0' && c <= '9') {
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0 && points <= 1;
+}
+
+std::optional<WholeNumberText> readWholeNumber(std::string_view text) {
+    if (!isNumberText(text)) {
+        return std::nullopt;
+    }
+    WholeNumberText reading;
+    const auto point = text.find('.');
+    for (char c : text.substr(0, point)) {
+        reading.whole =
+            std::min(reading.whole * 10 + static_cast<std::uint64_t>(c - '0'), kWholeNumberCeiling);
+    }
+    if (point != std::string_view::npos) {
+        const auto fraction = text.substr(point + 1);
+        reading.hasFraction = fraction.find_first_not_of('0') != std::string_view::npos;
+    }
+    return reading;
+}
+
+} // namespace tarnovel

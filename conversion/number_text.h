@@ -1,0 +1,30 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// Blanks and plain decimal numbers, as every face reads them.
+namespace tarnovel {
+
+// The text without the blanks around it: ASCII white space and the Unicode
+// spaces a paste brings along (no-break, ideographic and the like), in UTF-8.
+std::string_view trimBlanks(std::string_view text);
+
+// ASCII digits with at most one "." and at least one digit.
+bool isNumberText(std::string_view text);
+
+// A number text read once as a whole number: the digits before the point,
+// and whether any digit after it is not zero. Values past 2^53 are held at
+// 2^53, so callers compare with their own, smaller limits. Empty when the
+// text is not a number.
+struct WholeNumberText {
+    std::uint64_t whole = 0;
+    bool hasFraction = false;
+};
+inline constexpr std::uint64_t kWholeNumberCeiling = std::uint64_t{1} << 53;
+std::optional<WholeNumberText> readWholeNumber(std::string_view text);
+
+} // namespace tarnovel
