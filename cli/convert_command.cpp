@@ -4,15 +4,15 @@
 
 #include "cli/failure_tally.h"
 #include "cli/line_reader.h"
-#include "cli/parallel_stream.h"
+#include "cli/printable.h"
 #include "cli/row_cells.h"
 #include "cli/tag_table_reader.h"
 #include "conversion/number_text.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
-#include <thread>
 
 namespace tarnovel::cli {
 namespace {
@@ -64,39 +64,6 @@ void convertLine(std::string_view text, std::size_t number, bool tooLong, const 
     convertOne(text, options, cells, writer, tally, where);
 }
 
-// CSV rows carry no state from one to the next, so runs of lines convert
-// on worker threads and are written in their order.
-void convertStreamInParallel(const ConvertOptions &options, LineReader &reader, Output &output,
-                             FailureTally &tally, unsigned workers) {
-    const auto fill = [&reader](LineChunk &chunk) {
-        while (chunk.lines.size() < kChunkLines) {
-            const auto line = reader.next();
-            if (!line) {
-                break;
-            }
-            if (!isBlankLine(line->text)) {
-                chunk.lines.push_back({chunk.text.size(), line->text.size(), line->number, line->tooLong});
-                chunk.text.append(line->text);
-            }
-        }
-        return !chunk.lines.empty();
-    };
-    const auto convert = [&options](const LineChunk &chunk, ConvertedChunk &converted) {
-        const auto writer = makeRowWriter(OutputFormat::Csv, converted.output, {}, false);
-        RowCells cells;
-        for (const auto &line : chunk.lines) {
-            convertLine(std::string_view(chunk.text).substr(line.offset, line.size), line.number,
-                        line.tooLong, options, cells, *writer, converted.tally);
-        }
-        writer->finish();
-    };
-    const auto write = [&output, &tally](const ConvertedChunk &converted) {
-        output.append(converted.bytes);
-        tally.append(converted.tally);
-    };
-    convertInOrder(fill, convert, write, workers);
-}
-
 std::string_view withoutBom(std::string_view text) {
     return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
 }
@@ -108,7 +75,7 @@ class TagTableRun {
         : m_settings(settings), m_column(column), m_output(out) {}
 
     // False once the header is known to lack the column: nothing more to read.
-    bool wantsMore() const { return !m_haveHeader || m_columnFound; }
+    bool wantsMore() const { return (!m_haveHeader || m_columnFound) && !m_output.failed(); }
 
     void onRecord(const TagTableReader::Record &record) {
         if (!record.ending.empty()) {
@@ -121,7 +88,7 @@ class TagTableRun {
         }
     }
 
-    int finish(bool readFailed, std::FILE *err);
+    int finish(int readError, std::FILE *err);
 
   private:
     std::string_view endingOf(const TagTableReader::Record &record) const {
@@ -210,28 +177,31 @@ void TagTableRun::appendResults(const TagTableReader::Record &record, bool withC
     m_output.append(endingOf(record));
 }
 
-int TagTableRun::finish(bool readFailed, std::FILE *err) {
-    if (readFailed) {
-        std::fprintf(err, "tarnovel-cli: cannot read the tag table\n");
-        return kUsageError;
+int TagTableRun::finish(int readError, std::FILE *err) {
+    if (readError != 0) {
+        return ioFailure(err, "cannot read the tag table", readError);
     }
     if (!m_haveHeader) {
         std::fprintf(err, "tarnovel-cli: the tag table is empty: it has no header row\n");
         return kUsageError;
     }
     if (!m_columnFound) {
-        std::fprintf(err, "tarnovel-cli: the tag table has no column \"%s\"\n", m_column.c_str());
+        std::fprintf(err, "tarnovel-cli: the tag table has no column \"%s\"\n", printable(m_column).c_str());
         return kUsageError;
     }
     m_output.flush();
     if (m_output.failed()) {
-        std::fprintf(err, "tarnovel-cli: cannot write the output: %s\n", std::strerror(m_output.error()));
-        return kSomeFailed;
+        return ioFailure(err, "cannot write the output", m_output.error());
     }
     return m_tally.finish(err, "rows");
 }
 
 } // namespace
+
+int ioFailure(std::FILE *err, const char *what, int error) {
+    std::fprintf(err, "tarnovel-cli: %s: %s\n", what, std::strerror(error));
+    return kIoFailure;
+}
 
 int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std::FILE *err) {
     Output output(out);
@@ -239,10 +209,10 @@ int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std
     RowCells cells;
     FailureTally tally;
     if (!options.addresses.empty()) {
-        for (std::size_t i = 0; i < options.addresses.size(); ++i) {
+        for (std::size_t i = 0; i < options.addresses.size() && !output.failed(); ++i) {
             const std::string &address = options.addresses[i];
             const auto where = [&] {
-                return "argument " + std::to_string(i + 1) + " (" + address.substr(0, 40) + ")";
+                return "argument " + std::to_string(i + 1) + " (" + printable(address.substr(0, 40)) + ")";
             };
             if (address.size() > kLongestAddress) {
                 cells.fillError(address.substr(0, 64), "longer than 4096 bytes");
@@ -254,26 +224,26 @@ int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std
         }
     } else {
         LineReader reader(in);
-        if (const unsigned cores = std::thread::hardware_concurrency();
-            options.format == OutputFormat::Csv && cores > 1) {
-            convertStreamInParallel(options, reader, output, tally, cores);
-        } else {
-            while (const auto line = reader.next()) {
-                if (!isBlankLine(line->text)) {
-                    convertLine(line->text, line->number, line->tooLong, options, cells, *writer, tally);
-                }
+        // A failed write ends the run at once, however much input is left.
+        while (!output.failed()) {
+            const auto line = reader.next();
+            if (!line) {
+                break;
+            }
+            if (!isBlankLine(line->text)) {
+                convertLine(line->text, line->number, line->tooLong, options, cells, *writer, tally);
             }
         }
         if (reader.failed()) {
             writer->finish();
-            std::fprintf(err, "tarnovel-cli: cannot read the input\n");
-            return kUsageError;
+            output.flush();
+            return ioFailure(err, "cannot read the input", reader.error());
         }
     }
     writer->finish();
+    output.flush();
     if (output.failed()) {
-        std::fprintf(err, "tarnovel-cli: cannot write the output: %s\n", std::strerror(output.error()));
-        return kSomeFailed;
+        return ioFailure(err, "cannot write the output", output.error());
     }
     return tally.finish(err, options.addresses.empty() ? "lines" : "addresses");
 }
@@ -287,11 +257,12 @@ int runTagTable(const ModbusSettings &settings, std::FILE *table, const std::str
     while (run.wantsMore() && (got = std::fread(buffer.data(), 1, buffer.size(), table)) > 0) {
         reader.feed({buffer.data(), got});
     }
-    const bool readFailed = std::ferror(table) != 0;
+    // EIO where a failed read leaves no reason of its own.
+    const int readError = std::ferror(table) != 0 ? (errno != 0 ? errno : EIO) : 0;
     if (run.wantsMore()) {
         reader.finish();
     }
-    return run.finish(readFailed, err);
+    return run.finish(readError, err);
 }
 
 } // namespace tarnovel::cli

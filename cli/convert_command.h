@@ -23,6 +23,10 @@ struct ConvertOptions {
 inline constexpr int kAllConverted = 0;
 inline constexpr int kSomeFailed = 1;
 inline constexpr int kUsageError = 2;
+inline constexpr int kIoFailure = 3; // the input could not be read or the output written
+
+// Reports an input or output failure with the system's reason; gives kIoFailure.
+int ioFailure(std::FILE *err, const char *what, int error);
 
 int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std::FILE *err);
 

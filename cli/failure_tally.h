@@ -21,15 +21,6 @@ class FailureTally {
         }
     }
 
-    // The tally of the input that follows this one.
-    void append(const FailureTally &later) {
-        if (m_failed == 0 && later.m_failed > 0) {
-            m_first = later.m_first;
-        }
-        m_rows += later.m_rows;
-        m_failed += later.m_failed;
-    }
-
     int finish(std::FILE *err, std::string_view unit) const {
         if (m_failed == 0) {
             return kAllConverted;

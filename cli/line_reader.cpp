@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/line_reader.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace tarnovel::cli {
@@ -22,6 +23,7 @@ bool LineReader::fill() {
     if (got == 0) {
         m_eof = true;
         m_failed = std::ferror(m_file) != 0;
+        m_error = m_failed ? errno : 0;
         return false;
     }
     m_end += got;

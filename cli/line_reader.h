@@ -26,6 +26,7 @@ class LineReader {
     // The next line, valid until the next call; empty at the end of the input.
     std::optional<Line> next();
     bool failed() const { return m_failed; }
+    int error() const { return m_error; } // the system's error number when failed
 
   private:
     bool fill(); // false at the end of the input
@@ -39,6 +40,7 @@ class LineReader {
     std::size_t m_number = 0;
     bool m_eof = false;
     bool m_failed = false;
+    int m_error = 0;
 };
 
 } // namespace tarnovel::cli

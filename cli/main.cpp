@@ -3,10 +3,13 @@
 #include "cli/convert_command.h"
 #include "cli/native_io.h"
 #include "cli/options.h"
+#include "cli/printable.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,16 +25,25 @@ int main(int argc, char **argv) {
     CLI::App app;
     Options options;
     defineOptions(app, options);
+    // Help and the version are output like any other: a failed write fails.
+    const auto answered = [&app](const CLI::Error &e) {
+        const int status = app.exit(e);
+        std::cout.flush();
+        if (!std::cout || std::fflush(stdout) != 0) {
+            return ioFailure(stderr, "cannot write the output", errno != 0 ? errno : EIO);
+        }
+        return status;
+    };
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
+        return answered(e);
     } catch (const CLI::CallForAllHelp &e) {
-        return app.exit(e);
+        return answered(e);
     } catch (const CLI::CallForVersion &e) {
-        return app.exit(e);
+        return answered(e);
     } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "tarnovel-cli: %s\n", e.what());
+        std::fprintf(stderr, "tarnovel-cli: %s\n", printable(e.what()).c_str());
         return kUsageError;
     }
     return runCommand(options, stdin, stdout, stderr);

@@ -3,12 +3,15 @@
 #include "cli/options.h"
 
 #include "cli/native_io.h"
+#include "cli/printable.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 namespace tarnovel::cli {
@@ -66,9 +69,8 @@ void addCommonOptions(CLI::App &app, CommonOptions &common) {
         ->type_name("FAMILY")
         ->capture_default_str()
         ->check(CLI::IsMember({"smart", "s7-200"}, CLI::ignore_case));
-    app.add_option("--format", common.format, "Output: text (aligned), csv (RFC 4180) or json")
+    app.add_option("--format", common.format, "Output: text (aligned, the default), csv (RFC 4180) or json")
         ->type_name("FORMAT")
-        ->capture_default_str()
         ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
 }
 
@@ -132,6 +134,11 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *out, std::FILE *err) 
         return kUsageError;
     }
     if (!read.tcp.empty()) {
+        if (!read.serialOptionsGiven.empty()) {
+            std::fprintf(err, "tarnovel-cli: %s sets the serial line; it has no effect with --tcp\n",
+                         read.serialOptionsGiven.c_str());
+            return kUsageError;
+        }
         const auto target = parseTcpTarget(read.tcp);
         if (!target) {
             std::fprintf(err, "tarnovel-cli: --tcp takes HOST, HOST:PORT or [IPv6]:PORT\n");
@@ -164,7 +171,10 @@ void defineOptions(CLI::App &app, Options &options) {
         ->check(CLI::Range(1U, 1000000U));
     auto *csv = app.add_option("--csv", options.csvFile,
                                "Read a CSV tag table and write it back with the result columns appended")
-                    ->type_name("FILE");
+                    ->type_name("FILE")
+                    ->check([](const std::string &file) {
+                        return file.empty() ? std::string("needs a file name") : std::string();
+                    });
     auto *column =
         app.add_option("--column", options.column, "The tag table's column that holds the addresses")
             ->type_name("NAME");
@@ -183,6 +193,11 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
                 return kUsageError;
             }
         }
+        for (const char *serial : {"--baud", "--parity", "--data-bits", "--stop-bits"}) {
+            if (options.read.serialOptionsGiven.empty() && options.readCommand->count(serial) > 0) {
+                options.read.serialOptionsGiven = serial;
+            }
+        }
         return runReadCommand(options.read, out, err);
     }
     auto &convert = options.convert;
@@ -191,16 +206,18 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
     if (options.csvFile.empty()) {
         return runConvert(convert, in, out, err);
     }
-    if (!convert.addresses.empty() || convert.count != 1 || convert.format == OutputFormat::Json) {
+    if (!convert.addresses.empty() || convert.count != 1 ||
+        (!options.common.format.empty() && convert.format != OutputFormat::Csv)) {
         std::fprintf(err,
                      "tarnovel-cli: --csv writes the tag table back as CSV; it takes no ADDRESS, --count "
-                     "or --format json\n");
+                     "or --format other than csv\n");
         return kUsageError;
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE *)> table(openFile(options.csvFile, "rb"),
                                                                  &std::fclose);
     if (!table) {
-        std::fprintf(err, "tarnovel-cli: cannot open %s\n", options.csvFile.c_str());
+        std::fprintf(err, "tarnovel-cli: cannot open %s: %s\n", printable(options.csvFile).c_str(),
+                     std::strerror(errno));
         return kUsageError;
     }
     return runTagTable(convert.settings, table.get(), options.column, out, err);

@@ -17,7 +17,7 @@ namespace tarnovel::cli {
 struct CommonOptions {
     std::string start = "0";
     std::string family = "smart";
-    std::string format = "text";
+    std::string format; // empty when not given: text
 };
 
 // What `read` asked for, as typed.
@@ -32,6 +32,7 @@ struct ReadOptionsText {
     int unit = 1;
     int timeoutMs = 1000;
     std::vector<std::string> addresses;
+    std::string serialOptionsGiven; // the first RTU-only option given, such as "--baud"
 };
 
 // What the command line asked for, as parsed by CLI11.

@@ -323,8 +323,7 @@ int runRead(const ReadOptions &options, std::FILE *out, std::FILE *err) {
     writer->finish();
     output.flush();
     if (output.failed()) {
-        std::fprintf(err, "tarnovel-cli: cannot write the output: %s\n", std::strerror(output.error()));
-        return kSomeFailed;
+        return ioFailure(err, "cannot write the output", output.error());
     }
     if (failed > 0) {
         std::fprintf(err, "tarnovel-cli: %zu of %zu addresses could not be read\n", failed,

@@ -19,8 +19,6 @@ enum class OutputFormat { Text, Csv, Json };
 class Output {
   public:
     explicit Output(std::FILE *file) : m_file(file), m_buffer(new char[kSize]) {}
-    // Into memory instead, for a part of the output made on another thread.
-    explicit Output(std::string &memory) : m_memory(&memory), m_buffer(new char[kSize]) {}
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
     ~Output() { flush(); }
@@ -71,7 +69,6 @@ class Output {
     void fail();
 
     std::FILE *m_file = nullptr;
-    std::string *m_memory = nullptr;
     std::unique_ptr<char[]> m_buffer; // written before it is read: no need to clear it
     std::size_t m_used = 0;
     bool m_failed = false;

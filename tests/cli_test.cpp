@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"csv_missing_file", {"--csv", "/nonexistent/tags.csv", "--column", "Address"}, 2},
         UsageCase{"csv_unknown_column", {"--csv", kTable, "--column", "Tag"}, 2},
         UsageCase{"csv_with_json", {"--csv", kTable, "--column", "Address", "--format", "json"}, 2},
+        UsageCase{"csv_with_text", {"--csv", kTable, "--column", "Address", "--format", "text"}, 2},
+        UsageCase{"csv_empty_name", {"--csv", "", "--column", "Address"}, 2},
         UsageCase{"converted", {"VW100", "--start", "VB10"}, 0},
         UsageCase{"one_fails", {"VW100", "VW101"}, 1}, UsageCase{"version", {"--version"}, 0},
         UsageCase{"help", {"--help"}, 0}),
@@ -171,8 +173,8 @@ std::string csvOfArguments(const std::vector<std::string> &addresses) {
     return out;
 }
 
-// A long stream is converted in runs on all cores: the rows still come out
-// in their order, as the same addresses given as arguments do.
+// A long stream comes out in its order, as the same addresses given as
+// arguments do, with the line numbers of its failures.
 TEST(Cli, LongStreamKeepsItsOrder) {
     std::vector<std::string> addresses;
     std::string input;
@@ -255,6 +257,31 @@ TEST(Cli, ChineseFileAndColumnNames) {
               "write_fc,warning,error\r\n"
               "泵,VW100,VW100,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 16,,\r\n");
 }
+
+#ifndef _WIN32
+// A full disk under the output: each way of writing stops at once with
+// status 3 and the system's reason, endless input included.
+TEST(Cli, OutputFailureStopsWithStatus3) {
+    const std::string cli = "'" + cliPath() + "'";
+    const std::string table = scratchFile("full.csv", "Address\nVW100\n");
+    const std::vector<std::string> commands = {
+        cli + " --help",
+        cli + " --version",
+        cli + " VW100",
+        "yes VW0 | " + cli,
+        "yes VW0 | " + cli + " --format csv",
+        cli + " --csv '" + table + "' --column Address",
+    };
+    for (const auto &command : commands) {
+        const std::string errFile = scratchPath("full.err");
+        const int status =
+            std::system(("timeout 60 sh -c \"" + command + " > /dev/full 2> '" + errFile + "'\"").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << command << ": " << status;
+        EXPECT_EQ(readFile(errFile), "tarnovel-cli: cannot write the output: No space left on device\n")
+            << command;
+    }
+}
+#endif
 
 TEST(Cli, EmptyTagTableIsAUsageError) {
     const CliRun run = runCli({"--csv", scratchFile("empty.csv", ""), "--column", "Address"});

@@ -285,7 +285,8 @@ TEST(PlcRead, MisplacedOptionsAndBaudRatesAreUsageErrors) {
         {"--start", "VB100", "read", "--tcp", "127.0.0.1:1", "VW100"},
         {"--format", "csv", "read", "--tcp", "127.0.0.1:1", "VW100"},
         {"read", "--rtu", "/dev/tarnovel-none", "--baud", "12345", "VW100"},
-        {"read", "--rtu", "/dev/tarnovel-none", "--baud", "0", "VW100"}};
+        {"read", "--rtu", "/dev/tarnovel-none", "--baud", "0", "VW100"},
+        {"read", "--tcp", "127.0.0.1:1", "--parity", "N", "VW100"}};
     for (const auto &args : cases) {
         const auto run = runCli(args);
         EXPECT_EQ(run.status, 2) << args[1];
@@ -303,7 +304,7 @@ TEST(PlcRead, OutputFailureIsReported) {
                                 server.startTcp() + " VW100 > /dev/full 2> " +
                                 cli_runner::scratchPath("full.err");
     const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
     EXPECT_NE(
         cli_runner::readFile(cli_runner::scratchPath("full.err")).find("cannot write the output: No space"),
         std::string::npos);

@@ -1,0 +1,23 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Text from outside made safe to show: control characters and broken UTF-8
+// become U+FFFD, so that no output format or terminal is corrupted by what
+// came in.
+namespace tarnovel::cli {
+
+// The length of the valid UTF-8 sequence at the start of `text`, or 0.
+std::size_t utf8Length(std::string_view text);
+
+// Printable ASCII only: shown as it is.
+bool isPlain(std::string_view text);
+
+void appendPrintable(std::string &out, std::string_view text);
+std::string printable(std::string_view text);
+
+} // namespace tarnovel::cli
