@@ -4,6 +4,7 @@
 
 #include "cli/failure_tally.h"
 #include "cli/line_reader.h"
+#include "cli/native_io.h"
 #include "cli/printable.h"
 #include "cli/row_cells.h"
 #include "cli/tag_table_reader.h"
@@ -203,37 +204,74 @@ int ioFailure(std::FILE *err, const char *what, int error) {
     return kIoFailure;
 }
 
+namespace {
+
+void convertArguments(const ConvertOptions &options, Output &output, RowWriter &writer, FailureTally &tally) {
+    RowCells cells;
+    for (std::size_t i = 0; i < options.addresses.size() && !output.failed(); ++i) {
+        const std::string &address = options.addresses[i];
+        const auto where = [&] {
+            return "argument " + std::to_string(i + 1) + " (" + printable(address.substr(0, 40)) + ")";
+        };
+        if (address.size() > kLongestAddress) {
+            cells.fillError(address.substr(0, 64), "longer than 4096 bytes");
+            writer.writeRow(cells, {});
+            tally.add(true, where);
+            continue;
+        }
+        convertOne(address, options, cells, writer, tally, where);
+    }
+}
+
+// One row or more a line. A failed write ends the run at once, however much
+// input is left; on a terminal each line's rows go out as it is entered.
+void convertLines(const ConvertOptions &options, LineReader &reader, Output &output, RowWriter &writer,
+                  FailureTally &tally, bool flushEachLine) {
+    RowCells cells;
+    while (!output.failed()) {
+        const auto line = reader.next();
+        if (!line) {
+            break;
+        }
+        if (!isBlankLine(line->text)) {
+            convertLine(line->text, line->number, line->tooLong, options, cells, writer, tally);
+        }
+        if (flushEachLine) {
+            writer.writeHeldRows();
+            output.flush();
+        }
+    }
+}
+
+#ifdef _WIN32
+constexpr const char *kEndOfInput = "Ctrl+Z then Enter";
+#else
+constexpr const char *kEndOfInput = "Ctrl+D";
+#endif
+
+} // namespace
+
 int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std::FILE *err) {
+    const bool typed = options.addresses.empty() && isTerminal(in);
+    if (typed) {
+        std::fprintf(err,
+                     "tarnovel-cli: type one address a line, end with %s; or give the addresses as "
+                     "arguments (--help)\n",
+                     kEndOfInput);
+    }
+    LineReader reader(in, typed);
+    if (options.addresses.empty() && !reader.start()) {
+        std::fprintf(err, "tarnovel-cli: the input is UTF-16 (it starts with a UTF-16 byte order mark); "
+                          "save it as UTF-8\n");
+        return kUsageError;
+    }
     Output output(out);
     const auto writer = makeRowWriter(options.format, output);
-    RowCells cells;
     FailureTally tally;
     if (!options.addresses.empty()) {
-        for (std::size_t i = 0; i < options.addresses.size() && !output.failed(); ++i) {
-            const std::string &address = options.addresses[i];
-            const auto where = [&] {
-                return "argument " + std::to_string(i + 1) + " (" + printable(address.substr(0, 40)) + ")";
-            };
-            if (address.size() > kLongestAddress) {
-                cells.fillError(address.substr(0, 64), "longer than 4096 bytes");
-                writer->writeRow(cells, {});
-                tally.add(true, where);
-                continue;
-            }
-            convertOne(address, options, cells, *writer, tally, where);
-        }
+        convertArguments(options, output, *writer, tally);
     } else {
-        LineReader reader(in);
-        // A failed write ends the run at once, however much input is left.
-        while (!output.failed()) {
-            const auto line = reader.next();
-            if (!line) {
-                break;
-            }
-            if (!isBlankLine(line->text)) {
-                convertLine(line->text, line->number, line->tooLong, options, cells, *writer, tally);
-            }
-        }
+        convertLines(options, reader, output, *writer, tally, isTerminal(out));
         if (reader.failed()) {
             writer->finish();
             output.flush();

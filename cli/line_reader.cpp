@@ -7,11 +7,31 @@
 
 namespace tarnovel::cli {
 
-LineReader::LineReader(std::FILE *file) : m_file(file), m_buffer(1 << 20) {}
+LineReader::LineReader(std::FILE *file, bool interactive)
+    : m_file(file), m_interactive(interactive), m_buffer(interactive ? kLongestAddress + 2 : 1 << 20) {}
+
+std::size_t LineReader::read(char *into, std::size_t room) {
+    if (!m_interactive) {
+        return std::fread(into, 1, room, m_file);
+    }
+    // fread would wait for a whole buffer; a line is all a person has typed.
+    std::size_t got = 0;
+    int c = 0;
+    while (got < room && (c = std::getc(m_file)) != EOF) {
+        into[got++] = static_cast<char>(c);
+        if (c == '\n') {
+            break;
+        }
+    }
+    return got;
+}
 
 bool LineReader::fill() {
     if (m_eof) {
         return false;
+    }
+    if (m_begin == 0 && m_end == m_buffer.size()) {
+        return false; // full: only an over-long line fills it, and that is cut
     }
     // Move what is left of the current line to the front, then read behind it.
     if (m_begin > 0) {
@@ -19,23 +39,61 @@ bool LineReader::fill() {
         m_end -= m_begin;
         m_begin = 0;
     }
-    const std::size_t got = std::fread(m_buffer.data() + m_end, 1, m_buffer.size() - m_end, m_file);
+    const std::size_t got = read(m_buffer.data() + m_end, m_buffer.size() - m_end);
     if (got == 0) {
         m_eof = true;
         m_failed = std::ferror(m_file) != 0;
-        m_error = m_failed ? errno : 0;
+        m_error = m_failed ? (errno != 0 ? errno : EIO) : 0;
         return false;
     }
     m_end += got;
     return true;
 }
 
+bool LineReader::start() {
+    if (m_started) {
+        return true;
+    }
+    m_started = true;
+    while (m_end < 3 && fill()) {
+    }
+    const std::string_view head(m_buffer.data(), m_end);
+    if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF") {
+        return false;
+    }
+    if (head.substr(0, 3) == "\xEF\xBB\xBF") {
+        m_begin = 3;
+    }
+    return true;
+}
+
+std::optional<std::size_t> LineReader::lineEnd(std::size_t from) {
+    const char *data = m_buffer.data();
+    for (std::size_t i = from; i < m_end; ++i) {
+        if (data[i] == '\n' || data[i] == '\r') {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// CRLF is one ending; a CR at the end of what was read may still be one.
+std::size_t LineReader::endingLength(std::size_t at) const {
+    return m_buffer[at] == '\r' && at + 1 < m_end && m_buffer[at + 1] == '\n' ? 2 : 1;
+}
+
 void LineReader::skipRestOfLine() {
     for (;;) {
-        const char *data = m_buffer.data();
-        const void *newline = std::memchr(data + m_begin, '\n', m_end - m_begin);
-        if (newline != nullptr) {
-            m_begin = static_cast<std::size_t>(static_cast<const char *>(newline) - data) + 1;
+        if (const auto end = lineEnd(m_begin)) {
+            const bool cr = m_buffer[*end] == '\r';
+            m_begin = *end + 1;
+            // The LF of a CRLF may come with the next read.
+            if (cr && m_begin == m_end) {
+                fill();
+            }
+            if (cr && m_begin < m_end && m_buffer[m_begin] == '\n') {
+                ++m_begin;
+            }
             return;
         }
         m_begin = m_end = 0;
@@ -46,17 +104,22 @@ void LineReader::skipRestOfLine() {
 }
 
 std::optional<LineReader::Line> LineReader::next() {
+    if (!start()) {
+        return std::nullopt;
+    }
     std::size_t searched = m_begin;
     for (;;) {
-        const char *data = m_buffer.data();
-        const void *found = std::memchr(data + searched, '\n', m_end - searched);
-        if (found != nullptr) {
-            const auto newline = static_cast<std::size_t>(static_cast<const char *>(found) - data);
-            std::string_view text(data + m_begin, newline - m_begin);
-            m_begin = newline + 1;
-            if (!text.empty() && text.back() == '\r') {
-                text.remove_suffix(1);
+        if (const auto end = lineEnd(searched)) {
+            // A CR last in the buffer: read on to see whether an LF follows.
+            if (m_buffer[*end] == '\r' && *end + 1 == m_end && !m_eof &&
+                !(m_begin == 0 && m_end == m_buffer.size())) {
+                const std::size_t offset = *end - m_begin;
+                fill(); // moves the line to the front, whatever it reads
+                searched = m_begin + offset;
+                continue;
             }
+            const std::string_view text(m_buffer.data() + m_begin, *end - m_begin);
+            m_begin = *end + endingLength(*end);
             if (text.size() > kLongestAddress) {
                 return Line{text.substr(0, kLongestAddress), true, ++m_number};
             }
@@ -65,27 +128,22 @@ std::optional<LineReader::Line> LineReader::next() {
         if (m_end - m_begin > kLongestAddress + 1) {
             // Keep the start for the error row and throw the rest away.
             const std::size_t number = ++m_number;
-            const std::size_t keep = kLongestAddress;
-            std::vector<char> head(data + m_begin, data + m_begin + keep);
-            m_begin += keep;
+            m_held.assign(m_buffer.data() + m_begin, m_buffer.data() + m_begin + kLongestAddress);
+            m_begin += kLongestAddress;
             skipRestOfLine();
-            m_held.assign(head.begin(), head.end());
             return Line{std::string_view(m_held.data(), m_held.size()), true, number};
         }
-        searched = m_end - m_begin;
+        const std::size_t offset = m_end - m_begin;
         if (!fill()) {
             if (m_end == m_begin) {
                 return std::nullopt;
             }
             // A last line without a line ending.
-            std::string_view text(m_buffer.data() + m_begin, m_end - m_begin);
+            const std::string_view text(m_buffer.data() + m_begin, m_end - m_begin);
             m_begin = m_end;
-            if (!text.empty() && text.back() == '\r') {
-                text.remove_suffix(1);
-            }
             return Line{text.substr(0, kLongestAddress), text.size() > kLongestAddress, ++m_number};
         }
-        searched += m_begin; // fill() moved the line to the front
+        searched = m_begin + offset; // fill() moved the line to the front
     }
 }
 

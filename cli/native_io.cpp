@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include <shellapi.h> // needs windows.h first
+#else
+#include <unistd.h>
 #endif
 
 namespace tarnovel::cli {
@@ -56,6 +58,10 @@ void useBinaryStandardStreams() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+bool isTerminal(std::FILE *file) {
+    return _isatty(_fileno(file)) != 0;
+}
+
 std::FILE *openFile(const std::string &utf8Path, const char *mode) {
     return _wfopen(widen(utf8Path).c_str(), widen(mode).c_str());
 }
@@ -67,6 +73,10 @@ std::vector<std::string> utf8Arguments(int argc, char **argv) {
 }
 
 void useBinaryStandardStreams() {}
+
+bool isTerminal(std::FILE *file) {
+    return isatty(fileno(file)) != 0;
+}
 
 std::FILE *openFile(const std::string &utf8Path, const char *mode) {
     return std::fopen(utf8Path.c_str(), mode);

@@ -17,6 +17,9 @@ std::vector<std::string> utf8Arguments(int argc, char **argv);
 // Standard input and output carry bytes: no CRLF is added or taken away.
 void useBinaryStandardStreams();
 
+// Whether the stream is a terminal (a console on Microsoft Windows).
+bool isTerminal(std::FILE *file);
+
 // std::fopen with a UTF-8 file name, on every system.
 std::FILE *openFile(const std::string &utf8Path, const char *mode);
 

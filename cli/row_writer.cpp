@@ -205,6 +205,8 @@ class TextWriter final : public RowWriter {
         }
     }
 
+    void writeHeldRows() override { writeBlock(); }
+
     void finish() override {
         writeBlock();
         m_out.flush();

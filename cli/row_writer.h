@@ -87,6 +87,8 @@ class RowWriter {
   public:
     virtual ~RowWriter() = default;
     virtual void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) = 0;
+    // Writes out the rows held so far, for a person waiting at a terminal.
+    virtual void writeHeldRows() {}
     virtual void finish() = 0;
 };
 

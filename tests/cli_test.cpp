@@ -7,11 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -258,7 +268,124 @@ TEST(Cli, ChineseFileAndColumnNames) {
               "泵,VW100,VW100,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 16,,\r\n");
 }
 
+struct StdinCase {
+    std::string name;
+    std::string input;
+    int status;
+    std::string plcs; // the plc column, blank separated
+};
+
+void PrintTo(const StdinCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CliStdin : public testing::TestWithParam<StdinCase> {};
+
+TEST_P(CliStdin, ReadsEachLineOnce) {
+    const auto &c = GetParam();
+    const CliRun run = runCli({"--format", "csv"}, c.input);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    std::string plcs;
+    std::size_t line = run.out.find('\n');
+    while (line != std::string::npos && line + 1 < run.out.size()) {
+        const std::size_t next = run.out.find('\n', line + 1);
+        const std::string row = run.out.substr(line + 1, next - line - 1);
+        const std::size_t comma = row.find(',');
+        plcs += (plcs.empty() ? "" : " ") + row.substr(comma + 1, row.find(',', comma + 1) - comma - 1);
+        line = next;
+    }
+    EXPECT_EQ(plcs, c.plcs);
+    if (c.status == 2) {
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("UTF-16"), std::string::npos) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EncodingsAndEndings, CliStdin,
+    testing::Values(StdinCase{"utf8_bom", "\xEF\xBB\xBFVW0\nVW2\n", 0, "VW0 VW2"},
+                    StdinCase{"cr_only", "VW0\rVW2\r", 0, "VW0 VW2"},
+                    StdinCase{"crlf", "VW0\r\nVW2\r\n", 0, "VW0 VW2"},
+                    StdinCase{"mixed_without_last_ending", "VW0\r\n\rVW2\nVW4", 0, "VW0 VW2 VW4"},
+                    StdinCase{"cr_then_blank_crlf", "VW0\r\r\nVW2", 0, "VW0 VW2"},
+                    StdinCase{"unicode_blank_lines", "VW0\n\xC2\xA0\n\xE3\x80\x80\t\nVW2\n", 0, "VW0 VW2"},
+                    StdinCase{"utf16le_bom",
+                              std::string("\xFF\xFEV\0W\0"
+                                          "0\0",
+                                          8),
+                              2, ""},
+                    StdinCase{"utf16be_bom",
+                              std::string("\xFE\xFF\0V\0W\0"
+                                          "0",
+                                          8),
+                              2, ""}),
+    [](const auto &info) { return info.param.name; });
+
+// Line numbers count CR-only lines too.
+TEST(Cli, CrOnlyLinesAreNumbered) {
+    const CliRun run = runCli({"--format", "csv"}, "VW0\rVW1\r");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tarnovel-cli: 1 of 2 lines failed; the first on line 2\n");
+}
+
 #ifndef _WIN32
+// Reads from the terminal's side until `wanted` has come, for at most 5 s.
+std::string readUntil(int fd, const std::string &wanted) {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int round = 0; round < 500 && seen.find(wanted) == std::string::npos; ++round) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        char buffer[512];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    return seen;
+}
+
+// Typed at a terminal: a hint once, and each line's row as soon as it is entered.
+TEST(Cli, TerminalInputIsConvertedLineByLine) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        const int slave = open(terminal.c_str(), O_RDWR);
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        dup2(slave, STDERR_FILENO);
+        const std::string program = cliPath();
+        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const std::string hint = readUntil(master, "Ctrl+D");
+    EXPECT_NE(hint.find("type one address a line, end with Ctrl+D"), std::string::npos) << hint;
+    ASSERT_EQ(write(master, "VW0\n", 4), 4);
+    EXPECT_NE(readUntil(master, "400001").find("400001"), std::string::npos) << "the row before the end";
+    ASSERT_EQ(write(master, "\x04", 1), 1);
+    readUntil(master, "\x01"); // drain until it ends
+    int status = -1;
+    for (int round = 0; round < 50 && waitpid(child, &status, WNOHANG) == 0; ++round) {
+        usleep(100000);
+    }
+    if (waitpid(child, nullptr, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // A full disk under the output: each way of writing stops at once with
 // status 3 and the system's reason, endless input included.
 TEST(Cli, OutputFailureStopsWithStatus3) {
