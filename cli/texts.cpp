@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/texts.h"
 
+#include "cli/printable.h"
+#include "conversion/number_text.h"
+
 namespace tarnovel::cli {
 namespace {
 
@@ -40,18 +43,40 @@ std::string_view familyText(CpuFamily family) {
     return family == CpuFamily::S7_200 ? "S7-200" : "S7-200 SMART";
 }
 
+namespace {
+
+// Refused rather than guessed: the two ways other tools read the text.
+std::string twoReadingsText(Failure failure, std::string_view input) {
+    const auto [first, second] = ambiguousReadings(input);
+    const std::string shown = printable(trimBlanks(input).substr(0, 40));
+    if (failure == Failure::ShortForm) {
+        return shown + " reads two ways: Kepware's short form of " + first + ", or " + second +
+               " with its zeros dropped; give the 5-digit reference you mean";
+    }
+    return shown + " reads two ways: " + first + " counted from 1, as Ignition does, or " + second +
+           " counted from 0, as the table name with a blank does here; give the reference you mean";
+}
+
+} // namespace
+
 std::string failureText(Failure failure, std::string_view input, const ModbusSettings &settings) {
     switch (failure) {
     case Failure::EmptyText:
         return "empty address";
     case Failure::UnknownArea:
-        return "unknown area: give I, Q, AIW, V, VB, VW or VD, a 5- or 6-digit reference, or coil, di, ir "
-               "or hr with a protocol address";
+        return "unknown area: give I, Q, IB, QB, AIW, V, VB, VW or VD, a 5- or 6-digit reference, or coil, "
+               "di, ir or hr with a protocol address";
     case Failure::UnmappedArea:
         return "the Modbus slave library does not map this area; copy the value into V memory to reach it";
     case Failure::Malformed:
         return "not an address: expected forms are I12.3, AIW4, V100.0, VB100, VW100, VD100, 40051, "
                "400051.08 or hr 50";
+    case Failure::UnmappedIoWord:
+        return "the Modbus slave library maps I and Q as bits only: read I12.0 or IB12 (discrete inputs), "
+               "Q0.0 or QB0 (coils)";
+    case Failure::ShortForm:
+    case Failure::TableNumberJoined:
+        return twoReadingsText(failure, input);
     case Failure::MissingBit:
         return "a bit address needs its bit, as I12.3 or V100.0";
     case Failure::BitAboveSeven:

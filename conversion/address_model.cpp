@@ -73,8 +73,10 @@ struct AreaName {
     std::string_view name;
     PlcArea area;
 };
-constexpr std::array<AreaName, 7> kAreas = {{{"i", PlcArea::I},
+constexpr std::array<AreaName, 9> kAreas = {{{"i", PlcArea::I},
                                              {"q", PlcArea::Q},
+                                             {"ib", PlcArea::IB},
+                                             {"qb", PlcArea::QB},
                                              {"aiw", PlcArea::AIW},
                                              {"v", PlcArea::VBit},
                                              {"vb", PlcArea::VB},
@@ -85,6 +87,9 @@ constexpr std::array<AreaName, 7> kAreas = {{{"i", PlcArea::I},
 constexpr std::array<std::string_view, 18> kUnmapped = {"m",   "mb",  "mw", "md", "sm", "smb",
                                                         "smw", "smd", "s",  "sb", "sw", "sd",
                                                         "t",   "c",   "hc", "ac", "aq", "aqw"};
+
+// Inputs and outputs as words: the slave library maps I and Q as bits only.
+constexpr std::array<std::string_view, 4> kIoWords = {"iw", "qw", "id", "qd"};
 
 struct TableName {
     std::string_view name;
@@ -137,7 +142,13 @@ Result<ModbusReference> parseProtocolAddress(ModbusTable table, std::string_view
         }
     }
     const auto number = readProtocolNumber(rest.substr(i));
-    if (!separated || !number) {
+    if (!separated) {
+        // HR100 is 1-based to Ignition, where hr 100 is 0-based here.
+        const auto joined = readDigits(rest);
+        const bool bothReadings = joined && *joined >= 1 && *joined <= kLastProtocolAddress;
+        return bothReadings ? Failure::TableNumberJoined : Failure::Malformed;
+    }
+    if (!number) {
         return Failure::Malformed;
     }
     if (*number > kMax32) {
@@ -149,57 +160,85 @@ Result<ModbusReference> parseProtocolAddress(ModbusTable table, std::string_view
     return ModbusReference{table, static_cast<std::uint32_t>(*number), std::nullopt};
 }
 
-Result<ModbusReference> parseNumericReference(std::string_view text) {
-    const auto point = text.find('.');
-    const std::string_view digits = text.substr(0, point);
-    if (!std::all_of(digits.begin(), digits.end(), isDigit)) {
-        return Failure::Malformed;
-    }
-    if (digits.size() != 5 && digits.size() != 6) {
-        return Failure::ReferenceLength;
-    }
-    ModbusTable table{};
-    switch (digits.front()) {
+std::optional<ModbusTable> tableOfDigit(char digit) {
+    switch (digit) {
     case '0':
-        table = ModbusTable::Coil;
-        break;
+        return ModbusTable::Coil;
     case '1':
-        table = ModbusTable::DiscreteInput;
-        break;
+        return ModbusTable::DiscreteInput;
     case '3':
-        table = ModbusTable::InputRegister;
-        break;
+        return ModbusTable::InputRegister;
     case '4':
-        table = ModbusTable::HoldingRegister;
-        break;
+        return ModbusTable::HoldingRegister;
     default:
-        return Failure::ReferenceOutside;
+        return std::nullopt;
     }
-    const std::uint64_t number = readDigits(digits.substr(1)).value_or(0);
-    if (number == 0) {
-        return Failure::ReferenceZero;
-    }
-    if (number - 1 > static_cast<std::uint64_t>(kLastProtocolAddress)) {
-        return Failure::ReferenceOutside;
-    }
-    ModbusReference reference{table, static_cast<std::uint32_t>(number - 1), std::nullopt};
-    if (point == std::string_view::npos) {
-        return reference;
-    }
-    // The bit within a register, always as two digits: 40051.08.
-    const std::string_view suffix = text.substr(point + 1);
-    if (suffix.size() != 2 || !isDigit(suffix[0]) || !isDigit(suffix[1])) {
+}
+
+// A holding register's bit after "." or ":", as one or two digits: 8, 08, 15.
+Result<std::uint8_t> readBitSuffix(std::string_view suffix, ModbusTable table) {
+    const auto bit = readDigits(suffix);
+    if (!bit || suffix.size() > 2) {
         return Failure::Malformed;
     }
     if (table != ModbusTable::HoldingRegister) {
         return Failure::BitSuffixNotHolding;
     }
-    const int bit = (suffix[0] - '0') * 10 + (suffix[1] - '0');
-    if (bit > 15) {
+    if (*bit > 15) {
         return Failure::BitSuffixAbove15;
     }
-    reference.bit = static_cast<std::uint8_t>(bit);
+    return static_cast<std::uint8_t>(*bit);
+}
+
+// Two to four digits read one way by Kepware and another with zeros dropped;
+// with a leading 0 both readings are the same coil.
+bool isShortForm(std::string_view number) {
+    return number.size() >= 2 && number.size() <= 4 && number[0] != '0' && tableOfDigit(number[0]) &&
+           readDigits(number.substr(1)).value_or(0) > 0;
+}
+
+Result<ModbusReference> parseNumericReference(std::string_view text) {
+    const auto separator = text.find_first_of(".:");
+    const std::string_view number = text.substr(0, separator);
+    // 4x0051: the table's digit, then the 1-based number in any width.
+    const bool prefixed = number.size() >= 2 && lower(number[1]) == 'x';
+    const std::string_view digits = number.substr(prefixed ? 2 : 1);
+    if (!std::all_of(number.begin(), number.begin() + 1, isDigit) || !readDigits(digits)) {
+        return number.size() == 1 && isDigit(number[0]) ? Failure::ReferenceLength : Failure::Malformed;
+    }
+    if (!prefixed && isShortForm(number)) {
+        return Failure::ShortForm;
+    }
+    if (!prefixed && number.size() != 5 && number.size() != 6) {
+        return Failure::ReferenceLength;
+    }
+    const auto table = tableOfDigit(number[0]);
+    if (!table) {
+        return Failure::ReferenceOutside;
+    }
+    const std::uint64_t oneBased = *readDigits(digits);
+    if (oneBased == 0) {
+        return Failure::ReferenceZero;
+    }
+    if (oneBased - 1 > static_cast<std::uint64_t>(kLastProtocolAddress)) {
+        return Failure::ReferenceOutside;
+    }
+    ModbusReference reference{*table, static_cast<std::uint32_t>(oneBased - 1), std::nullopt};
+    if (separator == std::string_view::npos) {
+        return reference;
+    }
+    const auto bit = readBitSuffix(text.substr(separator + 1), *table);
+    if (const auto *failure = failureOf(bit)) {
+        return *failure;
+    }
+    reference.bit = std::get<std::uint8_t>(bit);
     return reference;
+}
+
+// A reference to the table of `digit` from its 1-based number, 5 digits where they reach.
+std::string referenceFrom(int digit, std::uint64_t oneBased) {
+    return oneBased <= 9999 ? referenceText(10000U * static_cast<unsigned>(digit) + oneBased, 5)
+                            : referenceText(100000U * static_cast<unsigned>(digit) + oneBased, 6);
 }
 
 std::int64_t floorHalf(std::int64_t value) {
@@ -224,6 +263,10 @@ std::string_view areaPrefix(PlcArea area) {
         return "VW";
     case PlcArea::VD:
         return "VD";
+    case PlcArea::IB:
+        return "IB";
+    case PlcArea::QB:
+        return "QB";
     }
     return "";
 }
@@ -255,6 +298,10 @@ Result<PlcAddress> parsePlc(const AddressText &address) {
     const auto known = std::find_if(kAreas.begin(), kAreas.end(),
                                     [name](const AreaName &a) { return equalsIgnoringCase(name, a.name); });
     if (known == kAreas.end()) {
+        if (std::any_of(kIoWords.begin(), kIoWords.end(),
+                        [name](std::string_view w) { return equalsIgnoringCase(name, w); })) {
+            return Failure::UnmappedIoWord;
+        }
         const bool unmapped = std::any_of(kUnmapped.begin(), kUnmapped.end(),
                                           [name](std::string_view u) { return equalsIgnoringCase(name, u); });
         return unmapped ? Failure::UnmappedArea : Failure::UnknownArea;
@@ -351,6 +398,22 @@ std::string referenceText(const ModbusReference &reference) {
                          6, reference.bit);
 }
 
+TwoReadings ambiguousReadings(std::string_view text) {
+    const AddressText typed = splitLetters(text);
+    if (const auto table = tableNamed(typed.letters)) {
+        const std::uint64_t number = readDigits(typed.text.substr(typed.letters.size())).value_or(0);
+        const int digit = tableDigit(*table);
+        return {referenceFrom(digit, number), referenceFrom(digit, number + 1)};
+    }
+    const std::string_view number = typed.text.substr(0, typed.text.find_first_of(".:"));
+    if (number.empty() || !isDigit(number[0])) {
+        return {};
+    }
+    const std::uint64_t whole = readDigits(number).value_or(0);
+    return {referenceFrom(number[0] - '0', readDigits(number.substr(1)).value_or(0)),
+            referenceText(whole, 5)};
+}
+
 std::int64_t vRegisterOffset(std::int64_t byte, std::int64_t start) {
     return floorHalf(byte - start);
 }
@@ -367,6 +430,12 @@ ModbusLocation placeOf(const PlcAddress &address, std::uint32_t start) {
     case PlcArea::Q:
         location.table = address.area == PlcArea::I ? ModbusTable::DiscreteInput : ModbusTable::Coil;
         location.offset = 8 * byte + address.bit;
+        break;
+    case PlcArea::IB:
+    case PlcArea::QB:
+        location.table = address.area == PlcArea::IB ? ModbusTable::DiscreteInput : ModbusTable::Coil;
+        location.offset = 8 * byte;
+        location.count = 8;
         break;
     case PlcArea::AIW:
         location.table = ModbusTable::InputRegister;
@@ -399,6 +468,8 @@ ModbusLocation placeWithWarnings(const PlcAddress &address, const ModbusSettings
     switch (address.area) {
     case PlcArea::I:
     case PlcArea::Q:
+    case PlcArea::IB:
+    case PlcArea::QB:
         beyondFamily = address.byte > limits.lastBitByte;
         break;
     case PlcArea::AIW:
@@ -499,6 +570,8 @@ Result<PlcAddress> advance(const PlcAddress &address, std::uint32_t steps) {
         break;
     }
     case PlcArea::VB:
+    case PlcArea::IB:
+    case PlcArea::QB:
         byte += steps;
         break;
     case PlcArea::AIW:
@@ -535,6 +608,10 @@ Result<std::uint32_t> parseStartAddress(std::string_view text) {
     text = trimBlanks(text);
     if (text.empty()) {
         return Failure::EmptyText;
+    }
+    // &VB100, as the slave library's own parameter is written.
+    if (text.size() > 3 && text[0] == '&' && lower(text[1]) == 'v' && lower(text[2]) == 'b') {
+        text.remove_prefix(1);
     }
     if (text.size() > 2 && lower(text[0]) == 'v' && lower(text[1]) == 'b') {
         text.remove_prefix(2);

@@ -17,7 +17,8 @@
 // integers, in both directions.
 namespace tarnovel {
 
-enum class PlcArea { I, Q, AIW, VBit, VB, VW, VD };
+// IB and QB are the eight bits I n.0 to I n.7 (Q n.0 to Q n.7) as one location.
+enum class PlcArea { I, Q, AIW, VBit, VB, VW, VD, IB, QB };
 
 struct PlcAddress {
     PlcArea area = PlcArea::VW;
@@ -80,11 +81,11 @@ struct AddressConversion {
 
 inline constexpr std::int64_t kLastProtocolAddress = 65535;
 
-// "I12.3", "q1.5", "AIW4", "V100.0", "VB100", "VW100", "VD100": any case,
+// "I12.3", "q1.5", "IB12", "QB0", "AIW4", "V100.0", "VB100", "VW100", "VD100": any case,
 // blanks around it ignored (ASCII, and the Unicode spaces a paste brings).
 Result<PlcAddress> parsePlcAddress(std::string_view text);
 
-// "I", "Q", "AIW", "V", "VB", "VW" or "VD".
+// "I", "Q", "AIW", "V", "VB", "VW", "VD", "IB" or "QB".
 std::string_view areaPrefix(PlcArea area);
 
 // The canonical form: I12.3, Q1.5, AIW4, V100.0, VB100, VW100, VD100.
@@ -99,8 +100,11 @@ struct PlcName {
 };
 PlcName plcName(const PlcAddress &address);
 
-// "40051", "400051", "40051.08", "400051.08", "00014", or a protocol address
-// with its table: "coil 13", "di 99", "ir 2", "hr 50", "hr:0x32".
+// "40051", "400051", "00014", the prefix form "4x51" or "0x0014" (1-based,
+// decimal), a holding register's bit as "40051.08", "40051.8" or "40051:8",
+// or a protocol address with its table: "coil 13", "di 99", "hr 50", "hr:0x32".
+// Forms that other tools read another way are refused: "41" (ShortForm)
+// and "HR100" (TableNumberJoined).
 Result<ModbusReference> parseReference(std::string_view text);
 
 // The table's name in a protocol address: "coil", "di", "ir" or "hr".
@@ -109,6 +113,15 @@ std::string_view protocolName(ModbusTable table);
 // A reference number as text, padded with zeros to `width` digits, with a
 // bit as two decimals: "00014", "40051.08", "400051".
 std::string referenceText(std::uint64_t number, int width, std::optional<std::uint8_t> bit = std::nullopt);
+
+// The two readings of a refused ShortForm or TableNumberJoined text, as
+// references: "41" is 40001 to Kepware and coil 00041 with its zeros
+// dropped; "HR100" is 40100 to Ignition (1-based) and 40101 as hr 100.
+struct TwoReadings {
+    std::string first;
+    std::string second;
+};
+TwoReadings ambiguousReadings(std::string_view text);
 
 // The 6-digit text of a reference, with a bit as two decimals: "400051.08".
 std::string referenceText(const ModbusReference &reference);
@@ -146,8 +159,8 @@ std::array<PlcAddress, 2> bytesOfWord(const PlcAddress &word);
 // high word, and VW n+2). Empty for every other area.
 std::vector<PlcAddress> partsOf(const PlcAddress &address);
 
-// A communication start address as "100" or "VB100", blanks around it
-// ignored: EmptyText, Malformed, or NumberTooLarge past 32 bits.
+// A communication start address as "100", "VB100" or "&VB100", blanks
+// around it ignored: EmptyText, Malformed, or NumberTooLarge past 32 bits.
 Result<std::uint32_t> parseStartAddress(std::string_view text);
 
 // What each family's slave library maps: I and Q bytes, AIW bytes, and

@@ -13,6 +13,7 @@ enum class Failure {
     EmptyText,           // nothing but blanks
     UnknownArea,         // letters that name no PLC area and no Modbus table
     UnmappedArea,        // M, SM, S, T, C, HC, AC or AQW: the slave library maps none of them
+    UnmappedIoWord,      // IW, QW, ID or QD: I and Q are mapped as bits only
     Malformed,           // an area or table with a number that does not fit its form
     MissingBit,          // I, Q or V without ".bit"
     BitAboveSeven,       // a byte.bit address with a bit above 7
@@ -24,6 +25,8 @@ enum class Failure {
     ReferenceOutside,    // a reference in no table (2xxxx, 5xxxx…, or a 6-digit one past 65536)
     BitSuffixAbove15,    // a register bit suffix above 15
     BitSuffixNotHolding, // a bit suffix on a coil, discrete input or input register
+    ShortForm,           // 2 to 4 digits such as 41: Kepware's 40001, or coil 00041 with its zeros dropped
+    TableNumberJoined,   // a table name run into its number, as HR100: Ignition counts it from 1
     BeyondProtocolRange, // the protocol address would pass 65535
 };
 

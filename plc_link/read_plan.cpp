@@ -113,6 +113,25 @@ std::optional<std::uint16_t> ReadValues::at(ModbusTable table, std::int64_t offs
     return found->second;
 }
 
+namespace {
+
+// IB n and QB n: bit n.0 is the byte's lowest bit.
+std::optional<DecodedValue> decodeByteOfBits(const ModbusLocation &location, const ReadValues &values) {
+    unsigned byte = 0;
+    for (unsigned i = 0; i < location.count; ++i) {
+        const auto bit = values.at(location.table, location.offset + i);
+        if (!bit) {
+            return std::nullopt;
+        }
+        byte |= (*bit != 0 ? 1U : 0U) << i;
+    }
+    char raw[8];
+    std::snprintf(raw, sizeof raw, "0x%02X", byte);
+    return DecodedValue{std::to_string(byte), raw};
+}
+
+} // namespace
+
 std::optional<DecodedValue> decode(const AddressConversion &conversion, const ReadValues &values) {
     const auto &[plc, location] = conversion;
     const auto first = values.at(location.table, location.offset);
@@ -123,6 +142,9 @@ std::optional<DecodedValue> decode(const AddressConversion &conversion, const Re
     case PlcArea::I:
     case PlcArea::Q:
         return DecodedValue{std::to_string(*first), *first != 0 ? "0x1" : "0x0"};
+    case PlcArea::IB:
+    case PlcArea::QB:
+        return decodeByteOfBits(location, values);
     case PlcArea::VBit:
         return DecodedValue{std::to_string((*first >> *location.bit) & 1U), hexRegister(*first)};
     case PlcArea::VB: {

@@ -41,7 +41,7 @@ std::string describe(const Result<AddressConversion> &result) {
     if (location.half != ByteHalf::None) {
         text += location.half == ByteHalf::High ? " high" : " low";
     }
-    const char *warningNames[] = {" beyond-family", " six-digit-only", " below-start"};
+    const char *warningNames[] = {" beyond-family", " six-digit-only", " below-start", " beyond-protocol"};
     for (std::size_t w = 0; w < kWarningCount; ++w) {
         if (location.warnings.test(w)) {
             text += warningNames[w];
@@ -163,14 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"V1.10", 0, kSmart, "bit-above-7"}, ModelCase{"I12.03", 0, kSmart, "malformed"},
         ModelCase{"VW100.0", 0, kSmart, "malformed"}, ModelCase{"I.3", 0, kSmart, "malformed"},
         ModelCase{"I12.", 0, kSmart, "malformed"}, ModelCase{"VW-2", 0, kSmart, "malformed"},
-        ModelCase{"hr50", 0, kSmart, "malformed"}, ModelCase{"hr 0x", 0, kSmart, "malformed"},
-        ModelCase{"40051.8", 0, kSmart, "malformed"}, ModelCase{"AIW3", 0, kSmart, "odd-aiw"},
+        ModelCase{"hr 0x", 0, kSmart, "malformed"}, ModelCase{"AIW3", 0, kSmart, "odd-aiw"},
         ModelCase{"VW101", 0, kSmart, "word-straddles"}, ModelCase{"VW100", 1, kSmart, "word-straddles"},
         ModelCase{"VD1", 0, kSmart, "word-straddles"}, ModelCase{"20001", 0, kSmart, "reference-outside"},
         ModelCase{"50000", 0, kSmart, "reference-outside"},
         ModelCase{"065537", 0, kSmart, "reference-outside"},
         ModelCase{"465537", 0, kSmart, "reference-outside"}, ModelCase{"40000", 0, kSmart, "reference-zero"},
-        ModelCase{"000000", 0, kSmart, "reference-zero"}, ModelCase{"4005", 0, kSmart, "reference-length"},
+        ModelCase{"000000", 0, kSmart, "reference-zero"}, ModelCase{"4", 0, kSmart, "reference-length"},
         ModelCase{"4000511", 0, kSmart, "reference-length"},
         ModelCase{"40051.16", 0, kSmart, "bit-suffix-above-15"},
         ModelCase{"10100.01", 0, kSmart, "bit-suffix-not-holding"},
@@ -183,6 +182,54 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"hr 0x100000000", 0, kSmart, "number-too-large"},
         ModelCase{"hr 1", 4294967295U, kSmart, "number-too-large"}),
     caseName);
+
+// The forms other tools write: prefixes, short bit suffixes, whole bytes of
+// bits; and the forms they read another way, refused rather than guessed.
+INSTANTIATE_TEST_SUITE_P(
+    Notations, AddressModelTest,
+    testing::Values(
+        ModelCase{"4x0001", 0, kSmart, "VW0 hr 0 r5=40001 r6=400001"},
+        ModelCase{"4x1", 0, kSmart, "VW0 hr 0 r5=40001 r6=400001"},
+        ModelCase{"4X40", 0, kSmart, "VW78 hr 39 r5=40040 r6=400040"},
+        ModelCase{"4x0051.08", 0, kSmart, "V100.0 hr 50 r5=40051 r6=400051 bit=8 high"},
+        ModelCase{"4x65536", 0, kS7, "VW131070 hr 65535 r6=465536 six-digit-only"},
+        ModelCase{"3x0001", 0, kSmart, "AIW0 ir 0 r5=30001 r6=300001"},
+        ModelCase{"1x0001", 0, kSmart, "I0.0 di 0 r5=10001 r6=100001"},
+        ModelCase{"0x0014", 0, kSmart, "Q1.5 coil 13 r5=00014 r6=000014"},
+        ModelCase{"4x0", 0, kSmart, "reference-zero"}, ModelCase{"4x65537", 0, kSmart, "reference-outside"},
+        ModelCase{"2x1", 0, kSmart, "reference-outside"}, ModelCase{"4x", 0, kSmart, "malformed"},
+        ModelCase{"0x1A", 0, kSmart, "malformed"},
+        ModelCase{"40051.8", 0, kSmart, "V100.0 hr 50 r5=40051 r6=400051 bit=8 high"},
+        ModelCase{"40051.1", 0, kSmart, "V101.1 hr 50 r5=40051 r6=400051 bit=1 low"},
+        ModelCase{"40051:9", 0, kSmart, "V100.1 hr 50 r5=40051 r6=400051 bit=9 high"},
+        ModelCase{"400051:15", 0, kSmart, "V100.7 hr 50 r5=40051 r6=400051 bit=15 high"},
+        ModelCase{"40051:31", 0, kSmart, "bit-suffix-above-15"},
+        ModelCase{"40051.123", 0, kSmart, "malformed"}, ModelCase{"40051:", 0, kSmart, "malformed"},
+        ModelCase{"00014:1", 0, kSmart, "bit-suffix-not-holding"},
+        ModelCase{"IB12", 0, kSmart, "IB12 di 96 r5=10097 r6=100097 count=8"},
+        ModelCase{"qb0", 0, kSmart, "QB0 coil 0 r5=00001 r6=000001 count=8"},
+        ModelCase{"QB32", 0, kSmart, "QB32 coil 256 r5=00257 r6=000257 count=8 beyond-family"},
+        ModelCase{"IB12.0", 0, kSmart, "malformed"}, ModelCase{"IW0", 0, kSmart, "unmapped-io-word"},
+        ModelCase{"QW2", 0, kSmart, "unmapped-io-word"}, ModelCase{"ID0", 0, kSmart, "unmapped-io-word"},
+        ModelCase{"MW0", 0, kSmart, "unmapped-area"}, ModelCase{"41", 0, kSmart, "short-form"},
+        ModelCase{"401", 0, kSmart, "short-form"}, ModelCase{"4005", 0, kSmart, "short-form"},
+        ModelCase{"41.08", 0, kSmart, "short-form"}, ModelCase{"400", 0, kSmart, "reference-length"},
+        ModelCase{"041", 0, kSmart, "reference-length"}, ModelCase{"HR100", 0, kSmart, "table-number-joined"},
+        ModelCase{"coil5", 0, kSmart, "table-number-joined"}, ModelCase{"hr0", 0, kSmart, "malformed"}),
+    caseName);
+
+// The two readings a refused form names.
+TEST(AddressModel, AmbiguousFormsNameBothReadings) {
+    const auto readings = [](const char *text) {
+        const auto [first, second] = ambiguousReadings(text);
+        return first + " " + second;
+    };
+    EXPECT_EQ(readings("41"), "40001 00041");
+    EXPECT_EQ(readings("4005"), "40005 04005");
+    EXPECT_EQ(readings("HR100"), "40100 40101");
+    EXPECT_EQ(readings("hr9999"), "49999 410000");
+    EXPECT_EQ(readings("coil5"), "00005 00006");
+}
 
 TEST(AddressModel, FunctionCodesOfEachTable) {
     EXPECT_EQ(functionCodes(ModbusTable::Coil).read, 1);
@@ -307,10 +354,11 @@ TEST(AddressModel, StartAddressIsAVByteNumber) {
     };
     EXPECT_EQ(read("100"), "100");
     EXPECT_EQ(read(" vb100 "), "100");
+    EXPECT_EQ(read("&VB100"), "100");
     EXPECT_EQ(read("4294967295"), "4294967295");
     EXPECT_EQ(read("4294967296"), "number-too-large");
     EXPECT_EQ(read(" "), "empty");
-    for (const char *refused : {"VB", "VB-1", "1.5", "VW100", "x"}) {
+    for (const char *refused : {"VB", "VB-1", "1.5", "VW100", "x", "&100", "&&VB1"}) {
         EXPECT_EQ(read(refused), "malformed") << refused;
     }
 }

@@ -132,7 +132,7 @@ TEST(Cli, JsonIsAnArrayWithTheSameKeys) {
               "\"warning\":null,\"error\":null},\n  {\"input\":\"X\",\"plc\":null,\"table\":null,"
               "\"reference\":null,\"reference6\":null,\"offset\":null,\"offset_hex\":null,\"count\":null,"
               "\"bit\":null,\"byte\":null,\"read_fc\":null,\"write_fc\":null,\"warning\":null,\"error\":"
-              "\"unknown area: give I, Q, AIW, V, VB, VW or VD, a 5- or 6-digit reference, or coil, di, "
+              "\"unknown area: give I, Q, IB, QB, AIW, V, VB, VW or VD, a 5- or 6-digit reference, or coil, di, "
               "ir or hr with a protocol address\"}\n]\n");
     EXPECT_EQ(run.err, "tarnovel-cli: 1 of 2 lines failed; the first on line 4\n");
 }
@@ -217,7 +217,7 @@ TEST(Cli, TextIsAnAlignedTable) {
                   "VD100   VD100   holding register  40051      400051      50      0x0032      2           "
                   "      03       06 16\n" +
                   wide +
-                  "unknown area: give I, Q, AIW, V, VB, VW or VD, a 5- or 6-digit reference, or coil, di, "
+                  "unknown area: give I, Q, IB, QB, AIW, V, VB, VW or VD, a 5- or 6-digit reference, or coil, di, "
                   "ir or hr with a protocol address\n");
 }
 

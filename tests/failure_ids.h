@@ -20,6 +20,12 @@ inline std::string_view failureId(Failure failure) {
         return "unmapped-area";
     case Failure::Malformed:
         return "malformed";
+    case Failure::UnmappedIoWord:
+        return "unmapped-io-word";
+    case Failure::ShortForm:
+        return "short-form";
+    case Failure::TableNumberJoined:
+        return "table-number-joined";
     case Failure::MissingBit:
         return "missing-bit";
     case Failure::BitAboveSeven:

@@ -108,7 +108,7 @@ void LookupWindowTest::cellsShowTheModelsPlace() {
     const auto result = tarnovel::convertAddress(input.toStdString(), modbus);
     if (const auto *failure = tarnovel::failureOf(result)) {
         QCOMPARE(window.resultTable()->rowCount(), 0);
-        QCOMPARE(window.reasonLabel()->text(), tarnovel::words::failureReason(*failure));
+        QCOMPARE(window.reasonLabel()->text(), tarnovel::words::failureReason(*failure, input.toStdString()));
         QVERIFY(!window.copyButton()->isEnabled());
         return;
     }

@@ -47,8 +47,9 @@ std::vector<std::string> rows(const std::string &json) {
     return shown;
 }
 
-const std::vector<std::string> kAreas = {"V100.0", "V100.1", "V100.7", "VB101", "VW102", "VD104", "VD108",
-                                         "40002",  "Q1.5",   "I0.3",   "I0.4",  "AIW4",  "AIW6"};
+const std::vector<std::string> kAreas = {"V100.0", "V100.1", "V100.7", "VB101", "VW102",
+                                         "VD104",  "VD108",  "40002",  "Q1.5",  "I0.3",
+                                         "I0.4",   "AIW4",   "AIW6",   "IB0",   "QB1"};
 const std::vector<std::string> kDecoded = {"V100.0: 1 [0x81C8]",
                                            "V100.1: 0 [0x81C8]",
                                            "V100.7: 1 [0x81C8]",
@@ -61,7 +62,9 @@ const std::vector<std::string> kDecoded = {"V100.0: 1 [0x81C8]",
                                            "I0.3: 1 [0x1]",
                                            "I0.4: 0 [0x0]",
                                            "AIW4: INT 32767, WORD 32767 [0x7FFF]",
-                                           "AIW6: INT -32768, WORD 32768 [0x8000]"};
+                                           "AIW6: INT -32768, WORD 32768 [0x8000]",
+                                           "IB0: 8 [0x08]",
+                                           "QB1: 32 [0x20]"};
 
 std::vector<std::string> readArgs(const std::vector<std::string> &link,
                                   const std::vector<std::string> &addresses) {

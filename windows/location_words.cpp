@@ -13,6 +13,18 @@ QString twoDigits(std::uint8_t code) {
     return QStringLiteral("%1").arg(int(code), 2, 10, QLatin1Char('0'));
 }
 
+// Refused rather than guessed: the two ways other tools read the text.
+QString twoReadings(Failure failure, std::string_view input) {
+    const auto [first, second] = ambiguousReadings(input);
+    const QString shown = QString::fromUtf8(input.data(), static_cast<qsizetype>(input.size())).trimmed();
+    const QString text =
+        failure == Failure::ShortForm
+            ? QStringLiteral("%1 有两种读法：Kepware 简写为 %2，去掉前导零则为 %3；请写出完整的5位地址")
+            : QStringLiteral("%1 有两种读法：从1计数（如 Ignition）为 %2，从0计数（如此处带空格的写法）为 "
+                             "%3；请写出完整地址");
+    return text.arg(shown, QString::fromStdString(first), QString::fromStdString(second));
+}
+
 } // namespace
 
 QString familyName(CpuFamily family) {
@@ -79,14 +91,22 @@ QStringList warnings(const Warnings &warnings, CpuFamily family) {
     return texts;
 }
 
-QString failureReason(Failure failure) {
+QString failureReason(Failure failure, std::string_view input) {
     switch (failure) {
     case Failure::EmptyText:
         return QStringLiteral("请输入地址，例如 V100.0、VW100、VD100、I12.3、40051.08、hr 50");
     case Failure::UnknownArea:
-        return QStringLiteral("无法识别的地址区：可用 I、Q、AIW、V、VB、VW、VD，或Modbus地址");
+        return QStringLiteral("无法识别的地址区：可用 I、Q、IB、QB、AIW、V、VB、VW、VD，或Modbus地址");
     case Failure::UnmappedArea:
         return QStringLiteral("Modbus从站库不映射该区：I、Q 为离散输入和线圈，其他存储区请复制到 V 区");
+    case Failure::UnmappedIoWord:
+        return QStringLiteral(
+            "Modbus从站库只按位映射 I、Q：请用 I12.0 或 IB12（离散输入）、Q0.0 或 QB0（线圈）");
+    case Failure::ShortForm:
+    case Failure::TableNumberJoined:
+        return twoReadings(failure, input);
+    case Failure::Malformed:
+        break;
     case Failure::MissingBit:
         return QStringLiteral("位地址要写出位号，例如 I12.3、V100.0");
     case Failure::BitAboveSeven:
@@ -109,8 +129,6 @@ QString failureReason(Failure failure) {
         return QStringLiteral("只有保持寄存器可以带位号");
     case Failure::BeyondProtocolRange:
         return QStringLiteral("超出Modbus协议地址范围（0–65535），主站无法访问");
-    default:
-        break;
     }
     return QStringLiteral("地址格式不正确");
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+
 // The Chinese words for a place in Modbus, shared by the result cells'
 // tooltips and the look-up window, so that both say the same thing.
 namespace tarnovel::words {
@@ -21,6 +23,6 @@ QString byteHalves(const AddressConversion &conversion);
 // Each warning, without a leading 注意.
 QStringList warnings(const Warnings &warnings, CpuFamily family);
 // Why a text names no place in Modbus.
-QString failureReason(Failure failure);
+QString failureReason(Failure failure, std::string_view input = {});
 
 } // namespace tarnovel::words

@@ -159,7 +159,7 @@ void LookupWindow::update() {
     const auto result = convertAddress(m_address->text().toStdString(),
                                        ModbusSettings{std::get<std::uint32_t>(start), family});
     if (const auto *failure = failureOf(result)) {
-        showReason(words::failureReason(*failure));
+        showReason(words::failureReason(*failure, m_address->text().toStdString()));
         return;
     }
     showRows(rowsOf(std::get<AddressConversion>(result), family));
