@@ -30,9 +30,4 @@ int ioFailure(std::FILE *err, const char *what, int error);
 
 int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std::FILE *err);
 
-// A tag table from `table`, written to `out` as it came with the result
-// columns appended to each record.
-int runTagTable(const ModbusSettings &settings, std::FILE *table, const std::string &column, std::FILE *out,
-                std::FILE *err);
-
 } // namespace tarnovel::cli

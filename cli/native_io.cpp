@@ -10,6 +10,7 @@
 
 #include <shellapi.h> // needs windows.h first
 #else
+#include <iconv.h>
 #include <unistd.h>
 #endif
 
@@ -62,6 +63,25 @@ bool isTerminal(std::FILE *file) {
     return _isatty(_fileno(file)) != 0;
 }
 
+std::optional<std::string> legacyToUtf8(std::string_view bytes, const std::string &encoding) {
+    const UINT codePage = encoding == "gbk" ? 936 : encoding == "gb18030" ? 54936 : 0;
+    if (codePage == 0) {
+        return std::nullopt;
+    }
+    if (bytes.empty()) {
+        return std::string();
+    }
+    const int size = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(),
+                                         static_cast<int>(bytes.size()), nullptr, 0);
+    if (size <= 0) {
+        return std::nullopt;
+    }
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                        wide.data(), size);
+    return narrow(wide.c_str());
+}
+
 std::FILE *openFile(const std::string &utf8Path, const char *mode) {
     return _wfopen(widen(utf8Path).c_str(), widen(mode).c_str());
 }
@@ -76,6 +96,29 @@ void useBinaryStandardStreams() {}
 
 bool isTerminal(std::FILE *file) {
     return isatty(fileno(file)) != 0;
+}
+
+std::optional<std::string> legacyToUtf8(std::string_view bytes, const std::string &encoding) {
+    if (encoding != "gbk" && encoding != "gb18030") {
+        return std::nullopt;
+    }
+    const iconv_t converter = iconv_open("UTF-8", encoding == "gbk" ? "GBK" : "GB18030");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    std::string in(bytes);
+    std::string out(4 * bytes.size() + 4, '\0');
+    char *from = in.data();
+    char *to = out.data();
+    std::size_t fromLeft = in.size();
+    std::size_t toLeft = out.size();
+    const std::size_t done = iconv(converter, &from, &fromLeft, &to, &toLeft);
+    iconv_close(converter);
+    if (done == static_cast<std::size_t>(-1) || fromLeft != 0) {
+        return std::nullopt;
+    }
+    out.resize(out.size() - toLeft);
+    return out;
 }
 
 std::FILE *openFile(const std::string &utf8Path, const char *mode) {

@@ -4,6 +4,8 @@
 
 #include "cli/native_io.h"
 #include "cli/printable.h"
+#include "cli/tag_table_run.h"
+#include "conversion/number_text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -153,6 +155,24 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *out, std::FILE *err) 
     return runRead(options, out, err);
 }
 
+std::optional<TagTableOptions> tagTableOptions(const Options &options, std::FILE *err) {
+    TagTableOptions table;
+    table.column = options.column;
+    table.header = !options.noHeader;
+    table.encoding = CLI::detail::to_lower(options.encoding);
+    const std::string delimiter = CLI::detail::to_lower(options.delimiter);
+    if (!delimiter.empty()) {
+        table.delimiter = delimiter == "tab" ? '\t' : delimiter[0];
+    }
+    const auto number = readWholeNumber(options.column);
+    const bool isNumber = number && number->whole >= 1 && options.column.find('.') == std::string::npos;
+    if (options.noHeader && !isNumber) {
+        std::fprintf(err, "tarnovel-cli: --no-header needs --column as a column number, as --column 2\n");
+        return std::nullopt;
+    }
+    return table;
+}
+
 } // namespace
 
 void defineOptions(CLI::App &app, Options &options) {
@@ -178,8 +198,24 @@ void defineOptions(CLI::App &app, Options &options) {
     auto *column =
         app.add_option("--column", options.column, "The tag table's column that holds the addresses")
             ->type_name("NAME");
+    auto *delimiter =
+        app.add_option("--delimiter", options.delimiter,
+                       "The tag table's delimiter: \",\", \";\" or tab (found in its first line "
+                       "by default)")
+            ->type_name("CHAR")
+            ->check(CLI::IsMember({",", ";", "tab"}, CLI::ignore_case));
+    auto *encoding = app.add_option("--encoding", options.encoding,
+                                    "The encoding of the tag table's header: utf-8, gbk or gb18030 (UTF-8 by "
+                                    "default, GBK where it is not UTF-8)")
+                         ->type_name("NAME")
+                         ->check(CLI::IsMember({"utf-8", "gbk", "gb18030"}, CLI::ignore_case));
+    auto *noHeader = app.add_flag("--no-header", options.noHeader,
+                                  "The tag table has no header line; --column is then a column number");
     csv->needs(column);
     column->needs(csv);
+    delimiter->needs(csv);
+    encoding->needs(csv);
+    noHeader->needs(csv);
     defineReadCommand(app, options);
 }
 
@@ -213,6 +249,10 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
                      "or --format other than csv\n");
         return kUsageError;
     }
+    const auto tagTable = tagTableOptions(options, err);
+    if (!tagTable) {
+        return kUsageError;
+    }
     const std::unique_ptr<std::FILE, int (*)(std::FILE *)> table(openFile(options.csvFile, "rb"),
                                                                  &std::fclose);
     if (!table) {
@@ -220,7 +260,7 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
                      std::strerror(errno));
         return kUsageError;
     }
-    return runTagTable(convert.settings, table.get(), options.column, out, err);
+    return runTagTable(convert.settings, table.get(), *tagTable, out, err);
 }
 
 } // namespace tarnovel::cli

@@ -41,6 +41,9 @@ struct Options {
     CommonOptions common;
     std::string csvFile;
     std::string column;
+    std::string delimiter; // ",", ";" or "tab"; empty: found in the header line
+    std::string encoding;
+    bool noHeader = false;
     ReadOptionsText read;
     CLI::App *readCommand = nullptr; // parsed when `read` was given
 };

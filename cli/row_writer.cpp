@@ -34,11 +34,11 @@ void Output::flush() {
     }
 }
 
-char *putCsvCell(char *out, std::string_view cell) {
+char *putCsvCell(char *out, std::string_view cell, char delimiter) {
     // One pass that copies as it looks: most cells are a few plain characters.
     char *first = out;
     for (const char c : cell) {
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+        if (c == delimiter || c == '"' || c == '\r' || c == '\n') {
             return first + csv_write(first, 2 * cell.size() + 2, cell.data(), cell.size());
         }
         *out++ = c;
@@ -46,13 +46,13 @@ char *putCsvCell(char *out, std::string_view cell) {
     return out;
 }
 
-void appendCsvCell(Output &out, std::string_view cell) {
+void appendCsvCell(Output &out, std::string_view cell, char delimiter) {
     if (2 * cell.size() + 2 <= Output::kSize) {
-        out.commit(putCsvCell(out.room(2 * cell.size() + 2), cell));
+        out.commit(putCsvCell(out.room(2 * cell.size() + 2), cell, delimiter));
         return;
     }
     std::string quoted(2 * cell.size() + 2, '\0');
-    quoted.resize(static_cast<std::size_t>(putCsvCell(quoted.data(), cell) - quoted.data()));
+    quoted.resize(static_cast<std::size_t>(putCsvCell(quoted.data(), cell, delimiter) - quoted.data()));
     out.append(quoted);
 }
 

@@ -77,9 +77,9 @@ class Output {
 
 // One cell as RFC 4180 wants it: quoted, with doubled quotes, only where it
 // holds a comma, a quote or a line break.
-void appendCsvCell(Output &out, std::string_view cell);
+void appendCsvCell(Output &out, std::string_view cell, char delimiter = ',');
 // The same into a buffer with room for 2 * cell.size() + 2 bytes; gives the end.
-char *putCsvCell(char *out, std::string_view cell);
+char *putCsvCell(char *out, std::string_view cell, char delimiter = ',');
 
 // Writes result rows in one format, streaming; extra columns (the values of
 // a live read) follow the converter's.

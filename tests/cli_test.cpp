@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"csv_with_json", {"--csv", kTable, "--column", "Address", "--format", "json"}, 2},
         UsageCase{"csv_with_text", {"--csv", kTable, "--column", "Address", "--format", "text"}, 2},
         UsageCase{"csv_empty_name", {"--csv", "", "--column", "Address"}, 2},
+        UsageCase{"no_header_with_a_name", {"--csv", kTable, "--column", "Address", "--no-header"}, 2},
+        UsageCase{"delimiter_without_csv", {"--delimiter", ";", "VW100"}, 2},
         UsageCase{"converted", {"VW100", "--start", "VB10"}, 0},
         UsageCase{"one_fails", {"VW100", "VW101"}, 1}, UsageCase{"version", {"--version"}, 0},
         UsageCase{"help", {"--help"}, 0}),
@@ -125,15 +127,16 @@ TEST(Cli, CountStepsLikeTheWindowsRows) {
 TEST(Cli, JsonIsAnArrayWithTheSameKeys) {
     const CliRun run = runCli({"--format", "json"}, "VW100\r\n\n   \nX\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out,
-              "[\n  {\"input\":\"VW100\",\"plc\":\"VW100\",\"table\":\"holding register\","
-              "\"reference\":\"40051\",\"reference6\":\"400051\",\"offset\":50,\"offset_hex\":\"0x0032\","
-              "\"count\":1,\"bit\":null,\"byte\":null,\"read_fc\":\"03\",\"write_fc\":\"06 16\","
-              "\"warning\":null,\"error\":null},\n  {\"input\":\"X\",\"plc\":null,\"table\":null,"
-              "\"reference\":null,\"reference6\":null,\"offset\":null,\"offset_hex\":null,\"count\":null,"
-              "\"bit\":null,\"byte\":null,\"read_fc\":null,\"write_fc\":null,\"warning\":null,\"error\":"
-              "\"unknown area: give I, Q, IB, QB, AIW, V, VB, VW or VD, a 5- or 6-digit reference, or coil, di, "
-              "ir or hr with a protocol address\"}\n]\n");
+    EXPECT_EQ(
+        run.out,
+        "[\n  {\"input\":\"VW100\",\"plc\":\"VW100\",\"table\":\"holding register\","
+        "\"reference\":\"40051\",\"reference6\":\"400051\",\"offset\":50,\"offset_hex\":\"0x0032\","
+        "\"count\":1,\"bit\":null,\"byte\":null,\"read_fc\":\"03\",\"write_fc\":\"06 16\","
+        "\"warning\":null,\"error\":null},\n  {\"input\":\"X\",\"plc\":null,\"table\":null,"
+        "\"reference\":null,\"reference6\":null,\"offset\":null,\"offset_hex\":null,\"count\":null,"
+        "\"bit\":null,\"byte\":null,\"read_fc\":null,\"write_fc\":null,\"warning\":null,\"error\":"
+        "\"unknown area: give I, Q, IB, QB, AIW, V, VB, VW or VD, a 5- or 6-digit reference, or coil, di, "
+        "ir or hr with a protocol address\"}\n]\n");
     EXPECT_EQ(run.err, "tarnovel-cli: 1 of 2 lines failed; the first on line 4\n");
 }
 
@@ -210,15 +213,16 @@ TEST(Cli, TextIsAnAlignedTable) {
         "bit  byte  read_fc  write_fc  warning  error";
     // One character, then blanks up to the error column.
     const std::string wide = "\xE4\xB8\xAD" + std::string(header.find("error") - 1, ' ');
-    EXPECT_EQ(run.out,
-              header + "\n" +
-                  "V100.0  V100.0  holding register  40051.08   400051      50      0x0032      1      8    "
-                  "high  03       06 16\n"
-                  "VD100   VD100   holding register  40051      400051      50      0x0032      2           "
-                  "      03       06 16\n" +
-                  wide +
-                  "unknown area: give I, Q, IB, QB, AIW, V, VB, VW or VD, a 5- or 6-digit reference, or coil, di, "
-                  "ir or hr with a protocol address\n");
+    EXPECT_EQ(
+        run.out,
+        header + "\n" +
+            "V100.0  V100.0  holding register  40051.08   400051      50      0x0032      1      8    "
+            "high  03       06 16\n"
+            "VD100   VD100   holding register  40051      400051      50      0x0032      2           "
+            "      03       06 16\n" +
+            wide +
+            "unknown area: give I, Q, IB, QB, AIW, V, VB, VW or VD, a 5- or 6-digit reference, or coil, di, "
+            "ir or hr with a protocol address\n");
 }
 
 TEST(Cli, EmptyInputGivesTheHeaderOnly) {
@@ -254,6 +258,97 @@ TEST(Cli, TagTableKeepsEveryOriginalByte) {
         "straddles registers 40051 and 40052\r\n";
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "tarnovel-cli: 2 of 4 rows failed; the first on line 6\n");
+}
+
+struct DialectCase {
+    std::string name;
+    std::string table;
+    std::vector<std::string> options;
+    std::string expected; // ";" stands for the table's delimiter, "@" for the result columns' names,
+                          // "#" for VW100's result cells
+};
+
+void PrintTo(const DialectCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CliTagTableDialect : public testing::TestWithParam<DialectCase> {};
+
+// Every record comes back byte for byte, the result columns appended in the
+// table's own delimiter.
+TEST_P(CliTagTableDialect, KeepsEveryRecordAndAppendsInItsDelimiter) {
+    const auto &c = GetParam();
+    std::vector<std::string> args{"--csv", scratchFile("dialect.csv", c.table)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliRun run = runCli(args);
+    const char delimiter = c.name.rfind("tab", 0) == 0 ? '\t' : c.name.rfind("semicolon", 0) == 0 ? ';' : ',';
+    std::string expected;
+    for (const char ch : c.expected) {
+        if (ch == ';') {
+            expected += delimiter;
+        } else if (ch == '@') {
+            expected +=
+                "input;plc;table;reference;reference6;offset;offset_hex;count;bit;byte;read_fc;write_fc;"
+                "warning;error";
+        } else if (ch == '#') {
+            expected += "VW100;VW100;holding register;40051;400051;50;0x0032;1;;;03;06 16;;";
+        } else {
+            expected += ch;
+        }
+    }
+    std::replace(expected.begin(), expected.end(), ';', delimiter);
+    EXPECT_EQ(run.out, expected) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialects, CliTagTableDialect,
+    testing::Values(
+        DialectCase{"semicolon",
+                    "Name;Address\r\nPump;VW100\r\n",
+                    {"--column", "Address"},
+                    "Name;Address;@\r\nPump;VW100;#\r\n"},
+        DialectCase{
+            "tab", "Name\tAddress\nPump\tVW100\n", {"--column", "Address"}, "Name;Address;@\nPump;VW100;#\n"},
+        DialectCase{"semicolon_given",
+                    "Name,Note;Address\nPump,big;VW100\n",
+                    {"--column", "Address", "--delimiter", ";"},
+                    "Name,Note;Address;@\nPump,big;VW100;#\n"},
+        DialectCase{"header_case",
+                    "Name,ADDRESS\nPump,VW100\n",
+                    {"--column", "address"},
+                    "Name,ADDRESS;@\nPump,VW100;#\n"},
+        DialectCase{"column_number",
+                    "Name,Address\nPump,VW100\n",
+                    {"--column", "2"},
+                    "Name,Address;@\nPump,VW100;#\n"},
+        DialectCase{"no_header",
+                    "Pump,VW100\nValve,VW100\n",
+                    {"--column", "2", "--no-header"},
+                    "Pump,VW100;#\nValve,VW100;#\n"},
+        DialectCase{"gbk_header",
+                    "\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7\r\n\xB1\xC3,VW100\r\n",
+                    {"--column", "地址"},
+                    "\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7;@\r\n\xB1\xC3,VW100;#\r\n"},
+        DialectCase{"bom_quoted_header",
+                    "\xEF\xBB\xBF\"Address\",\"Name\"\r\nVW100,Pump\r\n",
+                    {"--column", "Address"},
+                    "\xEF\xBB\xBF\"Address\",\"Name\";@\r\nVW100,Pump;#\r\n"},
+        DialectCase{
+            "unclosed_quote",
+            "Name,Address\n\"Pump,VW101\nValve,VW100\n",
+            {"--column", "Address"},
+            "Name,Address;@\n\"Pump,VW101;;;;;;;;;;;;;;the quote that opens on line 2 is never closed\n"
+            "Valve,VW100;#\n"}),
+    [](const auto &info) { return info.param.name; });
+
+// A warning holding the delimiter is quoted in a semicolon table.
+TEST(Cli, SemicolonTableQuotesACellWithASemicolon) {
+    const CliRun run =
+        runCli({"--csv", scratchFile("far.csv", "Name;Address\nFar;VW131070\n"), "--column", "Address"});
+    EXPECT_NE(run.out.find(
+                  ";\"the S7-200 SMART slave library maps only holding registers up to 465535; past x9999"),
+              std::string::npos)
+        << run.out;
 }
 
 // A Chinese file name and column name, as a Chinese Microsoft Windows passes
