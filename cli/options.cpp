@@ -15,49 +15,108 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <sstream>
 
 namespace tarnovel::cli {
 namespace {
 
 constexpr const char *kDescription =
     "Converts Siemens S7-200 and S7-200 SMART PLC addresses to Modbus references and protocol\n"
-    "addresses, and back. Give each ADDRESS as a PLC address (I12.3, Q1.5, AIW4, V100.0, VB100,\n"
-    "VW100, VD100), a 5- or 6-digit reference (40051, 400051, 40051.08 for a bit), or a 0-based\n"
-    "protocol address with its table (coil 13, di 99, ir 2, hr 50, hr:0x32). Without an ADDRESS,\n"
-    "one address is read from each line of standard input.";
+    "addresses, and back. Give each ADDRESS as a PLC address (I12.3, Q1.5, IB12, QB0, AIW4, V100.0,\n"
+    "VB100, VW100, VD100), a 5- or 6-digit reference (40051, 400051, 40051.08 or 40051:8 for a\n"
+    "bit), a prefixed reference (4x51, 0x0014), or a 0-based protocol address with its table\n"
+    "(coil 13, di 99, ir 2, hr 50, hr:0x32). Without an ADDRESS, one address is read from each\n"
+    "line of standard input.";
+
+// One line per output column, as --help and the manual give them.
+constexpr const char *kColumnsHelp =
+    "Output columns:\n"
+    "  input       the address as given\n"
+    "  plc         the PLC address: I12.3, VW100\n"
+    "  table       coil, discrete input, input register or holding register\n"
+    "  reference   the 5-digit reference, with a V bit's .bb: 40051.08 (empty past x9999)\n"
+    "  reference6  the 6-digit reference: 400051\n"
+    "  offset      the 0-based protocol address a master sends\n"
+    "  offset_hex  the same in hexadecimal: 0x0032\n"
+    "  count       bits or registers it spans: 2 for a VD, 8 for IB and QB\n"
+    "  bit         a V bit's bit within its register, 0 to 15\n"
+    "  byte        high or low: which byte of the register holds a V bit or VB\n"
+    "  read_fc     the function code that reads it\n"
+    "  write_fc    the function codes that write one and several (empty: read-only)\n"
+    "  warning     what the slave library or a master cannot reach\n"
+    "  error       why there is no result\n";
 
 constexpr const char *kFooter =
     "Examples:\n"
-    "  tarnovel-cli VW100 V100.0 I12.3          PLC addresses to Modbus\n"
-    "  tarnovel-cli --start VB100 40051 hr:50    references back to PLC addresses\n"
-    "  tarnovel-cli --count 8 --format csv Q1.5  eight consecutive coils as CSV\n"
+    "  tarnovel-cli VW100 V100.0 I12.3\n"
+    "  tarnovel-cli --start VB100 40051 hr:50\n"
+    "  tarnovel-cli --count 8 --format csv Q1.5\n"
     "  tarnovel-cli --csv tags.csv --column Address > tags-modbus.csv\n"
-    "  tarnovel-cli read --tcp 192.168.2.1 VW100    read a live PLC (see read --help)\n"
+    "  tarnovel-cli read --tcp 192.168.2.1 VW100      (see tarnovel-cli read --help)\n"
     "\n"
-    "Exit status: 0 when every address converts, 1 when any row holds an error,\n"
-    "2 for a usage error (then nothing is written to standard output).\n";
-
-} // namespace
-
-namespace {
+    "Exit status: 0 when every address converts, 1 when any row holds an error, 2 for a usage\n"
+    "error (then nothing is written to standard output), 3 when the input cannot be read or\n"
+    "the output written.\n";
 
 constexpr const char *kReadDescription =
-    "Reads PLC addresses from a live PLC over Modbus TCP or RTU and decodes them in the PLC's own\n"
-    "terms: bits as 0 or 1, VB as a byte, VW and AIW as INT and WORD, VD as DINT and REAL (high\n"
-    "word first). Read-only: it sends only the function codes 01 to 04 and has no way to write.";
+    "Reads PLC addresses from a live PLC over Modbus TCP or RTU.\n"
+    "Decodes them in the PLC's own terms: bits as 0 or 1, VB, IB and QB as a byte, VW and AIW\n"
+    "as INT and WORD, VD as DINT and REAL (high word first).\n"
+    "Read-only: it sends only the function codes 01 to 04.";
 
 constexpr const char *kReadFooter =
+    "Output columns: those of tarnovel-cli --help, then\n"
+    "  value       the value in the PLC's terms: 1, 200, INT -2, WORD 65534\n"
+    "  raw         the bits or registers as read, in hexadecimal: 0xFFFE\n"
+    "\n"
     "Examples:\n"
     "  tarnovel-cli read --tcp 192.168.2.1 VW100 VD104 V100.0 I0.0\n"
     "  tarnovel-cli read --rtu /dev/ttyUSB0 --baud 19200 --unit 2 --start VB100 40051\n"
     "\n"
-    "Exit status: 0 when every address was read, 1 when any could not be, 2 for a usage error.\n";
+    "Exit status: 0 when every address was read, 1 when any could not be, 2 for a usage error,\n"
+    "3 when the output cannot be written.\n";
+
+// Option types in words: "--count N" and its range in the description,
+// not CLI11's "N:UINT in [1 - 1000000]=1" or its "Needs:" lists.
+class HelpFormatter final : public CLI::Formatter {
+  public:
+    std::string make_option_opts(const CLI::Option *option) const override {
+        if (!option->get_option_text().empty()) {
+            return " " + option->get_option_text();
+        }
+        return option->get_expected_max() > 1 ? " ..." : "";
+    }
+
+    // A subcommand in the list: the first line of its description.
+    std::string make_subcommand(const CLI::App *sub) const override {
+        const std::string &description = sub->get_description();
+        std::stringstream out;
+        CLI::detail::format_help(out, sub->get_display_name(true),
+                                 description.substr(0, description.find('\n')), column_width_);
+        return out.str();
+    }
+};
+
+// The rates in lines that fit beside the option names.
+std::string baudRatesText() {
+    std::string text;
+    std::size_t lineStart = 0;
+    for (const int rate : plc::kBaudRates) {
+        const std::string next = std::to_string(rate);
+        if (!text.empty()) {
+            text += text.size() - lineStart + next.size() + 2 > 54 ? ",\n" : ", ";
+            lineStart = text.back() == '\n' ? text.size() : lineStart;
+        }
+        text += next;
+    }
+    return text;
+}
 
 void addCommonOptions(CLI::App &app, CommonOptions &common) {
     app.add_option("--start", common.start,
-                   "Communication start address: register 40001 is the word at this V byte (10 or VB10)")
-        ->type_name("N|VBN")
-        ->capture_default_str()
+                   "Communication start address: register 40001 is the\nword at this V byte, as 100, VB100 "
+                   "or &VB100\n(default 0)")
+        ->option_text("N|VBN")
         ->check([](const std::string &text) {
             const auto start = parseStartAddress(text);
             if (const auto *failure = failureOf(start)) {
@@ -67,12 +126,12 @@ void addCommonOptions(CLI::App &app, CommonOptions &common) {
             }
             return std::string();
         });
-    app.add_option("--family", common.family, "CPU family, for the warnings: smart or s7-200")
-        ->type_name("FAMILY")
-        ->capture_default_str()
+    app.add_option("--family", common.family,
+                   "CPU family, for the warnings: smart or s7-200\n(default smart)")
+        ->option_text("FAMILY")
         ->check(CLI::IsMember({"smart", "s7-200"}, CLI::ignore_case));
-    app.add_option("--format", common.format, "Output: text (aligned, the default), csv (RFC 4180) or json")
-        ->type_name("FORMAT")
+    app.add_option("--format", common.format, "Output: text (aligned, the default), csv (RFC 4180)\nor json")
+        ->option_text("FORMAT")
         ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
 }
 
@@ -82,34 +141,33 @@ void defineReadCommand(CLI::App &app, Options &options) {
     options.readCommand = command;
     command->description(kReadDescription);
     command->footer(kReadFooter);
-    command->add_option("ADDRESS", read.addresses, "PLC addresses or references to read")
-        ->type_name("")
-        ->required();
-    auto *tcp =
-        command->add_option("--tcp", read.tcp, "Modbus TCP: the PLC's host, and port (502 by default)")
-            ->type_name("HOST[:PORT]");
-    auto *rtu = command->add_option("--rtu", read.rtu, "Modbus RTU: the serial device")->type_name("DEVICE");
+    command->add_option("ADDRESS", read.addresses, "PLC addresses or references to read")->required();
+    auto *tcp = command->add_option("--tcp", read.tcp, "Modbus TCP: the PLC's host, and port (default 502)")
+                    ->option_text("HOST[:PORT]");
+    auto *rtu =
+        command->add_option("--rtu", read.rtu, "Modbus RTU: the serial device, as /dev/ttyUSB0 or COM3")
+            ->option_text("DEVICE");
     tcp->excludes(rtu);
-    command->add_option("--baud", read.baud, "RTU baud rate, one that the serial port can be set to")
-        ->capture_default_str()
+    command->add_option("--baud", read.baud, "RTU baud rate (default 9600), one of\n" + baudRatesText())
+        ->option_text("RATE")
         ->check(CLI::IsMember(std::vector<int>(plc::kBaudRates.begin(), plc::kBaudRates.end())));
-    command->add_option("--parity", read.parity, "RTU parity: N, E or O")
-        ->capture_default_str()
+    command->add_option("--parity", read.parity, "RTU parity: N, E or O (default E)")
+        ->option_text("N|E|O")
         ->check(CLI::IsMember({"N", "E", "O"}, CLI::ignore_case));
-    command->add_option("--data-bits", read.dataBits, "RTU data bits")
-        ->capture_default_str()
+    command->add_option("--data-bits", read.dataBits, "RTU data bits: 7 or 8 (default 8)")
+        ->option_text("7|8")
         ->check(CLI::IsMember({7, 8}));
-    command->add_option("--stop-bits", read.stopBits, "RTU stop bits")
-        ->capture_default_str()
+    command->add_option("--stop-bits", read.stopBits, "RTU stop bits: 1 or 2 (default 1)")
+        ->option_text("1|2")
         ->check(CLI::IsMember({1, 2}));
-    command->add_option("--unit", read.unit, "Unit (slave) identifier")
-        ->capture_default_str()
+    command->add_option("--unit", read.unit, "Unit (slave) identifier (0 to 247, default 1)")
+        ->option_text("N")
         ->check(CLI::Range(0, 247));
     command
         ->add_option("--timeout", read.timeoutMs,
-                     "Longest wait for a connection, or for a request's whole reply, in ms")
-        ->type_name("MS")
-        ->capture_default_str()
+                     "Longest wait for a connection, or for a request's\nwhole reply, in ms (1 to 600000, "
+                     "default 1000)")
+        ->option_text("MS")
         ->check(CLI::Range(1, 600000));
     addCommonOptions(*command, read.common);
 }
@@ -178,39 +236,41 @@ std::optional<TagTableOptions> tagTableOptions(const Options &options, std::FILE
 void defineOptions(CLI::App &app, Options &options) {
     app.name("tarnovel-cli");
     app.description(kDescription);
-    app.footer(kFooter);
+    app.footer(std::string(kColumnsHelp) + "\n" + kFooter);
     app.set_version_flag("--version", std::string("tarnovel-cli ") + TARNOVEL_VERSION);
-    app.get_formatter()->column_width(30);
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.get_formatter()->column_width(24);
 
-    app.add_option("ADDRESS", options.convert.addresses, "Addresses to convert; none reads standard input")
-        ->type_name("");
+    app.add_option("ADDRESS", options.convert.addresses, "Addresses to convert; none: standard input");
     addCommonOptions(app, options.common);
-    app.add_option("--count", options.convert.count, "Convert N consecutive addresses from each input")
-        ->type_name("N")
-        ->capture_default_str()
+    app.add_option("--count", options.convert.count,
+                   "Convert N consecutive addresses from each input\n(1 to 1000000, default 1)")
+        ->option_text("N")
         ->check(CLI::Range(1U, 1000000U));
-    auto *csv = app.add_option("--csv", options.csvFile,
-                               "Read a CSV tag table and write it back with the result columns appended")
-                    ->type_name("FILE")
-                    ->check([](const std::string &file) {
-                        return file.empty() ? std::string("needs a file name") : std::string();
-                    });
-    auto *column =
-        app.add_option("--column", options.column, "The tag table's column that holds the addresses")
-            ->type_name("NAME");
+    auto *csv =
+        app.add_option(
+               "--csv", options.csvFile,
+               "Read a CSV tag table and write it back with the\nresult columns appended (with --column)")
+            ->option_text("FILE")
+            ->check([](const std::string &file) {
+                return file.empty() ? std::string("needs a file name") : std::string();
+            });
+    auto *column = app.add_option("--column", options.column,
+                                  "The tag table's column that holds the addresses:\nits header in any case, "
+                                  "or its number from 1")
+                       ->option_text("NAME|N");
     auto *delimiter =
         app.add_option("--delimiter", options.delimiter,
-                       "The tag table's delimiter: \",\", \";\" or tab (found in its first line "
-                       "by default)")
-            ->type_name("CHAR")
+                       "The tag table's delimiter: , or ; or tab\n(default: found in its header line)")
+            ->option_text("CHAR")
             ->check(CLI::IsMember({",", ";", "tab"}, CLI::ignore_case));
     auto *encoding = app.add_option("--encoding", options.encoding,
-                                    "The encoding of the tag table's header: utf-8, gbk or gb18030 (UTF-8 by "
-                                    "default, GBK where it is not UTF-8)")
-                         ->type_name("NAME")
+                                    "The tag table header's encoding: utf-8, gbk or\ngb18030 (default: "
+                                    "UTF-8, or GBK where it is not)")
+                         ->option_text("NAME")
                          ->check(CLI::IsMember({"utf-8", "gbk", "gb18030"}, CLI::ignore_case));
     auto *noHeader = app.add_flag("--no-header", options.noHeader,
-                                  "The tag table has no header line; --column is then a column number");
+                                  "The tag table has no header line; --column is\nthen a column number");
     csv->needs(column);
     column->needs(csv);
     delimiter->needs(csv);

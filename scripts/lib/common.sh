@@ -11,11 +11,11 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev libcs
     libmodbus-dev)
 # The Song-style faces that stand in for 宋体, and the banner's sans face.
 RUN_PACKAGES=(fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev desktop-file-utils appstream dpkg-dev help2man lintian reuse man-db
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev desktop-file-utils appstream dpkg-dev groff-base lintian reuse man-db
     xvfb xauth x11-utils)
 SCREENSHOT_PACKAGES=(xvfb xauth)
-# Building the .deb: its manual pages come from help2man.
-PACKAGE_PACKAGES=(dpkg-dev help2man)
+# Building the .deb.
+PACKAGE_PACKAGES=(dpkg-dev)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev libcli11-dev libcsv-dev nlohmann-json3-dev libmodbus-dev)
 
 ensure_packages() {
