@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// tarnovel-cli streaming a million mixed addresses to CSV, against awk
-// copying a column of the same file, alternately in one run. Reports the
-// median times, their ratio, and peak memory at two input sizes to show
-// that memory does not grow with the input.
+// tarnovel-cli streaming a million mixed addresses to CSV on one thread,
+// against mawk copying a column of the same file, alternately in one run.
+// Reports the median times, their ratio, and peak memory at two input sizes
+// and for lines of 4,000 bytes, to show that memory grows neither with the
+// number of lines nor with their length.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -60,7 +61,13 @@ void writeAddresses(const std::string &path, int count) {
     };
     std::FILE *file = std::fopen(path.c_str(), "w");
     for (int i = 0; i < count; ++i) {
-        switch (i % 14) {
+        switch (i % 16) {
+        case 14:
+            std::fprintf(file, "4x%04d\n", pick(1, 9999));
+            break;
+        case 15:
+            std::fprintf(file, "IB%d\n", pick(0, 31));
+            break;
         case 0:
             std::fprintf(file, "I%d.%d\n", pick(0, 31), pick(0, 7));
             break;
@@ -124,7 +131,7 @@ int main(int argc, char *argv[]) {
     writeAddresses(small, 100000);
 
     const std::vector<std::string> tarnovel = {cli, "--format", "csv"};
-    const std::vector<std::string> awk = {"awk", "-F,", "{print $1\",\"$1}"};
+    const std::vector<std::string> awk = {"mawk", "-F,", "{print $1\",\"$1}"};
     run(tarnovel, big); // warm the file cache for both
     run(awk, big);
     std::vector<double> tarnovelTimes, awkTimes;
@@ -138,14 +145,27 @@ int main(int argc, char *argv[]) {
         awkPeak = std::max(awkPeak, a.peakKilobytes);
     }
     const long smallPeak = run(tarnovel, small).peakKilobytes;
+    const std::string longLines = "/tmp/tarnovel_cli_bench_long.txt";
+    {
+        std::FILE *file = std::fopen(longLines.c_str(), "w");
+        const std::string line(4000, 'V');
+        for (int i = 0; i < 20000; ++i) {
+            std::fprintf(file, "%s\n", line.c_str());
+        }
+        std::fclose(file);
+    }
+    const long longPeak = run(tarnovel, longLines).peakKilobytes;
+    std::remove(longLines.c_str());
     const double t = median(tarnovelTimes);
     const double a = median(awkTimes);
     std::printf(
-        "1,000,000 mixed addresses to CSV, median of %d: tarnovel-cli %.3f s, awk column copy %.3f s, "
-        "ratio %.2f (goal <= 1.00)\n",
+        "1,000,000 mixed addresses to CSV, median of %d: tarnovel-cli (one thread) %.3f s, mawk column copy "
+        "%.3f s, ratio %.2f (goal <= 1.50)\n",
         rounds, t, a, t / a);
-    std::printf("peak memory: tarnovel-cli %ld KiB for 1,000,000 lines, %ld KiB for 100,000 (awk %ld KiB)\n",
-                tarnovelPeak, smallPeak, awkPeak);
+    std::printf(
+        "peak memory: tarnovel-cli %ld KiB for 1,000,000 lines, %ld KiB for 100,000, %ld KiB for 20,000 "
+        "lines of 4,000 bytes (mawk %ld KiB)\n",
+        tarnovelPeak, smallPeak, longPeak, awkPeak);
     std::remove(big.c_str());
     std::remove(small.c_str());
     return 0;

@@ -125,11 +125,11 @@ void RowCells::writeLocation(const AddressConversion &conversion) {
     out.put(tableText(location.table));
     out.end(kTable);
     if (const auto r5 = reference5(location)) {
-        out.put(referenceText(*r5, 5, location.bit));
+        out.put(referenceName(*r5, 5, location.bit).view());
     }
     out.end(kReference);
     if (const auto r6 = reference6(location)) {
-        out.put(referenceText(*r6, 6));
+        out.put(referenceName(*r6, 6).view());
     }
     out.end(kReference6);
     out.putNumber(location.offset);

@@ -37,12 +37,9 @@ bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
 
 // Decimal digits, at least one, held at kMax32 + 1 once they pass 32 bits.
 std::optional<std::uint64_t> readDigits(std::string_view digits) {
-    // An address's number has no point.
-    if (digits.find('.') != std::string_view::npos) {
-        return std::nullopt;
-    }
     const auto number = readWholeNumber(digits);
-    if (!number) {
+    // An address's number has no point.
+    if (!number || number->hasPoint) {
         return std::nullopt;
     }
     return std::min(number->whole, kMax32 + 1);
@@ -377,19 +374,29 @@ Result<ModbusReference> parseReference(std::string_view text) {
     return parseRef(splitLetters(text));
 }
 
-std::string referenceText(std::uint64_t number, int width, std::optional<std::uint8_t> bit) {
-    std::array<char, 24> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-    const auto length = static_cast<std::size_t>(end - digits.data());
-    std::string text(length < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - length : 0,
-                     '0');
-    text.append(digits.data(), length);
-    if (bit) {
-        text += '.';
-        text += static_cast<char>('0' + *bit / 10);
-        text += static_cast<char>('0' + *bit % 10);
+ReferenceName referenceName(std::uint64_t number, int width, std::optional<std::uint8_t> bit) {
+    ReferenceName name;
+    // Digits from the last, padded with zeros to the width.
+    std::size_t length = 0;
+    for (std::uint64_t rest = number; rest != 0 || length == 0; rest /= 10) {
+        ++length;
     }
-    return text;
+    length = std::max(length, static_cast<std::size_t>(std::clamp(width, 0, 20)));
+    std::uint64_t rest = number;
+    for (std::size_t i = length; i-- > 0; rest /= 10) {
+        name.chars[i] = static_cast<char>('0' + rest % 10);
+    }
+    name.size = length;
+    if (bit) {
+        name.chars[name.size++] = '.';
+        name.chars[name.size++] = static_cast<char>('0' + *bit / 10);
+        name.chars[name.size++] = static_cast<char>('0' + *bit % 10);
+    }
+    return name;
+}
+
+std::string referenceText(std::uint64_t number, int width, std::optional<std::uint8_t> bit) {
+    return std::string(referenceName(number, width, bit).view());
 }
 
 std::string referenceText(const ModbusReference &reference) {

@@ -75,33 +75,31 @@ std::string_view trimBlanks(std::string_view text) {
 }
 
 bool isNumberText(std::string_view text) {
-    int points = 0;
-    int digits = 0;
-    for (char c : text) {
-        if (c == '.') {
-            ++points;
-        } else if (c >= '0' && c <= '9') {
-            ++digits;
-        } else {
-            return false;
-        }
-    }
-    return digits > 0 && points <= 1;
+    return readWholeNumber(text).has_value();
 }
 
+// One pass: it runs for every address of a long stream.
 std::optional<WholeNumberText> readWholeNumber(std::string_view text) {
-    if (!isNumberText(text)) {
-        return std::nullopt;
-    }
     WholeNumberText reading;
-    const auto point = text.find('.');
-    for (char c : text.substr(0, point)) {
-        reading.whole =
-            std::min(reading.whole * 10 + static_cast<std::uint64_t>(c - '0'), kWholeNumberCeiling);
+    bool digits = false;
+    for (const char c : text) {
+        if (c == '.') {
+            if (reading.hasPoint) {
+                return std::nullopt;
+            }
+            reading.hasPoint = true;
+        } else if (c < '0' || c > '9') {
+            return std::nullopt;
+        } else if (reading.hasPoint) {
+            reading.hasFraction = reading.hasFraction || c != '0';
+        } else {
+            reading.whole =
+                std::min(reading.whole * 10 + static_cast<std::uint64_t>(c - '0'), kWholeNumberCeiling);
+        }
+        digits = digits || c != '.';
     }
-    if (point != std::string_view::npos) {
-        const auto fraction = text.substr(point + 1);
-        reading.hasFraction = fraction.find_first_not_of('0') != std::string_view::npos;
+    if (!digits) {
+        return std::nullopt;
     }
     return reading;
 }

@@ -22,7 +22,8 @@ bool isNumberText(std::string_view text);
 // text is not a number.
 struct WholeNumberText {
     std::uint64_t whole = 0;
-    bool hasFraction = false;
+    bool hasPoint = false;
+    bool hasFraction = false; // a digit after the point that is not 0
 };
 inline constexpr std::uint64_t kWholeNumberCeiling = std::uint64_t{1} << 53;
 std::optional<WholeNumberText> readWholeNumber(std::string_view text);
