@@ -374,19 +374,32 @@ Result<ModbusReference> parseReference(std::string_view text) {
     return parseRef(splitLetters(text));
 }
 
+namespace {
+
+// The decimal digits of `value`, written backwards to end at `end`; gives their start.
+template <typename Unsigned> char *digitsBefore(char *end, Unsigned value) {
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
+} // namespace
+
 ReferenceName referenceName(std::uint64_t number, int width, std::optional<std::uint8_t> bit) {
+    std::array<char, 20> buffer;
+    char *const end = buffer.data() + buffer.size();
+    // References fit 32 bits, whose division is the cheaper.
+    const char *first = number <= std::numeric_limits<std::uint32_t>::max()
+                            ? digitsBefore(end, static_cast<std::uint32_t>(number))
+                            : digitsBefore(end, number);
     ReferenceName name;
-    // Digits from the last, padded with zeros to the width.
-    std::size_t length = 0;
-    for (std::uint64_t rest = number; rest != 0 || length == 0; rest /= 10) {
-        ++length;
-    }
-    length = std::max(length, static_cast<std::size_t>(std::clamp(width, 0, 20)));
-    std::uint64_t rest = number;
-    for (std::size_t i = length; i-- > 0; rest /= 10) {
-        name.chars[i] = static_cast<char>('0' + rest % 10);
-    }
-    name.size = length;
+    const auto length = static_cast<std::size_t>(end - first);
+    const auto padded = std::max(length, static_cast<std::size_t>(std::clamp(width, 0, 20)));
+    std::fill_n(name.chars.data(), padded - length, '0');
+    std::copy(first, static_cast<const char *>(end), name.chars.data() + (padded - length));
+    name.size = padded;
     if (bit) {
         name.chars[name.size++] = '.';
         name.chars[name.size++] = static_cast<char>('0' + *bit / 10);
