@@ -188,10 +188,9 @@ Result<std::uint8_t> readBitSuffix(std::string_view suffix, ModbusTable table) {
 }
 
 // Two to four digits read one way by Kepware and another with zeros dropped;
-// with a leading 0 both readings are the same coil.
-bool isShortForm(std::string_view number) {
-    return number.size() >= 2 && number.size() <= 4 && number[0] != '0' && tableOfDigit(number[0]) &&
-           readDigits(number.substr(1)).value_or(0) > 0;
+// with a leading 0 both readings are the same coil. `rest` is the number after the first digit.
+bool isShortForm(std::string_view number, std::uint64_t rest) {
+    return number.size() >= 2 && number.size() <= 4 && number[0] != '0' && tableOfDigit(number[0]) && rest > 0;
 }
 
 Result<ModbusReference> parseNumericReference(std::string_view text) {
@@ -200,10 +199,11 @@ Result<ModbusReference> parseNumericReference(std::string_view text) {
     // 4x0051: the table's digit, then the 1-based number in any width.
     const bool prefixed = number.size() >= 2 && lower(number[1]) == 'x';
     const std::string_view digits = number.substr(prefixed ? 2 : 1);
-    if (!std::all_of(number.begin(), number.begin() + 1, isDigit) || !readDigits(digits)) {
+    const auto rest = readDigits(digits);
+    if (!isDigit(number[0]) || !rest) {
         return number.size() == 1 && isDigit(number[0]) ? Failure::ReferenceLength : Failure::Malformed;
     }
-    if (!prefixed && isShortForm(number)) {
+    if (!prefixed && isShortForm(number, *rest)) {
         return Failure::ShortForm;
     }
     if (!prefixed && number.size() != 5 && number.size() != 6) {
@@ -213,7 +213,7 @@ Result<ModbusReference> parseNumericReference(std::string_view text) {
     if (!table) {
         return Failure::ReferenceOutside;
     }
-    const std::uint64_t oneBased = *readDigits(digits);
+    const std::uint64_t oneBased = *rest;
     if (oneBased == 0) {
         return Failure::ReferenceZero;
     }
