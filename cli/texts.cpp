@@ -117,15 +117,20 @@ void appendWarnings(std::string &out, const AddressConversion &conversion, const
         std::string range;
         switch (conversion.plc.area) {
         case PlcArea::I:
+        case PlcArea::IB:
             range = "I0.0-I" + lastBit;
             break;
         case PlcArea::Q:
+        case PlcArea::QB:
             range = "Q0.0-Q" + lastBit;
             break;
         case PlcArea::AIW:
             range = "AIW0-AIW" + std::to_string(limits.lastAnalogByte);
             break;
-        default:
+        case PlcArea::VBit:
+        case PlcArea::VB:
+        case PlcArea::VW:
+        case PlcArea::VD:
             range = "holding registers up to " +
                     referenceText(static_cast<std::uint64_t>(400001 + limits.lastHoldingOffset), 6);
             break;

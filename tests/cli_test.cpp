@@ -341,6 +341,17 @@ INSTANTIATE_TEST_SUITE_P(
             "Valve,VW100;#\n"}),
     [](const auto &info) { return info.param.name; });
 
+// IB and QB are warned about as the bits they are.
+TEST(Cli, ByteOfBitsBeyondTheFamilyNamesItsBits) {
+    const CliRun run = runCli({"--format", "csv", "QB32", "IB16", "--family", "s7-200"});
+    EXPECT_NE(
+        run.out.find("QB32,QB32,coil,00257,000257,256,0x0100,8,,,01,05 15,the S7-200 slave library maps only "
+                     "Q0.0-Q15.7,"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("maps only I0.0-I15.7"), std::string::npos) << run.out;
+}
+
 // A warning holding the delimiter is quoted in a semicolon table.
 TEST(Cli, SemicolonTableQuotesACellWithASemicolon) {
     const CliRun run =
