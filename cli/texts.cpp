@@ -132,7 +132,7 @@ void appendWarnings(std::string &out, const AddressConversion &conversion, const
         case PlcArea::VW:
         case PlcArea::VD:
             range = "holding registers up to " +
-                    referenceText(static_cast<std::uint64_t>(400001 + limits.lastHoldingOffset), 6);
+                    referenceText(static_cast<std::uint32_t>(400001 + limits.lastHoldingOffset), 6);
             break;
         }
         add("the ");

@@ -190,7 +190,8 @@ Result<std::uint8_t> readBitSuffix(std::string_view suffix, ModbusTable table) {
 // Two to four digits read one way by Kepware and another with zeros dropped;
 // with a leading 0 both readings are the same coil. `rest` is the number after the first digit.
 bool isShortForm(std::string_view number, std::uint64_t rest) {
-    return number.size() >= 2 && number.size() <= 4 && number[0] != '0' && tableOfDigit(number[0]) && rest > 0;
+    return number.size() >= 2 && number.size() <= 4 && number[0] != '0' && tableOfDigit(number[0]) &&
+           rest > 0;
 }
 
 Result<ModbusReference> parseNumericReference(std::string_view text) {
@@ -234,8 +235,10 @@ Result<ModbusReference> parseNumericReference(std::string_view text) {
 
 // A reference to the table of `digit` from its 1-based number, 5 digits where they reach.
 std::string referenceFrom(int digit, std::uint64_t oneBased) {
-    return oneBased <= 9999 ? referenceText(10000U * static_cast<unsigned>(digit) + oneBased, 5)
-                            : referenceText(100000U * static_cast<unsigned>(digit) + oneBased, 6);
+    // Held below a million, where a reference's digits end.
+    const auto number = static_cast<std::uint32_t>(std::min<std::uint64_t>(oneBased, 99999));
+    return number <= 9999 ? referenceText(10000U * static_cast<unsigned>(digit) + number, 5)
+                          : referenceText(100000U * static_cast<unsigned>(digit) + number, 6);
 }
 
 std::int64_t floorHalf(std::int64_t value) {
@@ -374,41 +377,39 @@ Result<ModbusReference> parseReference(std::string_view text) {
     return parseRef(splitLetters(text));
 }
 
-namespace {
-
-// The decimal digits of `value`, written backwards to end at `end`; gives their start.
-template <typename Unsigned> char *digitsBefore(char *end, Unsigned value) {
-    do {
-        *--end = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return end;
-}
-
-} // namespace
-
-ReferenceName referenceName(std::uint64_t number, int width, std::optional<std::uint8_t> bit) {
-    std::array<char, 20> buffer;
-    char *const end = buffer.data() + buffer.size();
-    // References fit 32 bits, whose division is the cheaper.
-    const char *first = number <= std::numeric_limits<std::uint32_t>::max()
-                            ? digitsBefore(end, static_cast<std::uint32_t>(number))
-                            : digitsBefore(end, number);
+ReferenceName referenceName(std::uint32_t number, int width, std::optional<std::uint8_t> bit) {
+    // Two digits at a time from the last: a long stream formats two references a row.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536"
+        "37383940414243444546474849505152535455565758596061626364656667686970717273"
+        "7475767778798081828384858687888990919293949596979899";
+    std::size_t length = 1;
+    for (std::uint32_t power = 10; length < 10 && number >= power; power *= 10) {
+        ++length;
+    }
+    length = std::max(length, static_cast<std::size_t>(std::clamp(width, 1, 10)));
     ReferenceName name;
-    const auto length = static_cast<std::size_t>(end - first);
-    const auto padded = std::max(length, static_cast<std::size_t>(std::clamp(width, 0, 20)));
-    std::fill_n(name.chars.data(), padded - length, '0');
-    std::copy(first, static_cast<const char *>(end), name.chars.data() + (padded - length));
-    name.size = padded;
+    char *p = name.chars.data() + length;
+    std::uint32_t rest = number;
+    while (p - name.chars.data() >= 2) {
+        const auto pair = static_cast<std::size_t>(rest % 100);
+        rest /= 100;
+        *--p = kPairs[2 * pair + 1];
+        *--p = kPairs[2 * pair];
+    }
+    if (p != name.chars.data()) {
+        *--p = static_cast<char>('0' + rest % 10);
+    }
+    name.size = length;
     if (bit) {
         name.chars[name.size++] = '.';
-        name.chars[name.size++] = static_cast<char>('0' + *bit / 10);
-        name.chars[name.size++] = static_cast<char>('0' + *bit % 10);
+        name.chars[name.size++] = kPairs[2 * *bit];
+        name.chars[name.size++] = kPairs[2 * *bit + 1];
     }
     return name;
 }
 
-std::string referenceText(std::uint64_t number, int width, std::optional<std::uint8_t> bit) {
+std::string referenceText(std::uint32_t number, int width, std::optional<std::uint8_t> bit) {
     return std::string(referenceName(number, width, bit).view());
 }
 
@@ -431,7 +432,7 @@ TwoReadings ambiguousReadings(std::string_view text) {
     }
     const std::uint64_t whole = readDigits(number).value_or(0);
     return {referenceFrom(number[0] - '0', readDigits(number.substr(1)).value_or(0)),
-            referenceText(whole, 5)};
+            referenceText(static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, 99999)), 5)};
 }
 
 std::int64_t vRegisterOffset(std::int64_t byte, std::int64_t start) {

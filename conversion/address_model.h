@@ -112,16 +112,16 @@ std::string_view protocolName(ModbusTable table);
 
 // A reference number as text, padded with zeros to `width` digits, with a
 // bit as two decimals: "00014", "40051.08", "400051".
-std::string referenceText(std::uint64_t number, int width, std::optional<std::uint8_t> bit = std::nullopt);
+std::string referenceText(std::uint32_t number, int width, std::optional<std::uint8_t> bit = std::nullopt);
 
 // The same without a heap string, for long streams.
 struct ReferenceName {
-    std::array<char, 24> chars; // 20 digits at the most, and ".15"; only [0, size) is set
+    std::array<char, 16> chars; // 10 digits at the most, and ".15"; only [0, size) is set
     std::size_t size = 0;
 
     std::string_view view() const { return {chars.data(), size}; }
 };
-ReferenceName referenceName(std::uint64_t number, int width, std::optional<std::uint8_t> bit = std::nullopt);
+ReferenceName referenceName(std::uint32_t number, int width, std::optional<std::uint8_t> bit = std::nullopt);
 
 // The two readings of a refused ShortForm or TableNumberJoined text, as
 // references: "41" is 40001 to Kepware and coil 00041 with its zeros
