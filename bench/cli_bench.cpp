@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -123,6 +124,12 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Both programs on one core: cores of a virtual machine can run at
+    // different speeds, which would decide the ratio otherwise.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(static_cast<unsigned>(sched_getcpu()), &one);
+    sched_setaffinity(0, sizeof one, &one);
     const std::string cli = argc > 1 ? argv[1] : TARNOVEL_CLI;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     const std::string big = "/tmp/tarnovel_cli_bench_1m.txt";

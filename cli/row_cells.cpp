@@ -60,7 +60,6 @@ void RowCells::clear() {
     m_cells.fill({});
     m_middle = kEmptyMiddle;
     m_input.clear();
-    m_warning.clear();
     m_error.clear();
 }
 
@@ -85,7 +84,6 @@ void RowCells::fill(std::string_view input, const Result<AddressConversion> &res
         clear();
     } else {
         m_input.clear();
-        m_warning.clear();
         m_error.clear();
         m_cells[kError] = {};
     }
@@ -97,10 +95,28 @@ void RowCells::fill(std::string_view input, const Result<AddressConversion> &res
     }
     const auto &conversion = std::get<AddressConversion>(result);
     writeLocation(conversion);
-    if (conversion.location.warnings.any()) {
-        appendWarnings(m_warning, conversion, settings);
+    m_cells[kWarning] =
+        conversion.location.warnings.any() ? warningText(conversion, settings) : std::string_view();
+}
+
+// A warning's text depends only on the warnings, the kind of area and the
+// settings, so each is made once: a long stream repeats a few of them.
+std::string_view RowCells::warningText(const AddressConversion &conversion, const ModbusSettings &settings) {
+    if (settings.start != m_warningSettings.start || settings.family != m_warningSettings.family) {
+        m_warningTexts = {};
+        m_warningSettings = settings;
     }
-    m_cells[kWarning] = m_warning;
+    const PlcArea area = conversion.plc.area;
+    const std::size_t kind = area == PlcArea::I || area == PlcArea::IB   ? 0
+                             : area == PlcArea::Q || area == PlcArea::QB ? 1
+                             : area == PlcArea::AIW                      ? 2
+                                                                         : 3;
+    auto &text = m_warningTexts[kind * (1U << kWarningCount) + conversion.location.warnings.to_ulong()];
+    if (!text) {
+        text.emplace();
+        appendWarnings(*text, conversion, settings);
+    }
+    return *text;
 }
 
 void RowCells::setInput(std::string_view input) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,12 +54,14 @@ class RowCells {
     void clear();
     void setInput(std::string_view input);
     void writeLocation(const AddressConversion &conversion);
+    std::string_view warningText(const AddressConversion &conversion, const ModbusSettings &settings);
 
     std::array<std::string_view, kColumns.size()> m_cells{};
     std::array<char, 128> m_scratch{}; // the short cells, one after another
     std::string_view m_middle;
     std::string m_input;
-    std::string m_warning;
+    std::array<std::optional<std::string>, 4 * (1U << kWarningCount)> m_warningTexts;
+    ModbusSettings m_warningSettings;
     std::string m_error;
 };
 

@@ -377,17 +377,24 @@ Result<ModbusReference> parseReference(std::string_view text) {
     return parseRef(splitLetters(text));
 }
 
+namespace {
+
+constexpr std::array<std::uint64_t, 11> kPowersOfTen = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000};
+
+} // namespace
+
 ReferenceName referenceName(std::uint32_t number, int width, std::optional<std::uint8_t> bit) {
     // Two digits at a time from the last: a long stream formats two references a row.
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536"
         "37383940414243444546474849505152535455565758596061626364656667686970717273"
         "7475767778798081828384858687888990919293949596979899";
-    std::size_t length = 1;
-    for (std::uint32_t power = 10; length < 10 && number >= power; power *= 10) {
+    // Most references fill their width exactly, so count from there.
+    std::size_t length = static_cast<std::size_t>(std::clamp(width, 1, 10));
+    for (std::uint64_t power = kPowersOfTen[length]; length < 10 && number >= power; power *= 10) {
         ++length;
     }
-    length = std::max(length, static_cast<std::size_t>(std::clamp(width, 1, 10)));
     ReferenceName name;
     char *p = name.chars.data() + length;
     std::uint32_t rest = number;
