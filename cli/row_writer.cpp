@@ -60,10 +60,7 @@ namespace {
 
 class CsvWriter final : public RowWriter {
   public:
-    CsvWriter(Output &out, std::vector<std::string_view> extra, bool withHeader) : m_out(out) {
-        if (!withHeader) {
-            return;
-        }
+    CsvWriter(Output &out, std::vector<std::string_view> extra) : m_out(out) {
         bool first = true;
         for (const auto column : kColumns) {
             header(column, first);
@@ -273,10 +270,10 @@ class TextWriter final : public RowWriter {
 } // namespace
 
 std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out,
-                                         std::vector<std::string_view> extra, bool header) {
+                                         std::vector<std::string_view> extra) {
     switch (format) {
     case OutputFormat::Csv:
-        return std::make_unique<CsvWriter>(out, std::move(extra), header);
+        return std::make_unique<CsvWriter>(out, std::move(extra));
     case OutputFormat::Json:
         return std::make_unique<JsonWriter>(out, std::move(extra));
     case OutputFormat::Text:

@@ -92,8 +92,7 @@ class RowWriter {
     virtual void finish() = 0;
 };
 
-// `header` false leaves out the CSV header, for rows that continue a table.
 std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out,
-                                         std::vector<std::string_view> extraColumns = {}, bool header = true);
+                                         std::vector<std::string_view> extraColumns = {});
 
 } // namespace tarnovel::cli

@@ -5,7 +5,6 @@
 #include "conversion/number_rules.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace tarnovel {
 namespace {
@@ -111,19 +110,16 @@ std::string plcCellText(const PlcAddress &address) {
     return address.area == PlcArea::VW ? byte : byte + "." + std::to_string(address.bit);
 }
 
-// Coils keep five digits; a V bit adds its bit within the register as two decimals.
+// Coils keep five digits; a V bit adds its bit within the register as two
+// decimals. The reference is never negative here: words below 40001 and V
+// bits below 0 are refused before any row is made.
 std::string modbusCellText(const AddressConversion &conversion) {
     const auto &[plc, location] = conversion;
-    char text[32];
-    const auto reference = static_cast<long long>(referenceNumber(location));
-    if (plc.area == PlcArea::Q) {
-        std::snprintf(text, sizeof text, "%05lld", reference);
-    } else if (plc.area == PlcArea::VBit) {
-        std::snprintf(text, sizeof text, "%lld.%02d", reference, static_cast<int>(location.bit.value_or(0)));
-    } else {
-        std::snprintf(text, sizeof text, "%lld", reference);
+    const auto reference = static_cast<std::uint32_t>(referenceNumber(location));
+    if (plc.area == PlcArea::VBit) {
+        return referenceText(reference, 1, location.bit.value_or(0));
     }
-    return text;
+    return referenceText(reference, plc.area == PlcArea::Q ? 5 : 1);
 }
 
 } // namespace
