@@ -4,7 +4,8 @@
 // against mawk copying a column of the same file, alternately in one run.
 // Reports the median times, their ratio, and peak memory at two input sizes
 // and for lines of 4,000 bytes, to show that memory grows neither with the
-// number of lines nor with their length.
+// number of lines nor with their length, and the tag-table reader's peak
+// memory against the size of a table's one 20 MB record.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -116,6 +117,32 @@ void writeAddresses(const std::string &path, int count) {
     std::fclose(file);
 }
 
+// A tag table with one record of 20 MB, in three shapes: one long cell, a
+// quoted cell over many lines, and very many short cells.
+constexpr long kRecordBytes = 20'000'000;
+
+void writeLongRecord(const std::string &path, int shape) {
+    std::string record;
+    record.reserve(kRecordBytes + 16);
+    if (shape == 0) {
+        record.assign(kRecordBytes, 'x');
+    } else if (shape == 1) {
+        record = "\"";
+        while (record.size() < kRecordBytes) {
+            record.append(99, 'y').push_back('\n');
+        }
+        record.push_back('"');
+    } else {
+        while (record.size() < kRecordBytes) {
+            record.append("zzzzzzzzz,");
+        }
+        record.pop_back();
+    }
+    std::FILE *file = std::fopen(path.c_str(), "w");
+    std::fprintf(file, "Name,Address\nPump,VW100\n%s,VW2\nValve,VW4\n", record.c_str());
+    std::fclose(file);
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -163,6 +190,13 @@ int main(int argc, char *argv[]) {
     }
     const long longPeak = run(tarnovel, longLines).peakKilobytes;
     std::remove(longLines.c_str());
+    std::vector<long> recordPeaks;
+    const std::string table = "/tmp/tarnovel_cli_bench_table.csv";
+    for (int shape = 0; shape < 3; ++shape) {
+        writeLongRecord(table, shape);
+        recordPeaks.push_back(run({cli, "--csv", table, "--column", "Address"}, "/dev/null").peakKilobytes);
+    }
+    std::remove(table.c_str());
     const double t = median(tarnovelTimes);
     const double a = median(awkTimes);
     std::printf(
@@ -173,6 +207,12 @@ int main(int argc, char *argv[]) {
         "peak memory: tarnovel-cli %ld KiB for 1,000,000 lines, %ld KiB for 100,000, %ld KiB for 20,000 "
         "lines of 4,000 bytes (mawk %ld KiB)\n",
         tarnovelPeak, smallPeak, longPeak, awkPeak);
+    const auto times = [](long kilobytes) { return kilobytes * 1024.0 / kRecordBytes; };
+    std::printf("tag table with one 20 MB record: peak %ld KiB (%.2fx the record) for one long cell, %ld KiB "
+                "(%.2fx) for "
+                "a quoted cell over 200,000 lines, %ld KiB (%.2fx) for 2,000,000 short cells\n",
+                recordPeaks[0], times(recordPeaks[0]), recordPeaks[1], times(recordPeaks[1]), recordPeaks[2],
+                times(recordPeaks[2]));
     std::remove(big.c_str());
     std::remove(small.c_str());
     return 0;

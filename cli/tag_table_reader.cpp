@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/tag_table_reader.h"
 
+#include "conversion/number_text.h"
+
 #include <array>
 
 namespace tarnovel::cli {
@@ -11,6 +13,30 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // libcsv's parser state inside a field; with `quoted` set, a quote is still open.
 constexpr int kFieldBegun = 2;
+
+// Bytes passed on at a time, so that a long record is never held whole.
+constexpr std::size_t kPassAt = 1 << 16;
+
+bool isLineBreak(char byte) {
+    return byte == '\r' || byte == '\n';
+}
+
+// libcsv always has a quote character: one the bytes do not hold makes
+// quotes plain. Were every byte there, a quote would only join lines, and no
+// byte is lost either way.
+unsigned char unusedByte(const std::vector<std::string> &pieces) {
+    std::array<bool, 256> used{};
+    for (const std::string &piece : pieces) {
+        for (const char byte : piece) {
+            used[static_cast<unsigned char>(byte)] = true;
+        }
+    }
+    std::size_t unused = 0;
+    while (unused + 1 < used.size() && used[unused]) {
+        ++unused;
+    }
+    return static_cast<unsigned char>(unused);
+}
 
 } // namespace
 
@@ -33,9 +59,11 @@ char detectDelimiter(std::string_view line) {
     return kDelimiters[best];
 }
 
-TagTableReader::TagTableReader(Callback onRecord, std::optional<char> delimiter)
-    : m_onRecord(std::move(onRecord)), m_delimiter(delimiter) {
+TagTableReader::TagTableReader(Sink &sink, std::optional<char> delimiter)
+    : m_sink(sink), m_delimiter(delimiter) {
     csv_init(&m_parser, 0);
+    csv_set_blk_size(&m_parser, kPassAt); // a long field grows in steps, not byte by byte
+    startRecord();
 }
 
 TagTableReader::~TagTableReader() {
@@ -44,8 +72,19 @@ TagTableReader::~TagTableReader() {
 
 void TagTableReader::onCell(void *cell, std::size_t size, void *self) {
     auto *reader = static_cast<TagTableReader *>(self);
-    reader->m_cells.emplace_back(cell == nullptr ? std::string()
-                                                 : std::string(static_cast<char *>(cell), size));
+    const std::string_view text =
+        cell == nullptr ? std::string_view() : std::string_view(static_cast<char *>(cell), size);
+    reader->m_blank = reader->m_blank && trimBlanks(text).empty();
+    const std::size_t index = reader->m_cellCount++;
+    if (reader->m_columns.empty()) {
+        reader->m_cells.emplace_back(text.substr(0, kKeptCellBytes));
+        return;
+    }
+    for (std::size_t k = 0; k < reader->m_columns.size(); ++k) {
+        if (reader->m_columns[k] == index) {
+            reader->m_cells[k] = text.substr(0, kKeptCellBytes);
+        }
+    }
 }
 
 void TagTableReader::onEnd(int terminator, void *self) {
@@ -54,10 +93,47 @@ void TagTableReader::onEnd(int terminator, void *self) {
     reader->m_terminator = terminator;
 }
 
-void TagTableReader::emitPending(std::string_view ending) {
-    m_pending = false;
-    const std::size_t unclosed = m_unclosedLine != 0 && m_pendingLine == m_unclosedLine ? m_unclosedLine : 0;
-    m_onRecord(Record{m_pendingRaw, ending, m_pendingCells, m_pendingLine, unclosed, delimiter()});
+bool TagTableReader::quoteOpen() const {
+    return m_parser.pstate == kFieldBegun && m_parser.quoted != 0;
+}
+
+void TagTableReader::passBytes() {
+    if (!m_passing.empty()) {
+        m_sink.bytes(m_passing);
+        m_passing.clear();
+    }
+}
+
+void TagTableReader::startRecord() {
+    m_columns = m_sink.columns();
+    m_cells.assign(m_columns.size(), std::string());
+    m_cellCount = 0;
+    m_blank = true;
+    m_begun = false;
+    m_hasBytes = false;
+}
+
+void TagTableReader::endRecord(std::size_t unclosedQuoteLine) {
+    passBytes();
+    m_sink.record(Record{m_cells, m_cellCount, m_blank, m_recordLine, unclosedQuoteLine, delimiter()});
+    startRecord();
+}
+
+void TagTableReader::hold(char byte) {
+    if (m_held.empty() || m_held.back().size() >= kPassAt) {
+        m_held.emplace_back().reserve(kPassAt);
+    }
+    m_held.back().push_back(byte);
+}
+
+// The quote closed after all: its lines are one record, as parsed.
+void TagTableReader::releaseHeld() {
+    passBytes();
+    for (const std::string &piece : m_held) {
+        m_sink.bytes(piece);
+    }
+    m_held.clear();
+    m_holding = false;
 }
 
 void TagTableReader::feed(std::string_view bytes) {
@@ -77,20 +153,21 @@ void TagTableReader::feed(std::string_view bytes) {
 
 void TagTableReader::start() {
     m_started = true;
-    std::string_view head = m_head;
+    std::string head = std::move(m_head);
+    m_head.clear();
+    std::string_view rest = head;
     if (!m_delimiter) {
-        const auto first = head.find_first_not_of(std::string(kBom) + "\r\n");
-        const auto line = first == std::string_view::npos ? std::string_view() : head.substr(first);
+        const auto first = rest.find_first_not_of(std::string(kBom) + "\r\n");
+        const auto line = first == std::string_view::npos ? std::string_view() : rest.substr(first);
         m_delimiter = detectDelimiter(line.substr(0, line.find_first_of("\r\n")));
     }
     csv_set_delim(&m_parser, static_cast<unsigned char>(*m_delimiter));
-    if (head.substr(0, kBom.size()) == kBom) {
-        m_raw.append(kBom); // written back, but no part of the first cell
-        head.remove_prefix(kBom.size());
+    if (rest.substr(0, kBom.size()) == kBom) {
+        m_passing.append(kBom); // written back, but no part of the first cell
+        m_hasBytes = true;
+        rest.remove_prefix(kBom.size());
     }
-    parse(head);
-    m_head.clear();
-    m_head.shrink_to_fit();
+    parse(rest);
 }
 
 void TagTableReader::parse(std::string_view bytes) {
@@ -101,91 +178,111 @@ void TagTableReader::parse(std::string_view bytes) {
 
 // One byte at a time, so that the byte that ends a record is known exactly.
 void TagTableReader::parseByte(char byte) {
-    if (m_pending) {
+    if (m_pendingCr) {
+        m_pendingCr = false;
         if (byte == '\n') {
-            emitPending("\r\n");
+            m_sink.ending("\r\n");
             csv_parse(&m_parser, &byte, 1, onCell, onEnd, this); // an empty line to libcsv
             m_justEnded = false;
             m_lastWasCr = false; // the CR counted the line already
             m_recordLine = m_line;
             return;
         }
-        emitPending("\r");
+        m_sink.ending("\r");
     }
     // Blank lines before a record belong to its bytes but not to its line number.
-    if (m_cells.empty() && byte != '\r' && byte != '\n' &&
-        m_raw.find_first_not_of(std::string(kBom) + "\r\n") == std::string::npos) {
+    if (!m_begun && !isLineBreak(byte)) {
+        m_begun = true;
         m_recordLine = m_line;
     }
-    m_raw.push_back(byte);
     const bool wasQuoted = m_parser.quoted != 0;
     csv_parse(&m_parser, &byte, 1, onCell, onEnd, this);
     if (!wasQuoted && m_parser.quoted != 0) {
         m_quoteLine = m_line;
     }
     // Lines are counted as text editors count them: CRLF, CR or LF.
-    if (byte == '\n' && !m_lastWasCr) {
-        ++m_line;
-    } else if (byte == '\r') {
+    if (byte == '\r' || (byte == '\n' && !m_lastWasCr)) {
         ++m_line;
     }
     m_lastWasCr = byte == '\r';
-    if (!m_justEnded) {
+    if (m_holding && m_parser.quoted == 0) {
+        releaseHeld();
+    }
+    if (m_justEnded) {
+        m_justEnded = false;
+        endRecord(0);
+        if (m_terminator == '\r') {
+            m_pendingCr = true;
+        } else {
+            m_sink.ending("\n");
+        }
         return;
     }
-    m_justEnded = false;
-    m_raw.pop_back(); // the terminator
-    m_pendingRaw.swap(m_raw);
-    m_pendingCells.swap(m_cells);
-    m_pendingLine = m_recordLine;
-    m_raw.clear();
-    m_cells.clear();
-    if (m_terminator == '\r') {
-        m_pending = true;
-    } else {
-        emitPending("\n");
+    m_hasBytes = true;
+    m_holding = m_holding || (!m_quotesPlain && isLineBreak(byte) && quoteOpen());
+    if (m_holding) {
+        hold(byte);
+        return;
+    }
+    m_passing.push_back(byte);
+    if (m_passing.size() >= kPassAt) {
+        passBytes();
     }
 }
 
 // A quote that is never closed swallowed the rest of the table into one
-// field. Those bytes are read again, quotes as plain characters, so that
-// every line is a record and the one with the quote can be named.
+// field. The record that holds it ends with its line; the lines after it are
+// read again, quotes as plain characters, so that each is a record.
 void TagTableReader::rereadUnclosedQuote() {
-    const std::string rest = std::move(m_raw);
-    m_raw.clear();
-    m_cells.clear();
-    m_unclosedLine = m_quoteLine;
-    m_line = m_recordLine;
-    m_lastWasCr = false;
+    const std::vector<std::string> rest = std::move(m_held);
+    m_held.clear();
+    m_holding = false;
+    endRecord(m_quoteLine);
     csv_free(&m_parser);
     csv_init(&m_parser, 0);
+    csv_set_blk_size(&m_parser, kPassAt);
     csv_set_delim(&m_parser, static_cast<unsigned char>(delimiter()));
-    csv_set_quote(&m_parser, '\0');
-    parse(rest);
+    csv_set_quote(&m_parser, unusedByte(rest));
+    m_quotesPlain = true;
+    m_line = m_quoteLine + 1;
+    m_recordLine = m_line;
+    m_lastWasCr = false;
+    bool first = true;
+    for (std::string_view piece : rest) {
+        if (first) {
+            // The line break that held bytes begin with ends the quote's record.
+            first = false;
+            m_pendingCr = piece.front() == '\r';
+            if (!m_pendingCr) {
+                m_sink.ending("\n");
+            }
+            piece.remove_prefix(1);
+        }
+        parse(piece);
+    }
 }
 
 void TagTableReader::finish() {
     if (!m_started) {
         start();
     }
-    if (m_pending) {
-        emitPending("\r");
+    if (m_pendingCr) {
+        m_pendingCr = false;
+        m_sink.ending("\r");
     }
-    if (m_parser.pstate == kFieldBegun && m_parser.quoted != 0) {
+    if (quoteOpen() && !m_quotesPlain) {
         rereadUnclosedQuote();
-        if (m_pending) {
-            emitPending("\r");
+        if (m_pendingCr) {
+            m_pendingCr = false;
+            m_sink.ending("\r");
         }
+    } else if (m_holding) {
+        releaseHeld(); // a quote closed by the table's last byte
     }
     csv_fini(&m_parser, onCell, onEnd, this);
-    if (m_justEnded || !m_raw.empty()) {
+    if (m_justEnded || m_hasBytes) {
         m_justEnded = false;
-        m_pendingRaw.swap(m_raw);
-        m_pendingCells.swap(m_cells);
-        m_pendingLine = m_recordLine;
-        m_raw.clear();
-        m_cells.clear();
-        emitPending("");
+        endRecord(0);
     }
 }
 

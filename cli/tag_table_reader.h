@@ -5,7 +5,6 @@
 #include <csv.h>
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,26 +13,47 @@
 namespace tarnovel::cli {
 
 // Splits a CSV table into records as libcsv parses it (quotes, doubled
-// quotes, delimiters and line breaks inside quotes, CR, LF or CRLF), and
-// hands over each record's own bytes as well, so that a caller can write the
-// record back exactly as it came. The delimiter is given or found in the
-// first line (comma, semicolon or tab, as Excel writes them); a UTF-8 BOM
-// stays in the first record's bytes but not in its first cell.
+// quotes, delimiters and line breaks inside quotes, CR, LF or CRLF). Each
+// record's own bytes are passed on as they arrive, so that a caller can write
+// the record back exactly as it came without holding it. The delimiter is
+// given or found in the first line (comma, semicolon or tab, as Excel writes
+// them); a UTF-8 BOM stays in the first record's bytes but not in its first
+// cell.
 class TagTableReader {
   public:
+    // Cells are kept up to this many bytes: one more than any address or
+    // column name the program takes, so a cut cell is still known as too long.
+    static constexpr std::size_t kKeptCellBytes = 4097;
+
     struct Record {
-        std::string_view raw;    // the record's bytes, blank lines before it included, without its ending
-        std::string_view ending; // "\n", "\r\n", "\r", or empty for a last record without one
+        // Every cell, or with columns chosen by the sink, the cell in each of
+        // them (cells[k] is the cell in column columns()[k], when cellCount
+        // reaches it). Each is cut to kKeptCellBytes.
         const std::vector<std::string> &cells;
+        std::size_t cellCount = 0;
+        bool blank = true;    // every cell is blank, in full
         std::size_t line = 0; // the line the record starts on, from 1
         // The line of a quote that is never closed, when this record holds it;
         // the lines after it are read again with quotes as plain characters.
         std::size_t unclosedQuoteLine = 0;
         char delimiter = ',';
     };
-    using Callback = std::function<void(const Record &)>;
 
-    explicit TagTableReader(Callback onRecord, std::optional<char> delimiter = std::nullopt);
+    // Receives, for each record in turn: its bytes (blank lines before it
+    // included, in any number of pieces), then the record, then its ending
+    // ("\n", "\r\n" or "\r"; none for a last record without one).
+    class Sink {
+      public:
+        virtual ~Sink() = default;
+        virtual void bytes(std::string_view bytes) = 0;
+        virtual void record(const Record &record) = 0;
+        virtual void ending(std::string_view ending) = 0;
+        // The 0-based columns whose cells later records need, asked before
+        // the first record and after each one; empty for every cell.
+        virtual std::vector<std::size_t> columns() const { return {}; }
+    };
+
+    explicit TagTableReader(Sink &sink, std::optional<char> delimiter = std::nullopt);
     TagTableReader(const TagTableReader &) = delete;
     TagTableReader &operator=(const TagTableReader &) = delete;
     ~TagTableReader();
@@ -48,26 +68,37 @@ class TagTableReader {
     void start();
     void parse(std::string_view bytes);
     void parseByte(char byte);
-    void emitPending(std::string_view ending);
+    void endRecord(std::size_t unclosedQuoteLine);
+    void passBytes();
+    void hold(char byte);
+    void releaseHeld();
+    void startRecord();
+    bool quoteOpen() const;
     void rereadUnclosedQuote();
 
-    Callback m_onRecord;
+    Sink &m_sink;
     std::optional<char> m_delimiter;
     csv_parser m_parser{};
     std::string m_head; // the bytes up to the first line's end, until the delimiter is known
     bool m_started = false;
-    std::string m_raw;
+    std::string m_passing; // the current record's bytes not yet passed on
+    // From the first line break inside an open quote: the bytes to read again
+    // if the quote is never closed.
+    std::vector<std::string> m_held; // in pieces, so that it never needs twice its size
+    bool m_holding = false;
+    bool m_quotesPlain = false; // after an unclosed quote
+    std::vector<std::size_t> m_columns;
     std::vector<std::string> m_cells;
-    std::vector<std::string> m_pendingCells;
-    std::string m_pendingRaw;
-    bool m_pending = false;   // a record ended with CR: an LF may still belong to it
+    std::size_t m_cellCount = 0;
+    bool m_blank = true;
+    bool m_begun = false;     // the current record has a byte other than a line break
+    bool m_pendingCr = false; // a record ended with CR: an LF may still belong to it
     bool m_justEnded = false; // set by onEnd during the byte being fed
+    bool m_hasBytes = false;  // the current record has bytes, passed on or not
     int m_terminator = 0;
     std::size_t m_line = 1; // the line of the byte being fed
     std::size_t m_recordLine = 1;
-    std::size_t m_pendingLine = 1;
-    std::size_t m_quoteLine = 0;    // where the current quoted field began
-    std::size_t m_unclosedLine = 0; // a quote that was never closed, once known
+    std::size_t m_quoteLine = 0; // where the current quoted field began
     bool m_lastWasCr = false;
 };
 

@@ -53,111 +53,123 @@ std::size_t columnNumber(std::string_view column) {
                : 0;
 }
 
-// A tag table written back record by record, the result columns appended.
-class TagTableRun {
+// A tag table written back record by record as it streams in, the result
+// columns appended. Only the header is held, until its column is found.
+class TagTableRun : public TagTableReader::Sink {
   public:
     TagTableRun(const ModbusSettings &settings, const TagTableOptions &options, std::FILE *out)
         : m_settings(settings), m_options(options), m_output(out) {
         if (!options.header) {
-            m_haveHeader = true;
+            m_state = State::Rows;
             m_columnIndex = columnNumber(options.column) - 1;
-            m_columnFound = true;
         }
     }
 
     // False once the header is known to lack the column: nothing more to read.
-    bool wantsMore() const { return (!m_haveHeader || m_columnFound) && !m_output.failed(); }
+    bool wantsMore() const { return m_state != State::NoColumn && !m_output.failed(); }
 
-    void onRecord(const TagTableReader::Record &record) {
-        if (!record.ending.empty()) {
-            m_ending = record.ending;
+    void bytes(std::string_view bytes) override {
+        if (m_state == State::Header) {
+            m_head.append(bytes);
+        } else if (m_state == State::Rows) {
+            m_output.append(bytes);
         }
-        if (!m_haveHeader) {
+    }
+
+    void record(const TagTableReader::Record &record) override {
+        if (m_state == State::Header) {
             onHeader(record);
-        } else if (m_columnFound) {
+        } else if (m_state == State::Rows) {
             onRow(record);
         }
+    }
+
+    void ending(std::string_view ending) override {
+        m_ending = ending;
+        m_endingOwed = false;
+        bytes(ending);
+    }
+
+    std::vector<std::size_t> columns() const override {
+        return m_state == State::Rows ? std::vector<std::size_t>{m_columnIndex} : std::vector<std::size_t>{};
     }
 
     int finish(int readError, std::FILE *err);
 
   private:
-    std::string_view endingOf(const TagTableReader::Record &record) const {
-        return record.ending.empty() ? std::string_view(m_ending) : record.ending;
-    }
+    enum class State {
+        Header,   // before the header: its bytes and blank lines before it are held
+        Rows,     // the column is known: records are written as they come
+        NoColumn, // the header lacks the column: nothing is written
+    };
 
     void findColumn(const std::vector<std::string> &cells);
     void onHeader(const TagTableReader::Record &record);
     void onRow(const TagTableReader::Record &record);
-    void appendResults(const TagTableReader::Record &record, bool withCells);
+    void appendResults(char delimiter, bool withCells);
 
     const ModbusSettings &m_settings;
     const TagTableOptions &m_options;
     Output m_output;
     RowCells m_cells;
     FailureTally m_tally;
+    State m_state = State::Header;
     std::size_t m_columnIndex = 0;
-    bool m_haveHeader = false;
-    bool m_columnFound = false;
+    std::string m_head;          // blank lines and the header, until the column is found
     std::string m_ending = "\n"; // the table's own, for a last record that has none
-    std::string m_preamble;
+    bool m_endingOwed = false;   // results were appended to a record whose ending has not come
 };
 
 // By name in any case first, then by number.
 void TagTableRun::findColumn(const std::vector<std::string> &cells) {
     const std::string wanted = lowerAscii(trimBlanks(m_options.column));
-    for (std::size_t i = 0; i < cells.size() && !m_columnFound; ++i) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
         if (lowerAscii(trimBlanks(headerName(cells[i], m_options.encoding))) == wanted) {
             m_columnIndex = i;
-            m_columnFound = true;
+            m_state = State::Rows;
+            return;
         }
     }
     const std::size_t number = columnNumber(m_options.column);
-    if (!m_columnFound && number >= 1 && number <= cells.size()) {
+    if (number >= 1 && number <= cells.size()) {
         m_columnIndex = number - 1;
-        m_columnFound = true;
+        m_state = State::Rows;
+        return;
     }
+    m_state = State::NoColumn;
 }
 
 void TagTableRun::onHeader(const TagTableReader::Record &record) {
     if (record.cells.empty()) {
-        // Blank lines before the header, written once the header is known to be good.
-        m_preamble.append(record.raw).append(record.ending);
-        return;
+        return; // blank lines before the header, written with it once it is known to be good
     }
-    m_haveHeader = true;
     findColumn(record.cells);
-    if (!m_columnFound) {
-        return;
+    if (m_state == State::Rows) {
+        m_output.append(m_head);
+        for (const auto name : kColumns) {
+            m_output.append(record.delimiter);
+            m_output.append(name);
+        }
+        m_endingOwed = true;
     }
-    m_output.append(m_preamble);
-    m_output.append(record.raw);
-    for (const auto name : kColumns) {
-        m_output.append(record.delimiter);
-        m_output.append(name);
-    }
-    m_output.append(endingOf(record));
+    m_head.clear();
+    m_head.shrink_to_fit();
 }
 
 void TagTableRun::onRow(const TagTableReader::Record &record) {
     const auto where = [line = record.line] { return "line " + std::to_string(line); };
-    const bool blank = std::all_of(record.cells.begin(), record.cells.end(),
-                                   [](const std::string &cell) { return trimBlanks(cell).empty(); });
-    if (blank && record.unclosedQuoteLine == 0) {
-        // Blank lines and empty rows stay as they are.
-        m_output.append(record.raw);
-        m_output.append(record.ending);
-        return;
+    if (record.blank && record.unclosedQuoteLine == 0) {
+        return; // blank lines and empty rows stay as they are
     }
     if (record.unclosedQuoteLine != 0) {
         m_cells.fillError({}, "the quote that opens on line " + std::to_string(record.unclosedQuoteLine) +
                                   " is never closed");
-    } else if (m_columnIndex >= record.cells.size()) {
+    } else if (m_columnIndex >= record.cellCount) {
         m_cells.fillError({}, "this row has no cell in column " + printable(m_options.column));
     } else {
-        const std::string &cell = record.cells[m_columnIndex];
+        const std::string &cell = record.cells.front();
         if (trimBlanks(cell).empty()) {
-            appendResults(record, false);
+            appendResults(record.delimiter, false);
             return;
         }
         if (cell.size() > kLongestAddress) {
@@ -166,19 +178,18 @@ void TagTableRun::onRow(const TagTableReader::Record &record) {
             m_cells.fill(cell, convertAddress(cell, m_settings), m_settings);
         }
     }
-    appendResults(record, true);
+    appendResults(record.delimiter, true);
     m_tally.add(m_cells.failed(), where);
 }
 
-void TagTableRun::appendResults(const TagTableReader::Record &record, bool withCells) {
-    m_output.append(record.raw);
+void TagTableRun::appendResults(char delimiter, bool withCells) {
+    m_endingOwed = true;
     for (std::size_t i = 0; i < kColumns.size(); ++i) {
-        m_output.append(record.delimiter);
+        m_output.append(delimiter);
         if (withCells) {
-            appendCsvCell(m_output, m_cells[i], record.delimiter);
+            appendCsvCell(m_output, m_cells[i], delimiter);
         }
     }
-    m_output.append(endingOf(record));
 }
 
 int TagTableRun::finish(int readError, std::FILE *err) {
@@ -186,14 +197,17 @@ int TagTableRun::finish(int readError, std::FILE *err) {
         m_output.flush();
         return ioFailure(err, "cannot read the tag table", readError);
     }
-    if (!m_haveHeader) {
+    if (m_state == State::Header) {
         std::fprintf(err, "tarnovel-cli: the tag table is empty: it has no header row\n");
         return kUsageError;
     }
-    if (!m_columnFound) {
+    if (m_state == State::NoColumn) {
         std::fprintf(err, "tarnovel-cli: the tag table has no column \"%s\"\n",
                      printable(m_options.column).c_str());
         return kUsageError;
+    }
+    if (m_endingOwed) {
+        m_output.append(m_ending);
     }
     m_output.flush();
     if (m_output.failed()) {
@@ -207,8 +221,7 @@ int TagTableRun::finish(int readError, std::FILE *err) {
 int runTagTable(const ModbusSettings &settings, std::FILE *table, const TagTableOptions &options,
                 std::FILE *out, std::FILE *err) {
     TagTableRun run(settings, options, out);
-    TagTableReader reader([&run](const TagTableReader::Record &record) { run.onRecord(record); },
-                          options.delimiter);
+    TagTableReader reader(run, options.delimiter);
     std::array<char, 1 << 16> buffer{};
     std::size_t got = 0;
     while (run.wantsMore() && (got = std::fread(buffer.data(), 1, buffer.size(), table)) > 0) {

@@ -19,21 +19,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t piece = 1 + data[0] % 17;
     const std::string_view input(reinterpret_cast<const char *>(data) + 1, size - 1);
 
-    std::string joined;
-    std::size_t lastLine = 0;
-    tarnovel::cli::TagTableReader reader([&](const tarnovel::cli::TagTableReader::Record &record) {
-        joined.append(record.raw).append(record.ending);
-        if (record.line < lastLine) {
-            std::fprintf(stderr, "line numbers go back\n");
-            std::abort();
+    struct Joiner : tarnovel::cli::TagTableReader::Sink {
+        std::string joined;
+        std::size_t lastLine = 0;
+        void bytes(std::string_view bytes) override { joined.append(bytes); }
+        void ending(std::string_view ending) override { joined.append(ending); }
+        void record(const tarnovel::cli::TagTableReader::Record &record) override {
+            if (record.line < lastLine) {
+                std::fprintf(stderr, "line numbers go back\n");
+                std::abort();
+            }
+            lastLine = record.line;
         }
-        lastLine = record.line;
-    });
+    } joiner;
+    tarnovel::cli::TagTableReader reader(joiner);
     for (std::size_t at = 0; at < input.size(); at += piece) {
         reader.feed(input.substr(at, piece));
     }
     reader.finish();
-    if (joined != input) {
+    if (joiner.joined != input) {
         std::fprintf(stderr, "records do not give the input back\n");
         std::abort();
     }

@@ -338,7 +338,17 @@ INSTANTIATE_TEST_SUITE_P(
             "Name,Address\n\"Pump,VW101\nValve,VW100\n",
             {"--column", "Address"},
             "Name,Address;@\n\"Pump,VW101;;;;;;;;;;;;;;the quote that opens on line 2 is never closed\n"
-            "Valve,VW100;#\n"}),
+            "Valve,VW100;#\n"},
+        DialectCase{
+            "unclosed_quote_on_last_line",
+            "Name,Address\r\nValve,VW100\r\n\r\n\"Pump,VW101",
+            {"--column", "Address"},
+            "Name,Address;@\r\nValve,VW100;#\r\n\r\n\"Pump,VW101;;;;;;;;;;;;;;the quote that opens on line 4 "
+            "is never closed\r\n"},
+        DialectCase{"quoted_line_break",
+                    "Name,Address\r\n\"Big\r\npump\",VW100\r\n",
+                    {"--column", "Address"},
+                    "Name,Address;@\r\n\"Big\r\npump\",VW100;#\r\n"}),
     [](const auto &info) { return info.param.name; });
 
 // IB and QB are warned about as the bits they are.
