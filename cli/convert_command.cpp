@@ -22,7 +22,7 @@ template <typename Where>
 void convertOne(std::string_view input, const ConvertOptions &options, RowCells &cells, RowWriter &writer,
                 FailureTally &tally, const Where &where) {
     static const std::vector<std::string_view> kNoExtra;
-    auto result = convertAddress(input, options.settings);
+    auto result = convertInput(input, options.type, options.settings);
     for (std::uint32_t step = 0; step < options.count; ++step) {
         if (step > 0) {
             const auto &previous = std::get<AddressConversion>(result);
@@ -65,6 +65,12 @@ void convertLine(std::string_view text, std::size_t number, bool tooLong, const 
 }
 
 } // namespace
+
+Result<AddressConversion> convertInput(std::string_view input, std::optional<DataType> type,
+                                       const ModbusSettings &settings) {
+    const auto typed = splitTypeSuffix(input);
+    return convertTyped(typed.address, typed.type ? typed.type : type, settings);
+}
 
 int ioFailure(std::FILE *err, const char *what, int error) {
     std::fprintf(err, "tarnovel-cli: %s: %s\n", what, std::strerror(error));

@@ -4,6 +4,7 @@
 
 #include "cli/row_writer.h"
 #include "conversion/address_model.h"
+#include "conversion/data_type.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@ namespace tarnovel::cli {
 struct ConvertOptions {
     ModbusSettings settings;
     std::uint32_t count = 1;
+    std::optional<DataType> type; // --type: for every input without a suffix of its own
     OutputFormat format = OutputFormat::Text;
     std::vector<std::string> addresses; // none: one address a line from `in`
 };
@@ -24,6 +26,10 @@ inline constexpr int kAllConverted = 0;
 inline constexpr int kSomeFailed = 1;
 inline constexpr int kUsageError = 2;
 inline constexpr int kIoFailure = 3; // the input could not be read or the output written
+
+// An input converted with its type: its own ":TYPE" suffix, else `type`.
+Result<AddressConversion> convertInput(std::string_view input, std::optional<DataType> type,
+                                       const ModbusSettings &settings);
 
 // Reports an input or output failure with the system's reason; gives kIoFailure.
 int ioFailure(std::FILE *err, const char *what, int error);

@@ -5,6 +5,7 @@
 #include "cli/native_io.h"
 #include "cli/printable.h"
 #include "cli/tag_table_run.h"
+#include "cli/texts.h"
 #include "conversion/number_text.h"
 
 #include <CLI/CLI.hpp>
@@ -130,6 +131,15 @@ void addCommonOptions(CLI::App &app, CommonOptions &common) {
                    "CPU family, for the warnings: smart or s7-200\n(default smart)")
         ->option_text("FAMILY")
         ->check(CLI::IsMember({"smart", "s7-200"}, CLI::ignore_case));
+    app.add_option(
+           "--type", common.type,
+           "Data type of every address without a :TYPE suffix:\nBOOL, BYTE, WORD, INT, DWORD, DINT or REAL "
+           "(also\nBoolean, Char, Short, Long, Float); a 32-bit type\nmakes a holding register's reference a "
+           "VD")
+        ->option_text("TYPE")
+        ->check([](const std::string &text) {
+            return parseDataType(text) ? std::string() : std::string("--type: " + unknownTypeText(text));
+        });
     app.add_option("--format", common.format, "Output: text (aligned, the default), csv (RFC 4180)\nor json")
         ->option_text("FORMAT")
         ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
@@ -177,6 +187,10 @@ ModbusSettings settingsOf(const CommonOptions &common) {
             CLI::detail::to_lower(common.family) == "s7-200" ? CpuFamily::S7_200 : CpuFamily::Smart};
 }
 
+std::optional<DataType> typeOf(const CommonOptions &common) {
+    return common.type.empty() ? std::nullopt : parseDataType(common.type);
+}
+
 OutputFormat formatOf(const CommonOptions &common) {
     const std::string format = CLI::detail::to_lower(common.format);
     return format == "csv" ? OutputFormat::Csv : format == "json" ? OutputFormat::Json : OutputFormat::Text;
@@ -216,6 +230,8 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *out, std::FILE *err) 
 std::optional<TagTableOptions> tagTableOptions(const Options &options, std::FILE *err) {
     TagTableOptions table;
     table.column = options.column;
+    table.typeColumn = options.typeColumn;
+    table.type = typeOf(options.common);
     table.header = !options.noHeader;
     table.encoding = CLI::detail::to_lower(options.encoding);
     const std::string delimiter = CLI::detail::to_lower(options.delimiter);
@@ -226,6 +242,13 @@ std::optional<TagTableOptions> tagTableOptions(const Options &options, std::FILE
     const bool isNumber = number && number->whole >= 1 && options.column.find('.') == std::string::npos;
     if (options.noHeader && !isNumber) {
         std::fprintf(err, "tarnovel-cli: --no-header needs --column as a column number, as --column 2\n");
+        return std::nullopt;
+    }
+    const auto typeNumber = readWholeNumber(options.typeColumn);
+    if (options.noHeader && !options.typeColumn.empty() &&
+        !(typeNumber && typeNumber->whole >= 1 && options.typeColumn.find('.') == std::string::npos)) {
+        std::fprintf(
+            err, "tarnovel-cli: --no-header needs --type-column as a column number, as --type-column 3\n");
         return std::nullopt;
     }
     return table;
@@ -269,6 +292,11 @@ void defineOptions(CLI::App &app, Options &options) {
                                     "UTF-8, or GBK where it is not)")
                          ->option_text("NAME")
                          ->check(CLI::IsMember({"utf-8", "gbk", "gb18030"}, CLI::ignore_case));
+    auto *typeColumn =
+        app.add_option("--type-column", options.typeColumn,
+                       "The tag table's column of data types, as --type\ntakes them; a blank cell "
+                       "takes --type")
+            ->option_text("NAME|N");
     auto *noHeader = app.add_flag("--no-header", options.noHeader,
                                   "The tag table has no header line; --column is\nthen a column number");
     csv->needs(column);
@@ -276,6 +304,7 @@ void defineOptions(CLI::App &app, Options &options) {
     delimiter->needs(csv);
     encoding->needs(csv);
     noHeader->needs(csv);
+    typeColumn->needs(csv);
     defineReadCommand(app, options);
 }
 
@@ -299,6 +328,7 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
     auto &convert = options.convert;
     convert.settings = settingsOf(options.common);
     convert.format = formatOf(options.common);
+    convert.type = typeOf(options.common);
     if (options.csvFile.empty()) {
         return runConvert(convert, in, out, err);
     }

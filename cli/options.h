@@ -18,6 +18,7 @@ struct CommonOptions {
     std::string start = "0";
     std::string family = "smart";
     std::string format; // empty when not given: text
+    std::string type;   // empty when not given: each area's own
 };
 
 // What `read` asked for, as typed.
@@ -41,6 +42,7 @@ struct Options {
     CommonOptions common;
     std::string csvFile;
     std::string column;
+    std::string typeColumn;
     std::string delimiter; // ",", ";" or "tab"; empty: found in the header line
     std::string encoding;
     bool noHeader = false;

@@ -10,6 +10,7 @@
 #include "cli/row_cells.h"
 #include "cli/row_writer.h"
 #include "cli/tag_table_reader.h"
+#include "cli/texts.h"
 #include "conversion/number_text.h"
 
 #include <algorithm>
@@ -62,6 +63,9 @@ class TagTableRun : public TagTableReader::Sink {
         if (!options.header) {
             m_state = State::Rows;
             m_columnIndex = columnNumber(options.column) - 1;
+            if (!options.typeColumn.empty()) {
+                m_typeIndex = columnNumber(options.typeColumn) - 1;
+            }
         }
     }
 
@@ -91,7 +95,13 @@ class TagTableRun : public TagTableReader::Sink {
     }
 
     std::vector<std::size_t> columns() const override {
-        return m_state == State::Rows ? std::vector<std::size_t>{m_columnIndex} : std::vector<std::size_t>{};
+        if (m_state != State::Rows) {
+            return {};
+        }
+        if (m_typeIndex) {
+            return {m_columnIndex, *m_typeIndex};
+        }
+        return {m_columnIndex};
     }
 
     int finish(int readError, std::FILE *err);
@@ -103,7 +113,9 @@ class TagTableRun : public TagTableReader::Sink {
         NoColumn, // the header lacks the column: nothing is written
     };
 
-    void findColumn(const std::vector<std::string> &cells);
+    std::optional<std::size_t> findColumn(const std::vector<std::string> &cells,
+                                          const std::string &column) const;
+    std::optional<DataType> rowType(const TagTableReader::Record &record);
     void onHeader(const TagTableReader::Record &record);
     void onRow(const TagTableReader::Record &record);
     void appendResults(char delimiter, bool withCells);
@@ -115,35 +127,40 @@ class TagTableRun : public TagTableReader::Sink {
     FailureTally m_tally;
     State m_state = State::Header;
     std::size_t m_columnIndex = 0;
+    std::optional<std::size_t> m_typeIndex;
+    std::string m_missingColumn; // the column the header lacks
     std::string m_head;          // blank lines and the header, until the column is found
     std::string m_ending = "\n"; // the table's own, for a last record that has none
     bool m_endingOwed = false;   // results were appended to a record whose ending has not come
 };
 
 // By name in any case first, then by number.
-void TagTableRun::findColumn(const std::vector<std::string> &cells) {
-    const std::string wanted = lowerAscii(trimBlanks(m_options.column));
+std::optional<std::size_t> TagTableRun::findColumn(const std::vector<std::string> &cells,
+                                                   const std::string &column) const {
+    const std::string wanted = lowerAscii(trimBlanks(column));
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (lowerAscii(trimBlanks(headerName(cells[i], m_options.encoding))) == wanted) {
-            m_columnIndex = i;
-            m_state = State::Rows;
-            return;
+            return i;
         }
     }
-    const std::size_t number = columnNumber(m_options.column);
+    const std::size_t number = columnNumber(column);
     if (number >= 1 && number <= cells.size()) {
-        m_columnIndex = number - 1;
-        m_state = State::Rows;
-        return;
+        return number - 1;
     }
-    m_state = State::NoColumn;
+    return std::nullopt;
 }
 
 void TagTableRun::onHeader(const TagTableReader::Record &record) {
     if (record.cells.empty()) {
         return; // blank lines before the header, written with it once it is known to be good
     }
-    findColumn(record.cells);
+    const auto address = findColumn(record.cells, m_options.column);
+    const auto type = m_options.typeColumn.empty() ? std::optional<std::size_t>(0)
+                                                   : findColumn(record.cells, m_options.typeColumn);
+    m_state = address && type ? State::Rows : State::NoColumn;
+    m_missingColumn = !address ? m_options.column : m_options.typeColumn;
+    m_columnIndex = address.value_or(0);
+    m_typeIndex = m_options.typeColumn.empty() ? std::nullopt : type;
     if (m_state == State::Rows) {
         m_output.append(m_head);
         for (const auto name : kColumns) {
@@ -172,14 +189,26 @@ void TagTableRun::onRow(const TagTableReader::Record &record) {
             appendResults(record.delimiter, false);
             return;
         }
+        const auto type = rowType(record);
         if (cell.size() > kLongestAddress) {
             m_cells.fillError(std::string_view(cell).substr(0, 64), "longer than 4096 bytes");
+        } else if (!type && m_typeIndex && m_typeIndex < record.cellCount &&
+                   !trimBlanks(record.cells[1]).empty()) {
+            m_cells.fillError(cell, unknownTypeText(record.cells[1]));
         } else {
-            m_cells.fill(cell, convertAddress(cell, m_settings), m_settings);
+            m_cells.fill(cell, convertInput(cell, type, m_settings), m_settings);
         }
     }
     appendResults(record.delimiter, true);
     m_tally.add(m_cells.failed(), where);
+}
+
+// The row's type cell, or --type where it is blank or missing.
+std::optional<DataType> TagTableRun::rowType(const TagTableReader::Record &record) {
+    if (!m_typeIndex || *m_typeIndex >= record.cellCount || trimBlanks(record.cells[1]).empty()) {
+        return m_options.type;
+    }
+    return parseDataType(record.cells[1]);
 }
 
 void TagTableRun::appendResults(char delimiter, bool withCells) {
@@ -203,7 +232,7 @@ int TagTableRun::finish(int readError, std::FILE *err) {
     }
     if (m_state == State::NoColumn) {
         std::fprintf(err, "tarnovel-cli: the tag table has no column \"%s\"\n",
-                     printable(m_options.column).c_str());
+                     printable(m_missingColumn).c_str());
         return kUsageError;
     }
     if (m_endingOwed) {

@@ -39,6 +39,11 @@ std::string_view tableText(ModbusTable table) {
     return "";
 }
 
+std::string unknownTypeText(std::string_view cell) {
+    return "unknown data type \"" + printable(trimBlanks(cell).substr(0, 40)) +
+           "\": give BOOL, BYTE, WORD, INT, DWORD, DINT or REAL";
+}
+
 std::string_view familyText(CpuFamily family) {
     return family == CpuFamily::S7_200 ? "S7-200" : "S7-200 SMART";
 }
@@ -99,6 +104,11 @@ std::string failureText(Failure failure, std::string_view input, const ModbusSet
         return "only a holding register takes a bit suffix";
     case Failure::BeyondProtocolRange:
         return "beyond protocol address 65535, the end of Modbus's 16-bit address space";
+    case Failure::TypeDoesNotFit:
+        return "the type does not fit the address: bits are BOOL; IB, QB and VB BYTE; VW and AIW INT or "
+               "WORD; "
+               "VD DWORD, DINT or REAL; a holding register's reference with a 32-bit type is the VD at its "
+               "byte";
     }
     return "failed";
 }

@@ -16,6 +16,9 @@ std::string failureText(Failure failure, std::string_view input, const ModbusSet
 // The warnings of a location, joined with "; "; empty when there are none.
 void appendWarnings(std::string &out, const AddressConversion &conversion, const ModbusSettings &settings);
 
+// A type cell that names no data type.
+std::string unknownTypeText(std::string_view cell);
+
 std::string_view tableText(ModbusTable table);
 std::string_view familyText(CpuFamily family);
 

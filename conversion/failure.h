@@ -28,6 +28,7 @@ enum class Failure {
     ShortForm,           // 2 to 4 digits such as 41: Kepware's 40001, or coil 00041 with its zeros dropped
     TableNumberJoined,   // a table name run into its number, as HR100: Ignition counts it from 1
     BeyondProtocolRange, // the protocol address would pass 65535
+    TypeDoesNotFit,      // a data type the address cannot hold: V100.0:REAL, VB100:INT, a coil as DINT
 };
 
 // A value or the reason there is none.

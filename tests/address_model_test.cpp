@@ -3,6 +3,7 @@
 // The exact address model: forward and reverse tables, every failure, and
 // round trips over every address Modbus can reach.
 #include "conversion/address_model.h"
+#include "conversion/data_type.h"
 
 #include "tests/failure_ids.h"
 
@@ -181,6 +182,39 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"hr 4294967296", 0, kSmart, "number-too-large"},
         ModelCase{"hr 0x100000000", 0, kSmart, "number-too-large"},
         ModelCase{"hr 1", 4294967295U, kSmart, "number-too-large"}),
+    caseName);
+
+// A ":TYPE" suffix decides the span of a reference and must fit a PLC address.
+class TypedAddressTest : public testing::TestWithParam<ModelCase> {};
+
+TEST_P(TypedAddressTest, Converts) {
+    const auto &c = GetParam();
+    const auto typed = splitTypeSuffix(c.input);
+    EXPECT_EQ(describe(convertTyped(typed.address, typed.type, {c.start, c.family})), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, TypedAddressTest,
+    testing::Values(ModelCase{"40051:REAL", 0, kSmart, "VD100 hr 50 r5=40051 r6=400051 count=2"},
+                    ModelCase{"40051:dint", 100, kSmart, "VD200 hr 50 r5=40051 r6=400051 count=2"},
+                    ModelCase{"hr 50:Float", 0, kSmart, "VD100 hr 50 r5=40051 r6=400051 count=2"},
+                    ModelCase{"40051:WORD", 0, kSmart, "VW100 hr 50 r5=40051 r6=400051"},
+                    ModelCase{"VD100:REAL", 0, kSmart, "VD100 hr 50 r5=40051 r6=400051 count=2"},
+                    ModelCase{"VW100:Short", 0, kSmart, "VW100 hr 50 r5=40051 r6=400051"},
+                    ModelCase{"VB101:BYTE", 0, kSmart, "VB101 hr 50 r5=40051 r6=400051 low"},
+                    ModelCase{"00009:BYTE", 0, kSmart, "QB1 coil 8 r5=00009 r6=000009 count=8"},
+                    ModelCase{"40051.08:Bool", 0, kSmart, "V100.0 hr 50 r5=40051 r6=400051 bit=8 high"},
+                    ModelCase{"30001:INT", 0, kSmart, "AIW0 ir 0 r5=30001 r6=300001"},
+                    ModelCase{"465536:REAL", 0, kSmart, "beyond-protocol-range"},
+                    ModelCase{"V100.0:REAL", 0, kSmart, "type-does-not-fit"},
+                    ModelCase{"VB100:INT", 0, kSmart, "type-does-not-fit"},
+                    ModelCase{"VW100:REAL", 0, kSmart, "type-does-not-fit"},
+                    ModelCase{"00001:DINT", 0, kSmart, "type-does-not-fit"},
+                    ModelCase{"00010:BYTE", 0, kSmart, "type-does-not-fit"},
+                    ModelCase{"30001:REAL", 0, kSmart, "type-does-not-fit"},
+                    ModelCase{"40051:BYTE", 0, kSmart, "type-does-not-fit"},
+                    ModelCase{"40051:8", 0, kSmart, "V100.0 hr 50 r5=40051 r6=400051 bit=8 high"},
+                    ModelCase{"VW100:QWORD", 0, kSmart, "malformed"}),
     caseName);
 
 // The forms other tools write: prefixes, short bit suffixes, whole bytes of

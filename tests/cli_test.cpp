@@ -345,6 +345,13 @@ INSTANTIATE_TEST_SUITE_P(
             {"--column", "Address"},
             "Name,Address;@\r\nValve,VW100;#\r\n\r\n\"Pump,VW101;;;;;;;;;;;;;;the quote that opens on line 4 "
             "is never closed\r\n"},
+        DialectCase{
+            "type_column",
+            "Name,Address,Type\nTemp,40051,Float\nPump,VW100,\nBad,VW100,Quad\n",
+            {"--column", "Address", "--type-column", "TYPE"},
+            "Name,Address,Type;@\nTemp,40051,Float;40051;VD100;holding register;40051;400051;50;0x0032;2;;;"
+            "03;06 16;;\nPump,VW100,;#\nBad,VW100,Quad;VW100;;;;;;;;;;;;;\"unknown data type \"\"Quad\"\": "
+            "give BOOL, BYTE, WORD, INT, DWORD, DINT or REAL\"\n"},
         DialectCase{"quoted_line_break",
                     "Name,Address\r\n\"Big\r\npump\",VW100\r\n",
                     {"--column", "Address"},

@@ -48,6 +48,8 @@ inline std::string_view failureId(Failure failure) {
         return "bit-suffix-not-holding";
     case Failure::BeyondProtocolRange:
         return "beyond-protocol-range";
+    case Failure::TypeDoesNotFit:
+        return "type-does-not-fit";
     }
     return "unknown";
 }

@@ -129,6 +129,8 @@ QString failureReason(Failure failure, std::string_view input) {
         return QStringLiteral("只有保持寄存器可以带位号");
     case Failure::BeyondProtocolRange:
         return QStringLiteral("超出Modbus协议地址范围（0–65535），主站无法访问");
+    case Failure::TypeDoesNotFit:
+        return QStringLiteral("数据类型与地址不符");
     }
     return QStringLiteral("地址格式不正确");
 }

@@ -1,0 +1,46 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "conversion/address_model.h"
+
+#include <optional>
+#include <string_view>
+
+namespace tarnovel {
+
+// The S7 data types a tag is read as.
+enum class DataType { Bool, Byte, Word, Int, DWord, DInt, Real };
+
+// "BOOL", "BYTE", "WORD", "INT", "DWORD", "DINT" or "REAL".
+std::string_view typeName(DataType type);
+
+// An S7 name, or a usual HMI or OPC synonym (Boolean, Char, Short, Long,
+// Float), in any case, blanks around it ignored.
+std::optional<DataType> parseDataType(std::string_view text);
+
+// The type an area is read as when none is given; none for a VD, which is
+// shown as DINT and REAL both.
+std::optional<DataType> naturalType(PlcArea area);
+
+// The types an area holds: a V bit BOOL, a VW INT or WORD, a VD DWORD, DINT or REAL.
+bool holds(PlcArea area, DataType type);
+
+bool isWide(DataType type); // 32 bits: DWORD, DINT, REAL
+
+// An address with a ":TYPE" suffix split off, as in "VD100:REAL". A colon
+// not followed by a type name stays part of the address ("40051:8", "coil:13").
+struct TypedText {
+    std::string_view address;
+    std::optional<DataType> type;
+};
+TypedText splitTypeSuffix(std::string_view text);
+
+// The address converted with its type, which decides the span: a holding
+// register's reference with a 32-bit type is the VD at its byte, so 40051:REAL
+// is VD100 with start 0, and a coil or discrete input at a byte's bit 0 with
+// BYTE is that QB or IB. TypeDoesNotFit where the address cannot hold the type.
+Result<AddressConversion> convertTyped(std::string_view text, std::optional<DataType> type,
+                                       const ModbusSettings &settings);
+
+} // namespace tarnovel
