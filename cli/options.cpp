@@ -4,6 +4,8 @@
 
 #include "cli/native_io.h"
 #include "cli/printable.h"
+#include "cli/read_output.h"
+#include "cli/table_columns.h"
 #include "cli/tag_table_run.h"
 #include "cli/texts.h"
 #include "conversion/number_text.h"
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -60,19 +63,26 @@ constexpr const char *kFooter =
     "the output written.\n";
 
 constexpr const char *kReadDescription =
-    "Reads PLC addresses from a live PLC over Modbus TCP or RTU.\n"
-    "Decodes them in the PLC's own terms: bits as 0 or 1, VB, IB and QB as a byte, VW and AIW\n"
-    "as INT and WORD, VD as DINT and REAL (high word first).\n"
-    "Read-only: it sends only the function codes 01 to 04.";
+    "Reads PLC addresses from a live PLC over Modbus TCP or RTU: given as arguments, one a line\n"
+    "on standard input, or a tag table's column. Each is read as its type (VD100:REAL, --type,\n"
+    "--type-column) or its area's own: bits BOOL, VB, IB and QB BYTE, VW and AIW INT; a VD\n"
+    "without a type shows DINT and REAL (high word first). The requests are those that cost\n"
+    "least time on the line. Read-only: it sends only the function codes 01 to 04.";
 
 constexpr const char *kReadFooter =
     "Output columns: those of tarnovel-cli --help, then\n"
-    "  value       the value in the PLC's terms: 1, 200, INT -2, WORD 65534\n"
+    "  type        the type read: BOOL, BYTE, WORD, INT, DWORD, DINT or REAL\n"
+    "  value       the value: 1, 200, -2, 100.5; a VD without a type DINT 1, REAL 1e-45\n"
+    "              (JSON: a number or true/false, a VD without a type \"dint\" and \"real\")\n"
     "  raw         the bits or registers as read, in hexadecimal: 0xFFFE\n"
+    "  time        when its reply came, local ISO 8601 time: 2026-12-13T10:58:01.123+01:00\n"
+    "Text shows time (when polling), input, plc, reference, type, value and error; the other\n"
+    "formats every column but time, then time first when polling.\n"
     "\n"
     "Examples:\n"
-    "  tarnovel-cli read --tcp 192.168.2.1 VW100 VD104 V100.0 I0.0\n"
+    "  tarnovel-cli read --tcp 192.168.2.1 VW100 VD104:REAL V100.0 I0.0\n"
     "  tarnovel-cli read --rtu /dev/ttyUSB0 --baud 19200 --unit 2 --start VB100 40051\n"
+    "  tarnovel-cli read --tcp 192.168.2.1 --csv tags.csv --column Address --interval 1\n"
     "\n"
     "Exit status: 0 when every address was read, 1 when any could not be, 2 for a usage error,\n"
     "3 when the output cannot be written.\n";
@@ -113,7 +123,7 @@ std::string baudRatesText() {
     return text;
 }
 
-void addCommonOptions(CLI::App &app, CommonOptions &common) {
+void addCommonOptions(CLI::App &app, CommonOptions &common, bool jsonLines = false) {
     app.add_option("--start", common.start,
                    "Communication start address: register 40001 is the\nword at this V byte, as 100, VB100 "
                    "or &VB100\n(default 0)")
@@ -140,10 +150,18 @@ void addCommonOptions(CLI::App &app, CommonOptions &common) {
         ->check([](const std::string &text) {
             return parseDataType(text) ? std::string() : std::string("--type: " + unknownTypeText(text));
         });
-    app.add_option("--format", common.format, "Output: text (aligned, the default), csv (RFC 4180)\nor json")
+    const std::vector<std::string> formats = jsonLines
+                                                 ? std::vector<std::string>{"text", "csv", "json", "jsonl"}
+                                                 : std::vector<std::string>{"text", "csv", "json"};
+    app.add_option("--format", common.format,
+                   jsonLines
+                       ? "Output: text (the default), csv (RFC 4180), json,\nor jsonl (an object a line)"
+                       : "Output: text (aligned, the default), csv (RFC 4180)\nor json")
         ->option_text("FORMAT")
-        ->check(CLI::IsMember({"text", "csv", "json"}, CLI::ignore_case));
+        ->check(CLI::IsMember(formats, CLI::ignore_case));
 }
+
+void addTableOptions(CLI::App &app, TableOptionsText &table);
 
 void defineReadCommand(CLI::App &app, Options &options) {
     auto &read = options.read;
@@ -151,7 +169,9 @@ void defineReadCommand(CLI::App &app, Options &options) {
     options.readCommand = command;
     command->description(kReadDescription);
     command->footer(kReadFooter);
-    command->add_option("ADDRESS", read.addresses, "PLC addresses or references to read")->required();
+    command->add_option(
+        "ADDRESS", read.addresses,
+        "PLC addresses or references to read, each with an\noptional :TYPE; none: standard input");
     auto *tcp = command->add_option("--tcp", read.tcp, "Modbus TCP: the PLC's host, and port (default 502)")
                     ->option_text("HOST[:PORT]");
     auto *rtu =
@@ -179,7 +199,24 @@ void defineReadCommand(CLI::App &app, Options &options) {
                      "default 1000)")
         ->option_text("MS")
         ->check(CLI::Range(1, 600000));
-    addCommonOptions(*command, read.common);
+    auto *interval =
+        command
+            ->add_option("--interval", read.interval,
+                         "Poll: read every address again every SECONDS\n(0.1 and up), with a time "
+                         "column")
+            ->option_text("SECONDS")
+            ->check(CLI::Range(0.1, 86400.0));
+    command->add_option("--repeat", read.repeat, "Rounds to poll (default: until Ctrl+C or SIGTERM)")
+        ->option_text("N")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1000000000}))
+        ->needs(interval);
+    command->add_option("--columns", read.columns, "The output columns, in order: names from the list\nbelow")
+        ->option_text("A,B,...");
+    command->add_flag(
+        "--stats", read.stats,
+        "Print one round's requests, bytes on the line and\nmodelled line time to standard error");
+    addCommonOptions(*command, read.common, true);
+    addTableOptions(*command, read.table);
 }
 
 ModbusSettings settingsOf(const CommonOptions &common) {
@@ -193,14 +230,121 @@ std::optional<DataType> typeOf(const CommonOptions &common) {
 
 OutputFormat formatOf(const CommonOptions &common) {
     const std::string format = CLI::detail::to_lower(common.format);
-    return format == "csv" ? OutputFormat::Csv : format == "json" ? OutputFormat::Json : OutputFormat::Text;
+    return format == "csv"     ? OutputFormat::Csv
+           : format == "json"  ? OutputFormat::Json
+           : format == "jsonl" ? OutputFormat::JsonLines
+                               : OutputFormat::Text;
 }
 
-int runReadCommand(const ReadOptionsText &read, std::FILE *out, std::FILE *err) {
+std::optional<TagTableOptions> tagTableOptions(const TableOptionsText &given, const CommonOptions &common,
+                                               std::FILE *err) {
+    TagTableOptions table;
+    table.column = given.column;
+    table.typeColumn = given.typeColumn;
+    table.type = typeOf(common);
+    table.header = !given.noHeader;
+    table.encoding = CLI::detail::to_lower(given.encoding);
+    const std::string delimiter = CLI::detail::to_lower(given.delimiter);
+    if (!delimiter.empty()) {
+        table.delimiter = delimiter == "tab" ? '\t' : delimiter[0];
+    }
+    if (given.noHeader && columnNumber(given.column) == 0) {
+        std::fprintf(err, "tarnovel-cli: --no-header needs --column as a column number, as --column 2\n");
+        return std::nullopt;
+    }
+    if (given.noHeader && !given.typeColumn.empty() && columnNumber(given.typeColumn) == 0) {
+        std::fprintf(
+            err, "tarnovel-cli: --no-header needs --type-column as a column number, as --type-column 3\n");
+        return std::nullopt;
+    }
+    return table;
+}
+
+using OpenFile = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
+
+// The tag table's file, open; null with the reason on `err`.
+OpenFile openTable(const std::string &name, std::FILE *err) {
+    OpenFile table(openFile(name, "rb"), &std::fclose);
+    if (!table) {
+        std::fprintf(err, "tarnovel-cli: cannot open %s: %s\n", printable(name).c_str(),
+                     std::strerror(errno));
+    }
+    return table;
+}
+
+void addTableOptions(CLI::App &app, TableOptionsText &table) {
+    auto *csv =
+        app.add_option(
+               "--csv", table.csvFile,
+               "Read a CSV tag table and write it back with the\nresult columns appended (with --column)")
+            ->option_text("FILE")
+            ->check([](const std::string &file) {
+                return file.empty() ? std::string("needs a file name") : std::string();
+            });
+    auto *column = app.add_option("--column", table.column,
+                                  "The tag table's column that holds the addresses:\nits header in any case, "
+                                  "or its number from 1")
+                       ->option_text("NAME|N");
+    auto *delimiter =
+        app.add_option("--delimiter", table.delimiter,
+                       "The tag table's delimiter: , or ; or tab\n(default: found in its header line)")
+            ->option_text("CHAR")
+            ->check(CLI::IsMember({",", ";", "tab"}, CLI::ignore_case));
+    auto *encoding = app.add_option("--encoding", table.encoding,
+                                    "The tag table header's encoding: utf-8, gbk or\ngb18030 (default: "
+                                    "UTF-8, or GBK where it is not)")
+                         ->option_text("NAME")
+                         ->check(CLI::IsMember({"utf-8", "gbk", "gb18030"}, CLI::ignore_case));
+    auto *typeColumn =
+        app.add_option("--type-column", table.typeColumn,
+                       "The tag table's column of data types, as --type\ntakes them; a blank cell "
+                       "takes --type")
+            ->option_text("NAME|N");
+    auto *noHeader = app.add_flag("--no-header", table.noHeader,
+                                  "The tag table has no header line; --column is\nthen a column number");
+    csv->needs(column);
+    column->needs(csv);
+    delimiter->needs(csv);
+    encoding->needs(csv);
+    noHeader->needs(csv);
+    typeColumn->needs(csv);
+}
+
+// "input, plc, ..., time": what --columns takes.
+std::string columnNamesText() {
+    std::string names;
+    for (std::size_t column = 0; column < kAllReadColumns; ++column) {
+        names += (column == 0 ? "" : ", ") + std::string(readColumnName(column));
+    }
+    return names;
+}
+
+int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, std::FILE *err) {
     ReadOptions options;
     options.settings = settingsOf(read.common);
     options.format = formatOf(read.common);
     options.addresses = read.addresses;
+    options.type = typeOf(read.common);
+    options.stats = read.stats;
+    if (read.interval > 0) {
+        options.interval = std::chrono::milliseconds(std::llround(read.interval * 1000));
+    }
+    if (read.repeat > 0) {
+        options.repeat = read.repeat;
+    }
+    if (!read.columns.empty()) {
+        const auto columns = parseColumns(read.columns);
+        if (!columns) {
+            std::fprintf(err, "tarnovel-cli: --columns takes names from %s, each once\n",
+                         columnNamesText().c_str());
+            return kUsageError;
+        }
+        options.columns = *columns;
+    }
+    if (options.interval && options.format == OutputFormat::Json) {
+        std::fprintf(err, "tarnovel-cli: a JSON array is whole only at its end: poll with --format jsonl\n");
+        return kUsageError;
+    }
     options.link.unit = read.unit;
     options.link.timeout = std::chrono::milliseconds(read.timeoutMs);
     if (read.tcp.empty() == read.rtu.empty()) {
@@ -224,34 +368,25 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *out, std::FILE *err) 
             plc::RtuTarget{read.rtu, read.baud, static_cast<char>(std::toupper(read.parity[0])),
                            read.dataBits, read.stopBits};
     }
-    return runRead(options, out, err);
-}
-
-std::optional<TagTableOptions> tagTableOptions(const Options &options, std::FILE *err) {
-    TagTableOptions table;
-    table.column = options.column;
-    table.typeColumn = options.typeColumn;
-    table.type = typeOf(options.common);
-    table.header = !options.noHeader;
-    table.encoding = CLI::detail::to_lower(options.encoding);
-    const std::string delimiter = CLI::detail::to_lower(options.delimiter);
-    if (!delimiter.empty()) {
-        table.delimiter = delimiter == "tab" ? '\t' : delimiter[0];
+    if (read.table.csvFile.empty()) {
+        return runRead(options, in, out, err);
     }
-    const auto number = readWholeNumber(options.column);
-    const bool isNumber = number && number->whole >= 1 && options.column.find('.') == std::string::npos;
-    if (options.noHeader && !isNumber) {
-        std::fprintf(err, "tarnovel-cli: --no-header needs --column as a column number, as --column 2\n");
-        return std::nullopt;
+    if (!options.addresses.empty() || (!read.common.format.empty() && options.format != OutputFormat::Csv)) {
+        std::fprintf(err, "tarnovel-cli: read --csv writes the tag table back as CSV; it takes no ADDRESS "
+                          "or --format other than csv\n");
+        return kUsageError;
     }
-    const auto typeNumber = readWholeNumber(options.typeColumn);
-    if (options.noHeader && !options.typeColumn.empty() &&
-        !(typeNumber && typeNumber->whole >= 1 && options.typeColumn.find('.') == std::string::npos)) {
-        std::fprintf(
-            err, "tarnovel-cli: --no-header needs --type-column as a column number, as --type-column 3\n");
-        return std::nullopt;
+    const auto tagTable = tagTableOptions(read.table, read.common, err);
+    if (!tagTable) {
+        return kUsageError;
     }
-    return table;
+    const OpenFile table = openTable(read.table.csvFile, err);
+    if (!table) {
+        return kUsageError;
+    }
+    options.table = table.get();
+    options.tableOptions = *tagTable;
+    return runRead(options, in, out, err);
 }
 
 } // namespace
@@ -270,41 +405,7 @@ void defineOptions(CLI::App &app, Options &options) {
                    "Convert N consecutive addresses from each input\n(1 to 1000000, default 1)")
         ->option_text("N")
         ->check(CLI::Range(1U, 1000000U));
-    auto *csv =
-        app.add_option(
-               "--csv", options.csvFile,
-               "Read a CSV tag table and write it back with the\nresult columns appended (with --column)")
-            ->option_text("FILE")
-            ->check([](const std::string &file) {
-                return file.empty() ? std::string("needs a file name") : std::string();
-            });
-    auto *column = app.add_option("--column", options.column,
-                                  "The tag table's column that holds the addresses:\nits header in any case, "
-                                  "or its number from 1")
-                       ->option_text("NAME|N");
-    auto *delimiter =
-        app.add_option("--delimiter", options.delimiter,
-                       "The tag table's delimiter: , or ; or tab\n(default: found in its header line)")
-            ->option_text("CHAR")
-            ->check(CLI::IsMember({",", ";", "tab"}, CLI::ignore_case));
-    auto *encoding = app.add_option("--encoding", options.encoding,
-                                    "The tag table header's encoding: utf-8, gbk or\ngb18030 (default: "
-                                    "UTF-8, or GBK where it is not)")
-                         ->option_text("NAME")
-                         ->check(CLI::IsMember({"utf-8", "gbk", "gb18030"}, CLI::ignore_case));
-    auto *typeColumn =
-        app.add_option("--type-column", options.typeColumn,
-                       "The tag table's column of data types, as --type\ntakes them; a blank cell "
-                       "takes --type")
-            ->option_text("NAME|N");
-    auto *noHeader = app.add_flag("--no-header", options.noHeader,
-                                  "The tag table has no header line; --column is\nthen a column number");
-    csv->needs(column);
-    column->needs(csv);
-    delimiter->needs(csv);
-    encoding->needs(csv);
-    noHeader->needs(csv);
-    typeColumn->needs(csv);
+    addTableOptions(app, options.table);
     defineReadCommand(app, options);
 }
 
@@ -323,13 +424,13 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
                 options.read.serialOptionsGiven = serial;
             }
         }
-        return runReadCommand(options.read, out, err);
+        return runReadCommand(options.read, in, out, err);
     }
     auto &convert = options.convert;
     convert.settings = settingsOf(options.common);
     convert.format = formatOf(options.common);
     convert.type = typeOf(options.common);
-    if (options.csvFile.empty()) {
+    if (options.table.csvFile.empty()) {
         return runConvert(convert, in, out, err);
     }
     if (!convert.addresses.empty() || convert.count != 1 ||
@@ -339,15 +440,12 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
                      "or --format other than csv\n");
         return kUsageError;
     }
-    const auto tagTable = tagTableOptions(options, err);
+    const auto tagTable = tagTableOptions(options.table, options.common, err);
     if (!tagTable) {
         return kUsageError;
     }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> table(openFile(options.csvFile, "rb"),
-                                                                 &std::fclose);
+    const OpenFile table = openTable(options.table.csvFile, err);
     if (!table) {
-        std::fprintf(err, "tarnovel-cli: cannot open %s: %s\n", printable(options.csvFile).c_str(),
-                     std::strerror(errno));
         return kUsageError;
     }
     return runTagTable(convert.settings, table.get(), *tagTable, out, err);

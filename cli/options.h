@@ -7,6 +7,7 @@
 
 #include <CLI/App.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -21,9 +22,24 @@ struct CommonOptions {
     std::string type;   // empty when not given: each area's own
 };
 
+// A tag table, as asked for; both the converter and `read` take one.
+struct TableOptionsText {
+    std::string csvFile;
+    std::string column;
+    std::string typeColumn;
+    std::string delimiter; // ",", ";" or "tab"; empty: found in the header line
+    std::string encoding;
+    bool noHeader = false;
+};
+
 // What `read` asked for, as typed.
 struct ReadOptionsText {
     CommonOptions common;
+    TableOptionsText table;
+    double interval = 0; // seconds; 0 when not given
+    std::uint64_t repeat = 0;
+    std::string columns;
+    bool stats = false;
     std::string tcp;
     std::string rtu;
     int baud = 9600;
@@ -40,12 +56,7 @@ struct ReadOptionsText {
 struct Options {
     ConvertOptions convert;
     CommonOptions common;
-    std::string csvFile;
-    std::string column;
-    std::string typeColumn;
-    std::string delimiter; // ",", ";" or "tab"; empty: found in the header line
-    std::string encoding;
-    bool noHeader = false;
+    TableOptionsText table;
     ReadOptionsText read;
     CLI::App *readCommand = nullptr; // parsed when `read` was given
 };

@@ -4,7 +4,11 @@
 
 #include "cli/convert_command.h"
 #include "cli/line_reader.h"
+#include "cli/local_time.h"
+#include "cli/read_output.h"
+#include "cli/read_tags.h"
 #include "cli/row_cells.h"
+#include "cli/stop_signal.h"
 #include "cli/texts.h"
 #include "plc_link/read_plan.h"
 
@@ -125,6 +129,7 @@ bool endsTheSession(LinkError error) {
 struct RequestResult {
     ReadRequest request;
     std::optional<std::string> failure;
+    std::chrono::system_clock::time_point at; // when its reply came, or it failed
 };
 
 } // namespace
@@ -166,6 +171,8 @@ namespace {
 struct ReadOutcome {
     plc::ReadValues values;
     std::vector<RequestResult> results; // the requests as finally sent, each with its failure
+    bool sessionEnded = false;          // the link is to be opened again before the next round
+    bool stopped = false;               // a stop was requested before every request was sent
 };
 
 // One request, its bits or registers stored in `values` when it succeeds.
@@ -200,10 +207,14 @@ ReadOutcome readAll(plc::ModbusLink &link, const std::vector<ReadRequest> &plann
     std::size_t splits = 0;
     std::optional<std::string> ended;
     while (!pending.empty()) {
+        if (stopRequested()) {
+            outcome.stopped = true;
+            return outcome;
+        }
         const ReadRequest request = pending.front();
         pending.pop_front();
         if (ended) {
-            outcome.results.push_back({request, ended});
+            outcome.results.push_back({request, ended, std::chrono::system_clock::now()});
             continue;
         }
         const auto failure = readOnce(link, request, outcome.values);
@@ -215,7 +226,7 @@ ReadOutcome readAll(plc::ModbusLink &link, const std::vector<ReadRequest> &plann
                 continue;
             }
         }
-        RequestResult result{request, std::nullopt};
+        RequestResult result{request, std::nullopt, std::chrono::system_clock::now()};
         if (failure) {
             result.failure = linkText(*failure, request.table, settings);
             const auto name = protocolName(request.table);
@@ -224,6 +235,7 @@ ReadOutcome readAll(plc::ModbusLink &link, const std::vector<ReadRequest> &plann
                          result.failure->c_str());
             if (endsTheSession(failure->error)) {
                 ended = result.failure;
+                outcome.sessionEnded = true;
             }
         }
         outcome.results.push_back(std::move(result));
@@ -231,103 +243,213 @@ ReadOutcome readAll(plc::ModbusLink &link, const std::vector<ReadRequest> &plann
     return outcome;
 }
 
-// Connects and reads; a failed connection fails every request.
-ReadOutcome connectAndRead(const std::vector<ModbusLocation> &locations, const plc::LinkSettings &settings,
-                           std::FILE *err) {
-    const auto planned = plc::planReads(locations);
-    if (planned.empty()) {
-        return {};
-    }
-    auto opened = plc::ModbusLink::open(settings);
-    if (const auto *failure = std::get_if<LinkFailure>(&opened)) {
-        const std::string text = linkText(*failure, planned.front().table, settings);
-        std::fprintf(err, "tarnovel-cli: cannot connect: %s\n", text.c_str());
-        ReadOutcome outcome;
-        for (const auto &request : planned) {
-            outcome.results.push_back({request, text});
+// The link over the rounds of a poll: opened when first needed, and again
+// in the round after one that lost it.
+class Session {
+  public:
+    Session(const plc::LinkSettings &settings, std::FILE *err) : m_settings(settings), m_err(err) {}
+
+    ReadOutcome read(const std::vector<ReadRequest> &planned, const std::vector<ModbusLocation> &locations) {
+        if (planned.empty()) {
+            return {};
+        }
+        if (!m_link) {
+            auto opened = plc::ModbusLink::open(m_settings);
+            if (const auto *failure = std::get_if<LinkFailure>(&opened)) {
+                const std::string text = linkText(*failure, planned.front().table, m_settings);
+                std::fprintf(m_err, "tarnovel-cli: cannot connect: %s\n", text.c_str());
+                ReadOutcome outcome;
+                for (const auto &request : planned) {
+                    outcome.results.push_back({request, text, std::chrono::system_clock::now()});
+                }
+                return outcome;
+            }
+            m_link = std::move(std::get<std::unique_ptr<plc::ModbusLink>>(opened));
+        }
+        ReadOutcome outcome = readAll(*m_link, planned, locations, m_settings, m_err);
+        if (outcome.sessionEnded) {
+            m_link.reset();
         }
         return outcome;
     }
-    return readAll(*std::get<std::unique_ptr<plc::ModbusLink>>(opened), planned, locations, settings, err);
+
+  private:
+    const plc::LinkSettings &m_settings;
+    std::FILE *m_err;
+    std::unique_ptr<plc::ModbusLink> m_link;
+};
+
+// The requests that cover any of the location's bits or registers.
+template <typename Visit>
+void forEachCovering(const ModbusLocation &location, const ReadOutcome &read, Visit visit) {
+    for (const auto &result : read.results) {
+        const std::int64_t first = result.request.offset;
+        const std::int64_t end = first + result.request.count;
+        if (result.request.table == location.table && location.offset < end &&
+            location.offset + location.count > first) {
+            visit(result);
+        }
+    }
 }
 
-// Why a location has no value: the failure of a request that covers any of
-// its bits or registers.
-std::string whyNotRead(const ModbusLocation &location, const std::vector<RequestResult> &results) {
+// Why a location has no value: the failure of a request that covers it.
+std::string whyNotRead(const ModbusLocation &location, const ReadOutcome &read) {
     if (location.offset < 0) {
         return "below the start address: no master can read it";
     }
-    for (const auto &[request, failure] : results) {
-        const std::int64_t first = request.offset;
-        const std::int64_t end = first + request.count;
-        if (failure && request.table == location.table && location.offset < end &&
-            location.offset + location.count > first) {
-            return *failure;
+    std::optional<std::string> why;
+    forEachCovering(location, read, [&why](const RequestResult &result) {
+        if (result.failure && !why) {
+            why = result.failure;
         }
-    }
-    return "not read: it lies beyond the protocol's range";
+    });
+    return why.value_or("not read: it lies beyond the protocol's range");
 }
 
-// The addresses as converted, and the locations of those that can be read.
-struct ReadTargets {
-    std::vector<Result<AddressConversion>> conversions;
-    std::vector<ModbusLocation> locations;
-};
-
-ReadTargets convertAll(const ReadOptions &options) {
-    ReadTargets targets;
-    for (const auto &address : options.addresses) {
-        targets.conversions.push_back(convertAddress(address.substr(0, kLongestAddress), options.settings));
-        const auto *conversion = std::get_if<AddressConversion>(&targets.conversions.back());
-        if (conversion != nullptr && address.size() <= kLongestAddress) {
-            targets.locations.push_back(conversion->location);
-        }
-    }
-    return targets;
+// When the location's last reply came.
+std::chrono::system_clock::time_point readAt(const ModbusLocation &location, const ReadOutcome &read,
+                                             std::chrono::system_clock::time_point roundStart) {
+    auto at = roundStart;
+    forEachCovering(location, read, [&at](const RequestResult &result) { at = std::max(at, result.at); });
+    return at;
 }
 
-// One row per address, its value or why it has none. Returns the rows that failed.
-std::size_t writeRows(const ReadOptions &options, const ReadTargets &targets, const ReadOutcome &read,
-                      RowWriter &writer) {
+// Fills the cells of one tag from a round's outcome; false when it failed.
+bool fillRow(const ReadTag &tag, const ReadOutcome &read, std::chrono::system_clock::time_point roundStart,
+             const ModbusSettings &settings, RowCells &cells, ReadCells &readCells) {
+    readCells = {};
+    readCells.time = isoLocalTime(roundStart);
+    if (!tag.error.empty()) {
+        cells.fillError(tag.input, tag.error);
+        return false;
+    }
+    cells.fill(tag.input, tag.conversion, settings);
+    const auto *conversion = std::get_if<AddressConversion>(&tag.conversion);
+    if (conversion == nullptr) {
+        return false;
+    }
+    readCells.time = isoLocalTime(readAt(conversion->location, read, roundStart));
+    readCells.value = plc::decode(*conversion, tag.type, read.values);
+    if (!readCells.value) {
+        cells.setError(whyNotRead(conversion->location, read));
+        return false;
+    }
+    return true;
+}
+
+// Rows for every tag of one round, until a stop is requested; gives how many failed.
+std::size_t writeRound(const ReadTags &tags, const ReadOutcome &read,
+                       std::chrono::system_clock::time_point roundStart, const ModbusSettings &settings,
+                       ReadWriter &writer, std::size_t &written) {
     RowCells cells;
+    ReadCells readCells;
     std::size_t failed = 0;
-    for (std::size_t i = 0; i < targets.conversions.size(); ++i) {
-        const std::string &input = options.addresses[i];
-        plc::DecodedValue decoded;
-        if (input.size() > kLongestAddress) {
-            cells.fillError(std::string_view(input).substr(0, 64), "longer than 4096 bytes");
-        } else {
-            cells.fill(input, targets.conversions[i], options.settings);
-            if (const auto *conversion = std::get_if<AddressConversion>(&targets.conversions[i])) {
-                if (const auto value = plc::decode(*conversion, read.values)) {
-                    decoded = *value;
-                } else {
-                    cells.setError(whyNotRead(conversion->location, read.results));
-                }
-            }
+    for (const ReadTag &tag : tags.tags) {
+        if (stopRequested()) {
+            break;
         }
-        failed += cells.failed() ? 1 : 0;
-        writer.writeRow(cells, {decoded.value, decoded.raw});
+        if (tag.kind != ReadTag::Kind::Address) {
+            // Blank rows stay as they are; a row without an address gets empty cells.
+            const RowCells none;
+            writer.record(tag.raw, tag.ending, tag.kind == ReadTag::Kind::Empty ? &none : nullptr, {});
+            continue;
+        }
+        ++written;
+        const bool ok = fillRow(tag, read, roundStart, settings, cells, readCells);
+        failed += ok ? 0 : 1;
+        if (tags.table) {
+            writer.record(tag.raw, tag.ending, &cells, readCells);
+        } else {
+            writer.row(cells, readCells);
+        }
     }
+    writer.endRound();
     return failed;
+}
+
+std::vector<ModbusLocation> locationsOf(const ReadTags &tags) {
+    std::vector<ModbusLocation> locations;
+    for (const ReadTag &tag : tags.tags) {
+        const auto *conversion = std::get_if<AddressConversion>(&tag.conversion);
+        if (tag.kind == ReadTag::Kind::Address && tag.error.empty() && conversion != nullptr) {
+            locations.push_back(conversion->location);
+        }
+    }
+    return locations;
+}
+
+void printStats(const std::vector<ReadRequest> &planned, const plc::LineModel &model, std::FILE *err) {
+    const auto cost = plc::lineCost(planned, model);
+    std::fprintf(err, "tarnovel-cli: one round: %zu requests, %.0f bytes on the line, %.1f ms modelled\n",
+                 cost.requests, cost.bytes, cost.seconds * 1000);
+}
+
+std::variant<ReadTags, int> gatherTags(const ReadOptions &options, std::FILE *in, std::FILE *err) {
+    if (options.table != nullptr) {
+        return readTableTags(options.table, options.tableOptions, options.settings, err);
+    }
+    if (options.addresses.empty()) {
+        return readLineTags(in, options.type, options.settings, err);
+    }
+    ReadTags tags;
+    for (const auto &address : options.addresses) {
+        tags.tags.push_back(tagOf(address, options.type, options.settings));
+    }
+    return tags;
 }
 
 } // namespace
 
-int runRead(const ReadOptions &options, std::FILE *out, std::FILE *err) {
-    const ReadTargets targets = convertAll(options);
-    const ReadOutcome read = connectAndRead(targets.locations, options.link, err);
+int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE *err) {
+    auto gathered = gatherTags(options, in, err);
+    if (const int *status = std::get_if<int>(&gathered)) {
+        return *status;
+    }
+    const ReadTags &tags = std::get<ReadTags>(gathered);
+    const auto locations = locationsOf(tags);
+    const auto model = plc::lineModel(options.link);
+    const auto planned = plc::planReads(locations, model);
+    if (options.stats) {
+        printStats(planned, model, err);
+    }
+    watchStopSignals();
     Output output(out);
-    const auto writer = makeRowWriter(options.format, output, {"value", "raw"});
-    const std::size_t failed = writeRows(options, targets, read, *writer);
-    writer->finish();
-    output.flush();
+    const bool polling = options.interval.has_value();
+    ReadWriter writer(tags.table ? OutputFormat::Csv : options.format, output,
+                      options.columns.empty()
+                          ? defaultReadColumns(tags.table ? OutputFormat::Csv : options.format, polling)
+                          : options.columns);
+    if (tags.table) {
+        writer.beginTable(tags.head, tags.delimiter);
+    } else {
+        writer.begin();
+    }
+    Session session(options.link, err);
+    std::size_t failed = 0;
+    std::size_t rows = 0;
+    for (std::uint64_t round = 0; !output.failed(); ++round) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto roundStart = std::chrono::system_clock::now();
+        const ReadOutcome read = session.read(planned, locations);
+        if (read.stopped) {
+            break;
+        }
+        failed += writeRound(tags, read, roundStart, options.settings, writer, rows);
+        if (!polling || stopRequested() || (options.repeat && round + 1 >= *options.repeat)) {
+            break;
+        }
+        sleepUnlessStopped(started + *options.interval);
+        if (stopRequested()) {
+            break;
+        }
+    }
+    writer.finish();
     if (output.failed()) {
         return ioFailure(err, "cannot write the output", output.error());
     }
     if (failed > 0) {
-        std::fprintf(err, "tarnovel-cli: %zu of %zu addresses could not be read\n", failed,
-                     targets.conversions.size());
+        std::fprintf(err, "tarnovel-cli: %zu of %zu %s could not be read\n", failed, rows,
+                     polling ? "rows" : "addresses");
         return kSomeFailed;
     }
     return kAllConverted;

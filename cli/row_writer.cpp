@@ -275,6 +275,7 @@ std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out,
     case OutputFormat::Csv:
         return std::make_unique<CsvWriter>(out, std::move(extra));
     case OutputFormat::Json:
+    case OutputFormat::JsonLines:
         return std::make_unique<JsonWriter>(out, std::move(extra));
     case OutputFormat::Text:
         break;

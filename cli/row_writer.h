@@ -13,7 +13,7 @@
 
 namespace tarnovel::cli {
 
-enum class OutputFormat { Text, Csv, Json };
+enum class OutputFormat { Text, Csv, Json, JsonLines }; // JSON Lines: read only
 
 // Buffered writing to a stream; a failed write is remembered, not thrown.
 class Output {

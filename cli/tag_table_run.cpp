@@ -9,6 +9,7 @@
 #include "cli/printable.h"
 #include "cli/row_cells.h"
 #include "cli/row_writer.h"
+#include "cli/table_columns.h"
 #include "cli/tag_table_reader.h"
 #include "cli/texts.h"
 #include "conversion/number_text.h"
@@ -19,40 +20,6 @@
 
 namespace tarnovel::cli {
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower;
-}
-
-bool isValidUtf8(std::string_view text) {
-    while (!text.empty()) {
-        const std::size_t length = static_cast<unsigned char>(text.front()) < 0x80 ? 1 : utf8Length(text);
-        if (length == 0) {
-            return false;
-        }
-        text.remove_prefix(length);
-    }
-    return true;
-}
-
-// A header cell as UTF-8, so that a name given on the command line finds it.
-std::string headerName(std::string_view cell, const std::string &encoding) {
-    if (encoding == "utf-8" || (encoding.empty() && isValidUtf8(cell))) {
-        return std::string(cell);
-    }
-    return legacyToUtf8(cell, encoding.empty() ? "gbk" : encoding).value_or(std::string(cell));
-}
-
-// A 1-based column number given as --column, or 0.
-std::size_t columnNumber(std::string_view column) {
-    const auto number = readWholeNumber(column);
-    return number && column.find('.') == std::string_view::npos && number->whole <= 100000
-               ? static_cast<std::size_t>(number->whole)
-               : 0;
-}
 
 // A tag table written back record by record as it streams in, the result
 // columns appended. Only the header is held, until its column is found.
@@ -113,8 +80,6 @@ class TagTableRun : public TagTableReader::Sink {
         NoColumn, // the header lacks the column: nothing is written
     };
 
-    std::optional<std::size_t> findColumn(const std::vector<std::string> &cells,
-                                          const std::string &column) const;
     std::optional<DataType> rowType(const TagTableReader::Record &record);
     void onHeader(const TagTableReader::Record &record);
     void onRow(const TagTableReader::Record &record);
@@ -134,29 +99,14 @@ class TagTableRun : public TagTableReader::Sink {
     bool m_endingOwed = false;   // results were appended to a record whose ending has not come
 };
 
-// By name in any case first, then by number.
-std::optional<std::size_t> TagTableRun::findColumn(const std::vector<std::string> &cells,
-                                                   const std::string &column) const {
-    const std::string wanted = lowerAscii(trimBlanks(column));
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (lowerAscii(trimBlanks(headerName(cells[i], m_options.encoding))) == wanted) {
-            return i;
-        }
-    }
-    const std::size_t number = columnNumber(column);
-    if (number >= 1 && number <= cells.size()) {
-        return number - 1;
-    }
-    return std::nullopt;
-}
-
 void TagTableRun::onHeader(const TagTableReader::Record &record) {
     if (record.cells.empty()) {
         return; // blank lines before the header, written with it once it is known to be good
     }
-    const auto address = findColumn(record.cells, m_options.column);
-    const auto type = m_options.typeColumn.empty() ? std::optional<std::size_t>(0)
-                                                   : findColumn(record.cells, m_options.typeColumn);
+    const auto address = findColumn(record.cells, m_options.column, m_options.encoding);
+    const auto type = m_options.typeColumn.empty()
+                          ? std::optional<std::size_t>(0)
+                          : findColumn(record.cells, m_options.typeColumn, m_options.encoding);
     m_state = address && type ? State::Rows : State::NoColumn;
     m_missingColumn = !address ? m_options.column : m_options.typeColumn;
     m_columnIndex = address.value_or(0);

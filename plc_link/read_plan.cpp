@@ -3,8 +3,6 @@
 #include "plc_link/read_plan.h"
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cstdio>
 
 namespace tarnovel::plc {
@@ -20,31 +18,120 @@ std::string hexRegister(std::uint16_t value) {
     return text;
 }
 
-std::string shortestFloat(float value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return {text, end};
-}
-
 } // namespace
 
-std::vector<ReadRequest> planReads(const std::vector<ModbusLocation> &locations) {
-    // Each location's first and last address, by table, in order.
-    std::map<ModbusTable, std::vector<std::pair<std::int64_t, std::int64_t>>> spans;
+LineModel lineModel(const LinkSettings &settings) {
+    LineModel model;
+    if (const auto *rtu = std::get_if<RtuTarget>(&settings.target)) {
+        model.bitsPerSecond = rtu->baud;
+        model.bitsPerByte = 1 + rtu->dataBits + (rtu->parity == 'N' ? 0 : 1) + rtu->stopBits;
+        return model;
+    }
+    model.bitsPerSecond = 100e6;
+    model.bitsPerByte = 8;
+    model.requestBytes = 12; // MBAP header, function, address, count
+    model.replyBytes = 9;    // MBAP header, function, byte count
+    model.gapBytes = 0;
+    return model;
+}
+
+namespace {
+
+double dataBytes(ModbusTable table, std::uint32_t count) {
+    return isBitTable(table) ? (count + 7) / 8 : 2.0 * count;
+}
+
+double requestSeconds(ModbusTable table, std::uint32_t count, const LineModel &model) {
+    const double bytes = model.requestBytes + model.replyBytes + dataBytes(table, count) + model.gapBytes;
+    return bytes * model.bitsPerByte / model.bitsPerSecond + model.turnaroundSeconds;
+}
+
+using Span = std::pair<std::int64_t, std::int64_t>; // a location's first and last address
+
+// Each table's locations as spans, sorted, each once.
+std::map<ModbusTable, std::vector<Span>> spansByTable(const std::vector<ModbusLocation> &locations) {
+    std::map<ModbusTable, std::vector<Span>> spans;
     for (const auto &location : locations) {
         const std::int64_t last = location.offset + location.count - 1;
         if (location.offset >= 0 && last <= kLastProtocolAddress) {
             spans[location.table].emplace_back(location.offset, last);
         }
     }
-    std::vector<ReadRequest> requests;
     for (auto &[table, wanted] : spans) {
         std::sort(wanted.begin(), wanted.end());
-        const std::int64_t most = isBitTable(table) ? kMostBits : kMostRegisters;
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    }
+    return spans;
+}
+
+std::int64_t mostPerRequest(ModbusTable table) {
+    return isBitTable(table) ? kMostBits : kMostRegisters;
+}
+
+// The cheapest split of sorted spans into runs, each run one request:
+// best[i] is the cost of the first i spans, from[i] where its last run starts.
+void planTable(ModbusTable table, const std::vector<Span> &spans, const LineModel &model,
+               std::vector<ReadRequest> &requests) {
+    const std::size_t n = spans.size();
+    std::vector<double> best(n + 1, 0);
+    std::vector<std::size_t> from(n + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        best[i] = -1;
+        std::int64_t last = spans[i - 1].second;
+        for (std::size_t j = i; j-- > 0;) {
+            last = std::max(last, spans[j].second);
+            const std::int64_t count = last - spans[j].first + 1;
+            if (count > mostPerRequest(table)) {
+                break;
+            }
+            const double cost = best[j] + requestSeconds(table, static_cast<std::uint32_t>(count), model);
+            // Of plans that cost the same, the one whose earlier requests are fullest.
+            if (best[i] < 0 || cost < best[i] - 1e-12) {
+                best[i] = cost;
+                from[i] = j;
+            }
+        }
+    }
+    std::vector<ReadRequest> reversed;
+    for (std::size_t i = n; i > 0; i = from[i]) {
+        std::int64_t last = 0;
+        for (std::size_t k = from[i]; k < i; ++k) {
+            last = std::max(last, spans[k].second);
+        }
+        const std::int64_t first = spans[from[i]].first;
+        reversed.push_back(
+            {table, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last - first + 1)});
+    }
+    requests.insert(requests.end(), reversed.rbegin(), reversed.rend());
+}
+
+} // namespace
+
+LineCost lineCost(const std::vector<ReadRequest> &requests, const LineModel &model) {
+    LineCost cost;
+    for (const auto &request : requests) {
+        ++cost.requests;
+        cost.bytes += model.requestBytes + model.replyBytes + dataBytes(request.table, request.count);
+        cost.seconds += requestSeconds(request.table, request.count, model);
+    }
+    return cost;
+}
+
+std::vector<ReadRequest> planReads(const std::vector<ModbusLocation> &locations, const LineModel &model) {
+    std::vector<ReadRequest> requests;
+    for (const auto &[table, spans] : spansByTable(locations)) {
+        planTable(table, spans, model, requests);
+    }
+    return requests;
+}
+
+std::vector<ReadRequest> planFewestRequests(const std::vector<ModbusLocation> &locations) {
+    std::vector<ReadRequest> requests;
+    for (const auto &[table, wanted] : spansByTable(locations)) {
+        const std::int64_t most = mostPerRequest(table);
         ReadRequest *open = nullptr;
         for (const auto &[first, last] : wanted) {
-            // A location is read whole by one request: a VD's two registers
-            // never come from two replies.
+            // A location is read whole by one request.
             if (open != nullptr && last < static_cast<std::int64_t>(open->offset) + most) {
                 open->count = std::max(open->count, static_cast<std::uint32_t>(last - open->offset + 1));
                 continue;
@@ -86,8 +173,8 @@ std::vector<ReadRequest> splitRead(const ReadRequest &request, const std::vector
     if (middle == inside.begin()) {
         return {};
     }
-    auto halves = planReads({inside.begin(), middle});
-    const auto second = planReads({middle, inside.end()});
+    auto halves = planFewestRequests({inside.begin(), middle});
+    const auto second = planFewestRequests({middle, inside.end()});
     halves.insert(halves.end(), second.begin(), second.end());
     return halves;
 }
@@ -127,35 +214,36 @@ std::optional<DecodedValue> decodeByteOfBits(const ModbusLocation &location, con
     }
     char raw[8];
     std::snprintf(raw, sizeof raw, "0x%02X", byte);
-    return DecodedValue{std::to_string(byte), raw};
+    return DecodedValue{DataType::Byte, byte, raw};
 }
 
 } // namespace
 
-std::optional<DecodedValue> decode(const AddressConversion &conversion, const ReadValues &values) {
+std::optional<DecodedValue> decode(const AddressConversion &conversion, std::optional<DataType> type,
+                                   const ReadValues &values) {
     const auto &[plc, location] = conversion;
     const auto first = values.at(location.table, location.offset);
     if (!first) {
         return std::nullopt;
     }
+    if (!type) {
+        type = naturalType(plc.area);
+    }
     switch (plc.area) {
     case PlcArea::I:
     case PlcArea::Q:
-        return DecodedValue{std::to_string(*first), *first != 0 ? "0x1" : "0x0"};
+        return DecodedValue{type, *first != 0 ? 1U : 0U, *first != 0 ? "0x1" : "0x0"};
     case PlcArea::IB:
     case PlcArea::QB:
         return decodeByteOfBits(location, values);
     case PlcArea::VBit:
-        return DecodedValue{std::to_string((*first >> *location.bit) & 1U), hexRegister(*first)};
-    case PlcArea::VB: {
-        const unsigned byte = location.half == ByteHalf::High ? *first >> 8U : *first & 0xFFU;
-        return DecodedValue{std::to_string(byte), hexRegister(*first)};
-    }
+        return DecodedValue{type, (*first >> *location.bit) & 1U, hexRegister(*first)};
+    case PlcArea::VB:
+        return DecodedValue{type, location.half == ByteHalf::High ? *first >> 8U : *first & 0xFFU,
+                            hexRegister(*first)};
     case PlcArea::AIW:
     case PlcArea::VW:
-        return DecodedValue{"INT " + std::to_string(static_cast<std::int16_t>(*first)) + ", WORD " +
-                                std::to_string(*first),
-                            hexRegister(*first)};
+        return DecodedValue{type, *first, hexRegister(*first)};
     case PlcArea::VD:
         break;
     }
@@ -164,9 +252,7 @@ std::optional<DecodedValue> decode(const AddressConversion &conversion, const Re
     if (!second) {
         return std::nullopt;
     }
-    const std::uint32_t bits = static_cast<std::uint32_t>(*first) << 16U | *second;
-    return DecodedValue{"DINT " + std::to_string(static_cast<std::int32_t>(bits)) + ", REAL " +
-                            shortestFloat(std::bit_cast<float>(bits)),
+    return DecodedValue{type, static_cast<std::uint32_t>(*first) << 16U | *second,
                         hexRegister(*first) + " " + hexRegister(*second)};
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "conversion/address_model.h"
+#include "conversion/data_type.h"
+#include "plc_link/link_settings.h"
 
 #include <cstdint>
 #include <map>
@@ -25,12 +27,43 @@ struct ReadRequest {
     friend bool operator==(const ReadRequest &, const ReadRequest &) = default;
 };
 
-// Few requests that read every location whole: per table, each request
-// starts at the lowest location not yet read and takes every later one that
-// ends within the request limit. Addresses between two wanted ones are read
-// along; V memory and the I/O images have no holes. Locations below the
-// start address or past the protocol range are left out.
-std::vector<ReadRequest> planReads(const std::vector<ModbusLocation> &locations);
+// What a request costs on the line, as a model: its bytes and those of its
+// reply, each byte a start bit, data bits, parity and stop bits, then a gap
+// and the slave's turnaround.
+struct LineModel {
+    double bitsPerSecond = 9600;
+    double bitsPerByte = 11;          // 8E1 or 8O1; 10 with no parity
+    double requestBytes = 8;          // RTU: unit, function, address, count, CRC
+    double replyBytes = 5;            // RTU: unit, function, byte count, CRC, before the data
+    double gapBytes = 3.5;            // RTU's silence between frames, in characters
+    double turnaroundSeconds = 0.010; // an assumed answer at the end of the PLC's scan
+};
+
+// The model of a link: RTU at its baud rate and framing; TCP as its frames
+// at 100 Mbit/s, where the turnaround is all that counts.
+LineModel lineModel(const LinkSettings &settings);
+
+struct LineCost {
+    std::size_t requests = 0;
+    double bytes = 0;   // requests and replies
+    double seconds = 0; // bytes, gaps and turnarounds
+};
+LineCost lineCost(const std::vector<ReadRequest> &requests, const LineModel &model);
+
+// The cheapest requests on the line that read every location whole. Per
+// table, a request covers a run of locations from the first one's address
+// to the last one's end: the gap between two locations is read along where
+// that costs less than a request of its own. V memory and the I/O images
+// have no holes, so what lies between is readable. No request passes the
+// slave library's limits, and none splits a location, so a VD's two
+// registers always come from one reply. Locations below the start address
+// or past the protocol range are left out.
+std::vector<ReadRequest> planReads(const std::vector<ModbusLocation> &locations, const LineModel &model = {});
+
+// The fewest requests that read every location whole: each starts at the
+// lowest location not yet read and takes every later one that ends within
+// the limit. A lower bound for any plan's count of requests.
+std::vector<ReadRequest> planFewestRequests(const std::vector<ModbusLocation> &locations);
 
 // The request's locations in two halves, each planned again, for a slave
 // that refused the whole with exception 02 although some of it may be
@@ -48,13 +81,16 @@ class ReadValues {
     std::map<std::pair<ModbusTable, std::int64_t>, std::uint16_t> m_values;
 };
 
-// A PLC address's value in its own terms, and what was read for it.
+// A PLC address's value as read: its bits, and the type to show them as.
 struct DecodedValue {
-    std::string value; // 1; 200; "INT -2, WORD 65534"; "DINT 100000, REAL 1.401298e-40"
-    std::string raw;   // the bit or registers in hex: 0x1, or 0x0001 0x86A0
+    std::optional<DataType> type; // none for a VD without one, shown as DINT and REAL
+    std::uint32_t bits = 0;       // a bit, a byte, a register, or a VD's high word then low word
+    std::string raw;              // the bit or registers in hex: 0x1, or 0x0001 0x86A0
 };
 
-// Empty when a bit or register of the address was not read.
-std::optional<DecodedValue> decode(const AddressConversion &conversion, const ReadValues &values);
+// With `type` given or the area's own; empty when a bit or register of the
+// address was not read. The type must be one the area holds.
+std::optional<DecodedValue> decode(const AddressConversion &conversion, std::optional<DataType> type,
+                                   const ReadValues &values);
 
 } // namespace tarnovel::plc

@@ -12,10 +12,14 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -32,17 +36,28 @@ PlcTestServer::Memory plcMemory() {
     memory.i[3] = 1;  // I0.3
     memory.aiw[2] = 0x7FFF;
     memory.aiw[3] = 0x8000;
+    // VD112 REAL 100.0, VD116 REAL -12.5, VD120 DWORD 2^31 + 1, VD124 DINT -100000
+    const std::uint8_t typed[] = {0x42, 0xC8, 0x00, 0x00, 0xC1, 0x48, 0x00, 0x00,
+                                  0x80, 0x00, 0x00, 0x01, 0xFF, 0xFE, 0x79, 0x60};
+    std::copy(std::begin(typed), std::end(typed), memory.v.begin() + 112);
     return memory;
 }
 
-// Each row of the JSON output as "input: value [raw]", or "input: error".
+// A JSON row's value as "INT -2", or a VD without a type as "dint 1 real 1.4e-45".
+std::string shownValue(const nlohmann::json &row) {
+    if (row.contains("dint")) {
+        return "dint " + row["dint"].dump() + " real " + row["real"].dump();
+    }
+    return row["type"].get<std::string>() + " " + row["value"].dump();
+}
+
+// Each row of the JSON output as "input: type value [raw]", or "input: error".
 std::vector<std::string> rows(const std::string &json) {
     std::vector<std::string> shown;
     for (const auto &row : nlohmann::json::parse(json)) {
         shown.push_back(row["input"].get<std::string>() + ": " +
-                        (row["error"].is_null()
-                             ? row["value"].get<std::string>() + " [" + row["raw"].get<std::string>() + "]"
-                             : row["error"].get<std::string>()));
+                        (row["error"].is_null() ? shownValue(row) + " [" + row["raw"].get<std::string>() + "]"
+                                                : row["error"].get<std::string>()));
     }
     return shown;
 }
@@ -50,21 +65,21 @@ std::vector<std::string> rows(const std::string &json) {
 const std::vector<std::string> kAreas = {"V100.0", "V100.1", "V100.7", "VB101", "VW102",
                                          "VD104",  "VD108",  "40002",  "Q1.5",  "I0.3",
                                          "I0.4",   "AIW4",   "AIW6",   "IB0",   "QB1"};
-const std::vector<std::string> kDecoded = {"V100.0: 1 [0x81C8]",
-                                           "V100.1: 0 [0x81C8]",
-                                           "V100.7: 1 [0x81C8]",
-                                           "VB101: 200 [0x81C8]",
-                                           "VW102: INT -2, WORD 65534 [0xFFFE]",
-                                           "VD104: DINT 100000, REAL 1.4013e-40 [0x0001 0x86A0]",
-                                           "VD108: DINT 1069547520, REAL 1.5 [0x3FC0 0x0000]",
-                                           "40002: INT -2, WORD 65534 [0xFFFE]",
-                                           "Q1.5: 1 [0x1]",
-                                           "I0.3: 1 [0x1]",
-                                           "I0.4: 0 [0x0]",
-                                           "AIW4: INT 32767, WORD 32767 [0x7FFF]",
-                                           "AIW6: INT -32768, WORD 32768 [0x8000]",
-                                           "IB0: 8 [0x08]",
-                                           "QB1: 32 [0x20]"};
+const std::vector<std::string> kDecoded = {"V100.0: BOOL true [0x81C8]",
+                                           "V100.1: BOOL false [0x81C8]",
+                                           "V100.7: BOOL true [0x81C8]",
+                                           "VB101: BYTE 200 [0x81C8]",
+                                           "VW102: INT -2 [0xFFFE]",
+                                           "VD104: dint 100000 real 1.4013e-40 [0x0001 0x86A0]",
+                                           "VD108: dint 1069547520 real 1.5 [0x3FC0 0x0000]",
+                                           "40002: INT -2 [0xFFFE]",
+                                           "Q1.5: BOOL true [0x1]",
+                                           "I0.3: BOOL true [0x1]",
+                                           "I0.4: BOOL false [0x0]",
+                                           "AIW4: INT 32767 [0x7FFF]",
+                                           "AIW6: INT -32768 [0x8000]",
+                                           "IB0: BYTE 8 [0x08]",
+                                           "QB1: BYTE 32 [0x20]"};
 
 std::vector<std::string> readArgs(const std::vector<std::string> &link,
                                   const std::vector<std::string> &addresses) {
@@ -104,21 +119,99 @@ TEST(PlcRead, RequestsGroupUpToTheSlaveLibrarysLimit) {
     EXPECT_EQ(two.requests(3), 2);
 }
 
-TEST(PlcRead, PlanCoversEachBitOnceWithinTheLimits) {
-    using tarnovel::ModbusTable;
-    const auto at = [](ModbusTable table, std::int64_t offset, std::uint8_t count = 1) {
-        tarnovel::ModbusLocation location;
-        location.table = table;
-        location.offset = offset;
-        location.count = count;
-        return location;
-    };
-    const auto plan =
-        tarnovel::plc::planReads({at(ModbusTable::Coil, 1919), at(ModbusTable::Coil, 0),
-                                  at(ModbusTable::Coil, 1920), at(ModbusTable::HoldingRegister, 118, 2),
-                                  at(ModbusTable::HoldingRegister, 0), at(ModbusTable::HoldingRegister, -1)});
+struct PlanCase {
+    std::string name;
+    std::vector<tarnovel::ModbusLocation> locations;
+    bool tcp = false; // else RTU at 9600 baud, 8E1
+    std::vector<tarnovel::plc::ReadRequest> expected;
+};
+
+void PrintTo(const PlanCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+tarnovel::ModbusLocation at(tarnovel::ModbusTable table, std::int64_t offset, std::uint8_t count = 1) {
+    tarnovel::ModbusLocation location;
+    location.table = table;
+    location.offset = offset;
+    location.count = count;
+    return location;
+}
+
+// Registers first to last, one location each, and a VD after them.
+std::vector<tarnovel::ModbusLocation> wordsThenVd(std::int64_t last, std::int64_t vd) {
+    std::vector<tarnovel::ModbusLocation> locations;
+    for (std::int64_t offset = 0; offset <= last; ++offset) {
+        locations.push_back(at(tarnovel::ModbusTable::HoldingRegister, offset));
+    }
+    locations.push_back(at(tarnovel::ModbusTable::HoldingRegister, vd, 2));
+    return locations;
+}
+
+std::vector<tarnovel::ModbusLocation> everyEighthCoilAnd1920() {
+    std::vector<tarnovel::ModbusLocation> locations;
+    for (std::int64_t offset = 0; offset < 1920; offset += 8) {
+        locations.push_back(at(tarnovel::ModbusTable::Coil, offset));
+    }
+    locations.push_back(at(tarnovel::ModbusTable::Coil, 1919));
+    locations.push_back(at(tarnovel::ModbusTable::Coil, 1920));
+    return locations;
+}
+
+class ReadPlan : public testing::TestWithParam<PlanCase> {};
+
+// The planner bridges a gap only where one request costs less line time
+// than two, and never passes 120 registers or 1920 bits, nor splits a VD.
+TEST_P(ReadPlan, CostsLeastWithinTheLimits) {
+    const auto &c = GetParam();
+    tarnovel::plc::LinkSettings link;
+    if (c.tcp) {
+        link.target = tarnovel::plc::TcpTarget{"127.0.0.1"};
+    } else {
+        link.target = tarnovel::plc::RtuTarget{"/dev/null"};
+    }
+    EXPECT_EQ(tarnovel::plc::planReads(c.locations, tarnovel::plc::lineModel(link)), c.expected);
+}
+
+using tarnovel::ModbusTable;
+constexpr auto kHr = ModbusTable::HoldingRegister;
+constexpr auto kCoil = ModbusTable::Coil;
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, ReadPlan,
+    testing::Values(
+        PlanCase{"gap of 9 registers bridged", {at(kHr, 0), at(kHr, 10)}, false, {{kHr, 0, 11}}},
+        PlanCase{
+            "gap of 29 registers not bridged", {at(kHr, 30), at(kHr, 0)}, false, {{kHr, 0, 1}, {kHr, 30, 1}}},
+        PlanCase{
+            "gap of 117 registers bridged over TCP", {at(kHr, 0), at(kHr, 118, 2)}, true, {{kHr, 0, 120}}},
+        PlanCase{"VD at the 120th register stays whole",
+                 wordsThenVd(118, 119),
+                 false,
+                 {{kHr, 0, 119}, {kHr, 119, 2}}},
+        PlanCase{"VD ending on the 120th register", wordsThenVd(117, 118), false, {{kHr, 0, 120}}},
+        PlanCase{"coils up to 1920 and the 1921st",
+                 everyEighthCoilAnd1920(),
+                 false,
+                 {{kCoil, 0, 1920}, {kCoil, 1920, 1}}},
+        PlanCase{"below the start and past the range left out",
+                 {at(kHr, -1), at(kHr, 65535, 2), at(kHr, 5)},
+                 false,
+                 {{kHr, 5, 1}}}),
+    [](const auto &info) {
+        std::string name;
+        for (const char c : info.param.name) {
+            name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+        }
+        return name;
+    });
+
+// The lower bound: each request takes everything within the limit.
+TEST(PlcRead, FewestRequestsFillEachToTheLimit) {
+    const auto plan = tarnovel::plc::planFewestRequests(
+        {at(kCoil, 1919), at(kCoil, 0), at(kCoil, 1920), at(kHr, 118, 2), at(kHr, 0), at(kHr, -1)});
     const std::vector<tarnovel::plc::ReadRequest> expected = {
-        {ModbusTable::Coil, 0, 1920}, {ModbusTable::Coil, 1920, 1}, {ModbusTable::HoldingRegister, 0, 120}};
+        {kCoil, 0, 1920}, {kCoil, 1920, 1}, {kHr, 0, 120}};
     EXPECT_EQ(plan, expected);
 }
 
@@ -128,7 +221,7 @@ TEST(PlcRead, ExceptionRepliesNameTheLikelyCause) {
     EXPECT_EQ(run.status, 1);
     const auto shown = rows(run.out);
     ASSERT_EQ(shown.size(), 3U);
-    EXPECT_EQ(shown[0], "VW102: INT -2, WORD 65534 [0xFFFE]"); // what could be read is still printed
+    EXPECT_EQ(shown[0], "VW102: INT -2 [0xFFFE]"); // what could be read is still printed
     EXPECT_EQ(shown[1], "VW2100: exception 02 (illegal data address): likely beyond MaxHold, or the start "
                         "address (HoldStart) differs from --start");
     EXPECT_EQ(shown[2], "Q40.0: exception 02 (illegal data address): likely beyond MaxIQ");
@@ -237,25 +330,24 @@ TEST_P(PlcReadEdge, EveryReadableAddressIsRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, PlcReadEdge,
-    testing::Values(EdgeCase{"VW100 VW2098 VW2100",
-                             {"VW100", "VW2098", "VW2100"},
-                             {"VW100: INT -32312, WORD 33224 [0x81C8]", "VW2098: INT 0, WORD 0 [0x0000]",
-                              "VW2100: " + kPastMaxHold}},
-                    EdgeCase{"Q31.7 Q32.0",
-                             {"Q31.7", "Q32.0"},
-                             {"Q31.7: 0 [0x0]",
-                              "Q32.0: exception 02 (illegal data address): likely beyond MaxIQ"}},
-                    EdgeCase{"AIW110 AIW112",
-                             {"AIW110", "AIW112"},
-                             {"AIW110: INT 0, WORD 0 [0x0000]",
-                              "AIW112: exception 02 (illegal data address): likely beyond MaxAI"}},
-                    // The VD's two registers would have fallen into two requests.
-                    EdgeCase{"VW1860 VD2098",
-                             {"VW1860", "VD2098"},
-                             {"VW1860: INT 0, WORD 0 [0x0000]", "VD2098: " + kPastMaxHold}},
-                    EdgeCase{"address of 4097 bytes",
-                             {"VW" + std::string(4094, '0') + "1"},
-                             {"VW" + std::string(62, '0') + ": longer than 4096 bytes"}}),
+    testing::Values(
+        EdgeCase{"VW100 VW2098 VW2100",
+                 {"VW100", "VW2098", "VW2100"},
+                 {"VW100: INT -32312 [0x81C8]", "VW2098: INT 0 [0x0000]", "VW2100: " + kPastMaxHold}},
+        EdgeCase{
+            "Q31.7 Q32.0",
+            {"Q31.7", "Q32.0"},
+            {"Q31.7: BOOL false [0x0]", "Q32.0: exception 02 (illegal data address): likely beyond MaxIQ"}},
+        EdgeCase{
+            "AIW110 AIW112",
+            {"AIW110", "AIW112"},
+            {"AIW110: INT 0 [0x0000]", "AIW112: exception 02 (illegal data address): likely beyond MaxAI"}},
+        // The VD's two registers would have fallen into two requests.
+        EdgeCase{
+            "VW1860 VD2098", {"VW1860", "VD2098"}, {"VW1860: INT 0 [0x0000]", "VD2098: " + kPastMaxHold}},
+        EdgeCase{"address of 4097 bytes",
+                 {"VW" + std::string(4094, '0') + "1"},
+                 {"VW" + std::string(62, '0') + ": longer than 4096 bytes"}}),
     [](const auto &info) {
         std::string name;
         for (const char c : info.param.name) {
@@ -274,7 +366,7 @@ TEST(PlcRead, ALinkRecoversFromNoiseAndNamesAnUnresolvedHost) {
     const auto shown = rows(run.out);
     ASSERT_EQ(shown.size(), 2U);
     EXPECT_EQ(shown[0], "VW100: a reply to another request: transaction id 57005, where 1 was sent");
-    EXPECT_EQ(shown[1], "VW400: INT 0, WORD 0 [0x0000]");
+    EXPECT_EQ(shown[1], "VW400: INT 0 [0x0000]");
 
     const auto unresolved = runCli(readArgs({"--tcp", "plc..invalid"}, {"VW100"}));
     EXPECT_EQ(rows(unresolved.out),
@@ -345,6 +437,197 @@ TEST(PlcRead, MissingSerialDeviceAndUsageErrors) {
     EXPECT_EQ(runCli({"read", "--tcp", "127.0.0.1:99999", "VW100"}).status, 2);      // no such port
     const auto help = runCli({"read", "--help"});
     EXPECT_NE(help.out.find("Read-only: it sends only the function codes 01 to 04"), std::string::npos);
+}
+
+// A type decides how the bits read: one value, a number in JSON, plain
+// decimal in CSV, over TCP and RTU alike.
+class PlcReadTyped : public testing::TestWithParam<bool> {};
+
+TEST_P(PlcReadTyped, EachTypeDecodes) {
+    PlcTestServer server(plcMemory(), Behaviour::Plc);
+    const std::vector<std::string> link =
+        GetParam() ? std::vector<std::string>{"--rtu", server.startRtu(), "--timeout", "2000"}
+                   : std::vector<std::string>{"--tcp", server.startTcp()};
+    const std::vector<std::string> addresses = {"VD112:REAL", "40009:Float", "VD120:DWORD", "VD124:DINT",
+                                                "VB101:BYTE", "V100.0:BOOL", "VW102:WORD",  "VW102",
+                                                "VD112",      "V100.0:REAL"};
+    const auto json = runCli(readArgs(link, addresses));
+    EXPECT_EQ(json.status, 1) << json.err;
+    const std::vector<std::string> expected = {"VD112:REAL: REAL 100.0 [0x42C8 0x0000]",
+                                               "40009:Float: REAL -12.5 [0xC148 0x0000]",
+                                               "VD120:DWORD: DWORD 2147483649 [0x8000 0x0001]",
+                                               "VD124:DINT: DINT -100000 [0xFFFE 0x7960]",
+                                               "VB101:BYTE: BYTE 200 [0x81C8]",
+                                               "V100.0:BOOL: BOOL true [0x81C8]",
+                                               "VW102:WORD: WORD 65534 [0xFFFE]",
+                                               "VW102: INT -2 [0xFFFE]",
+                                               "VD112: dint 1120403456 real 100.0 [0x42C8 0x0000]",
+                                               "V100.0:REAL: the type does not fit the address: bits are "
+                                               "BOOL; IB, QB and VB BYTE; VW and AIW INT or "
+                                               "WORD; VD DWORD, DINT or REAL; a holding register's reference "
+                                               "with a 32-bit type is the VD at its byte"};
+    EXPECT_EQ(rows(json.out), expected);
+
+    std::vector<std::string> csvArgs = {"read",      "--format",        "csv", "--start", "VB100",
+                                        "--columns", "input,type,value"};
+    csvArgs.insert(csvArgs.end(), link.begin(), link.end());
+    csvArgs.insert(csvArgs.end(), {"VD112:REAL", "VD116", "VD116:real", "VD124:DINT"});
+    const auto csv = runCli(csvArgs);
+    EXPECT_EQ(csv.out, "input,type,value\nVD112:REAL,REAL,100\nVD116,,\"DINT -1052246016, REAL -12.5\"\n"
+                       "VD116:real,REAL,-12.5\nVD124:DINT,DINT,-100000\n")
+        << csv.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, PlcReadTyped, testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "rtu" : "tcp"; });
+
+// A tag table comes back byte for byte with the read columns appended in
+// its delimiter; blank rows stay, a row without an address gets empty cells.
+TEST(PlcReadTable, KeepsEveryRecord) {
+    PlcTestServer server(plcMemory(), Behaviour::Plc);
+    const std::string table =
+        "Name;Address;Type\r\nTemp;VD112;Float\r\n\r\nPump;VW102;\r\nNone;;\r\nLast;QB1;";
+    const auto run = runCli({"read", "--tcp", server.startTcp(), "--start", "VB100", "--csv",
+                             cli_runner::scratchFile("read_table.csv", table), "--column", "address",
+                             "--type-column", "Type", "--columns", "plc,type,value"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Name;Address;Type;plc;type;value\r\nTemp;VD112;Float;VD112;REAL;100\r\n\r\n"
+                       "Pump;VW102;;VW102;INT;-2\r\nNone;;;;;\r\nLast;QB1;;QB1;BYTE;32\r\n");
+    EXPECT_EQ(server.requests(3), 1) << "the table's V addresses in one request";
+
+    PlcTestServer second(plcMemory(), Behaviour::Plc);
+    const auto lines = runCli({"read", "--tcp", second.startTcp(), "--start", "VB100", "--format", "jsonl",
+                               "--columns", "input,value"},
+                              "VW102\n\nQ1.5\n");
+    EXPECT_EQ(lines.out, "{\"input\":\"VW102\",\"value\":-2}\n{\"input\":\"Q1.5\",\"value\":true}\n")
+        << lines.err;
+}
+
+// A tarnovel-cli started in the background, its output into files.
+struct Background {
+    pid_t pid = -1;
+    std::string outPath;
+    std::string errPath;
+};
+
+Background startCli(const std::vector<std::string> &args, const std::string &name) {
+    Background run{-1, cli_runner::scratchPath(name + ".out"), cli_runner::scratchPath(name + ".err")};
+    run.pid = fork();
+    if (run.pid == 0) {
+        dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+        dup2(open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+        dup2(open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+        const std::string program = cli_runner::cliPath();
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
+        for (const auto &arg : args) {
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return run;
+}
+
+// Waits at most `limit` for it to end, then kills it; gives its exit status.
+int waitFor(const Background &run, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(run.pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(run.pid, SIGKILL);
+            waitpid(run.pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<std::vector<std::string>> csvRows(const std::string &text) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto end = text.find('\n', at);
+        std::vector<std::string> cells;
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        for (std::size_t from = 0;;) {
+            const auto comma = line.find(',', from);
+            cells.push_back(line.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+            if (comma == std::string::npos) {
+                break;
+            }
+            from = comma + 1;
+        }
+        rows.push_back(cells);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return rows;
+}
+
+// Three rounds: every address three times, each with a later time.
+TEST(PlcReadPoll, ThreeRoundsGiveThreeTimes) {
+    PlcTestServer server(plcMemory(), Behaviour::Plc);
+    const auto run =
+        runCli({"read", "--tcp", server.startTcp(), "--start", "VB100", "--format", "csv", "--columns",
+                "time,input,value", "--interval", "0.1", "--repeat", "3", "VW102", "Q1.5"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 7U) << run.out;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "input", "value"}));
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][1], i % 2 == 1 ? "VW102" : "Q1.5");
+        EXPECT_EQ(rows[i][2], i % 2 == 1 ? "-2" : "1");
+        EXPECT_EQ(rows[i][0].size(), 29U) << rows[i][0]; // 2026-12-13T10:58:01.123+01:00
+        if (i > 2) {
+            EXPECT_LT(rows[i - 2][0], rows[i][0]);
+        }
+    }
+}
+
+// Ctrl+C while polling: the rows written are whole, the exit status says
+// none failed. Signals reach only a program of this system, not one under Wine.
+TEST(PlcPoll, InterruptLeavesWholeRows) {
+    if (std::getenv("TARNOVEL_CLI_UNDER_TEST") != nullptr) {
+        GTEST_SKIP();
+    }
+    PlcTestServer server(plcMemory(), Behaviour::Plc);
+    const auto run = startCli({"read", "--tcp", server.startTcp(), "--format", "csv", "--interval", "0.1",
+                               "VW102", "VD112:REAL", "I0.3"},
+                              "interrupt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    kill(run.pid, SIGINT);
+    EXPECT_EQ(waitFor(run, std::chrono::seconds(5)), 0);
+    const auto rows = csvRows(cli_runner::readFile(run.outPath));
+    ASSERT_GE(rows.size(), 4U);
+    for (const auto &row : rows) {
+        EXPECT_EQ(row.size(), rows[0].size());
+    }
+    EXPECT_EQ(cli_runner::readFile(run.outPath).back(), '\n');
+}
+
+// The slave goes away between rounds and comes back: rows fail while it is
+// away, and values come again once it is back.
+TEST(PlcPoll, SlaveAwayAndBack) {
+    PlcTestServer server(plcMemory(), Behaviour::Plc);
+    const auto run =
+        startCli({"read", "--tcp", server.startTcp(), "--start", "VB100", "--format", "csv", "--columns",
+                  "input,value,error", "--interval", "0.3", "--repeat", "8", "--timeout", "200", "VW102"},
+                 "away");
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    server.setAway(true); // for about three rounds
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    server.setAway(false);
+    EXPECT_EQ(waitFor(run, std::chrono::seconds(10)), 1);
+    const auto rows = csvRows(cli_runner::readFile(run.outPath));
+    ASSERT_EQ(rows.size(), 9U) << cli_runner::readFile(run.outPath);
+    std::string shown; // one letter a round: v for a value, f for a failure
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        shown += rows[i][1] == "-2" ? 'v' : 'f';
+    }
+    EXPECT_EQ(shown.front(), 'v') << shown;
+    EXPECT_EQ(shown.back(), 'v') << shown;
+    EXPECT_NE(shown.find('f'), std::string::npos) << shown;
 }
 
 } // namespace

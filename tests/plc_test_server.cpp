@@ -107,7 +107,8 @@ void PlcTestServer::serveTcp(int listener) {
             continue;
         }
         const int connection = accept(listener, nullptr, nullptr);
-        if (connection < 0) {
+        if (connection < 0 || m_away) {
+            close(connection);
             continue;
         }
         modbus_t *context = modbus_new_tcp("127.0.0.1", 0);
@@ -153,6 +154,9 @@ void PlcTestServer::serve(void *opaque, int socket) {
     const auto until = std::chrono::steady_clock::now() + kLongestSession;
     std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
     for (int served = 0; served < kMostRequests && !m_stop && std::chrono::steady_clock::now() < until;) {
+        if (m_away) {
+            break;
+        }
         const int length = modbus_receive(context, query);
         if (length == -1 && errno == ETIMEDOUT) {
             continue; // nothing yet: look at m_stop and the clock again

@@ -59,6 +59,10 @@ class PlcTestServer {
     // Opens a pseudo-terminal pair; gives the device the master opens.
     std::string startRtu();
 
+    // A slave that is away drops its connection and closes each new one at
+    // once, as a PLC being restarted behind its port; then it comes back.
+    void setAway(bool away) { m_away = away; }
+
     // Requests received, by function code 1 to 4, and all others.
     int requests(int functionCode) const { return m_requests[static_cast<std::size_t>(functionCode)].load(); }
     int otherRequests() const { return m_requests[0].load(); }
@@ -75,6 +79,7 @@ class PlcTestServer {
     Behaviour m_behaviour;
     std::array<std::atomic<int>, 5> m_requests{};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_away{false};
     std::thread m_thread;
     int m_slave = -1;         // the pty's slave side, kept open while serving
     bool m_noiseSent = false; // by the serving thread only
