@@ -116,12 +116,6 @@ void convertLines(const ConvertOptions &options, LineReader &reader, Output &out
     }
 }
 
-#ifdef _WIN32
-constexpr const char *kEndOfInput = "Ctrl+Z then Enter";
-#else
-constexpr const char *kEndOfInput = "Ctrl+D";
-#endif
-
 } // namespace
 
 int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std::FILE *err) {

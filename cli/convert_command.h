@@ -31,6 +31,13 @@ inline constexpr int kIoFailure = 3; // the input could not be read or the outpu
 Result<AddressConversion> convertInput(std::string_view input, std::optional<DataType> type,
                                        const ModbusSettings &settings);
 
+// What ends typed input at a terminal.
+#ifdef _WIN32
+inline constexpr const char *kEndOfInput = "Ctrl+Z then Enter";
+#else
+inline constexpr const char *kEndOfInput = "Ctrl+D";
+#endif
+
 // Reports an input or output failure with the system's reason; gives kIoFailure.
 int ioFailure(std::FILE *err, const char *what, int error);
 

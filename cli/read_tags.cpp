@@ -4,6 +4,7 @@
 
 #include "cli/convert_command.h"
 #include "cli/line_reader.h"
+#include "cli/native_io.h"
 #include "cli/printable.h"
 #include "cli/table_columns.h"
 #include "cli/tag_table_reader.h"
@@ -176,7 +177,13 @@ std::variant<ReadTags, int> readTableTags(std::FILE *table, const TagTableOption
 
 std::variant<ReadTags, int> readLineTags(std::FILE *in, std::optional<DataType> type,
                                          const ModbusSettings &settings, std::FILE *err) {
-    LineReader reader(in);
+    if (isTerminal(in)) {
+        std::fprintf(err,
+                     "tarnovel-cli: type one address a line and end with %s to read them; or give the "
+                     "addresses as arguments (read --help)\n",
+                     kEndOfInput);
+    }
+    LineReader reader(in, isTerminal(in));
     if (!reader.start()) {
         std::fprintf(err, "tarnovel-cli: the input is UTF-16 (it starts with a UTF-16 byte order mark); "
                           "save it as UTF-8\n");

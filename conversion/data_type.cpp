@@ -113,7 +113,12 @@ TypedText splitTypeSuffix(std::string_view text) {
     if (colon == std::string_view::npos) {
         return {text, std::nullopt};
     }
-    const auto type = parseDataType(text.substr(colon + 1));
+    // A type name starts with a letter; "coil:13" and "40051:8" are addresses whole.
+    const std::string_view after = trimBlanks(text.substr(colon + 1));
+    if (after.empty() || !((after.front() | 0x20) >= 'a' && (after.front() | 0x20) <= 'z')) {
+        return {text, std::nullopt};
+    }
+    const auto type = parseDataType(after);
     if (!type) {
         return {text, std::nullopt};
     }
@@ -122,9 +127,12 @@ TypedText splitTypeSuffix(std::string_view text) {
 
 Result<AddressConversion> convertTyped(std::string_view text, std::optional<DataType> type,
                                        const ModbusSettings &settings) {
+    if (!type) {
+        return convertAddress(text, settings); // most inputs: built in place
+    }
     auto converted = convertAddress(text, settings);
     const auto *conversion = std::get_if<AddressConversion>(&converted);
-    if (!type || conversion == nullptr) {
+    if (conversion == nullptr) {
         return converted;
     }
     PlcAddress plc = conversion->plc;

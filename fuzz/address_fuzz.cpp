@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes through the address and reference parsers: nothing may
 // crash, and every text they accept must come back from its canonical form.
+// With a type, what converts holds that type and starts where the address does.
 #include "conversion/address_model.h"
+#include "conversion/data_type.h"
 #include "fuzz/require.h"
 
 #include <cstdint>
@@ -48,6 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(std::get_if<AddressConversion>(&again) &&
                     std::get<AddressConversion>(again).location == converted->location,
                 "the converted PLC address has the same location", input);
+    }
+
+    const auto typed = splitTypeSuffix(text);
+    const auto withType = convertTyped(typed.address, typed.type, settings);
+    if (const auto *converted = std::get_if<AddressConversion>(&withType)) {
+        require(!typed.type || holds(converted->plc.area, *typed.type), "the area holds the type", input);
+        const auto untyped = convertAddress(typed.address, settings);
+        require(std::get_if<AddressConversion>(&untyped) &&
+                    std::get<AddressConversion>(untyped).location.offset == converted->location.offset,
+                "a type keeps the address's first register or bit", input);
+        require(converted->location.offset + converted->location.count - 1 <= kLastProtocolAddress,
+                "a typed span stays within Modbus", input);
     }
     return 0;
 }
