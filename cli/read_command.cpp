@@ -337,13 +337,18 @@ bool fillRow(const ReadTag &tag, const ReadOutcome &read, std::chrono::system_cl
     return true;
 }
 
-// Rows for every tag of one round, until a stop is requested; gives how many failed.
-std::size_t writeRound(const ReadTags &tags, const ReadOutcome &read,
-                       std::chrono::system_clock::time_point roundStart, const ModbusSettings &settings,
-                       ReadWriter &writer, std::size_t &written) {
+struct RoundTally {
+    std::size_t rows = 0; // rows of addresses written
+    std::size_t failed = 0;
+};
+
+// Rows for every tag of one round, until a stop is requested.
+RoundTally writeRound(const ReadTags &tags, const ReadOutcome &read,
+                      std::chrono::system_clock::time_point roundStart, const ModbusSettings &settings,
+                      ReadWriter &writer) {
     RowCells cells;
     ReadCells readCells;
-    std::size_t failed = 0;
+    RoundTally tally;
     for (const ReadTag &tag : tags.tags) {
         if (stopRequested()) {
             break;
@@ -354,9 +359,9 @@ std::size_t writeRound(const ReadTags &tags, const ReadOutcome &read,
             writer.record(tag.raw, tag.ending, tag.kind == ReadTag::Kind::Empty ? &none : nullptr, {});
             continue;
         }
-        ++written;
+        ++tally.rows;
         const bool ok = fillRow(tag, read, roundStart, settings, cells, readCells);
-        failed += ok ? 0 : 1;
+        tally.failed += ok ? 0 : 1;
         if (tags.table) {
             writer.record(tag.raw, tag.ending, &cells, readCells);
         } else {
@@ -364,7 +369,7 @@ std::size_t writeRound(const ReadTags &tags, const ReadOutcome &read,
         }
     }
     writer.endRound();
-    return failed;
+    return tally;
 }
 
 std::vector<ModbusLocation> locationsOf(const ReadTags &tags) {
@@ -434,7 +439,9 @@ int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE
         if (read.stopped) {
             break;
         }
-        failed += writeRound(tags, read, roundStart, options.settings, writer, rows);
+        const RoundTally tally = writeRound(tags, read, roundStart, options.settings, writer);
+        rows += tally.rows;
+        failed += tally.failed;
         if (!polling || stopRequested() || (options.repeat && round + 1 >= *options.repeat)) {
             break;
         }

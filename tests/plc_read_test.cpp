@@ -443,11 +443,15 @@ TEST(PlcRead, MissingSerialDeviceAndUsageErrors) {
 // decimal in CSV, over TCP and RTU alike.
 class PlcReadTyped : public testing::TestWithParam<bool> {};
 
+// A slave of its own for each run: its serial line serves one master session.
+std::vector<std::string> linkTo(PlcTestServer &server, bool rtu) {
+    return rtu ? std::vector<std::string>{"--rtu", server.startRtu(), "--timeout", "2000"}
+               : std::vector<std::string>{"--tcp", server.startTcp()};
+}
+
 TEST_P(PlcReadTyped, EachTypeDecodes) {
     PlcTestServer server(plcMemory(), Behaviour::Plc);
-    const std::vector<std::string> link =
-        GetParam() ? std::vector<std::string>{"--rtu", server.startRtu(), "--timeout", "2000"}
-                   : std::vector<std::string>{"--tcp", server.startTcp()};
+    const std::vector<std::string> link = linkTo(server, GetParam());
     const std::vector<std::string> addresses = {"VD112:REAL", "40009:Float", "VD120:DWORD", "VD124:DINT",
                                                 "VB101:BYTE", "V100.0:BOOL", "VW102:WORD",  "VW102",
                                                 "VD112",      "V100.0:REAL"};
@@ -470,7 +474,9 @@ TEST_P(PlcReadTyped, EachTypeDecodes) {
 
     std::vector<std::string> csvArgs = {"read",      "--format",        "csv", "--start", "VB100",
                                         "--columns", "input,type,value"};
-    csvArgs.insert(csvArgs.end(), link.begin(), link.end());
+    PlcTestServer second(plcMemory(), Behaviour::Plc);
+    const std::vector<std::string> secondLink = linkTo(second, GetParam());
+    csvArgs.insert(csvArgs.end(), secondLink.begin(), secondLink.end());
     csvArgs.insert(csvArgs.end(), {"VD112:REAL", "VD116", "VD116:real", "VD124:DINT"});
     const auto csv = runCli(csvArgs);
     EXPECT_EQ(csv.out, "input,type,value\nVD112:REAL,REAL,100\nVD116,,\"DINT -1052246016, REAL -12.5\"\n"
