@@ -27,6 +27,12 @@ class ScratchCells {
         std::memcpy(m_end, text.data(), text.size());
         m_end += text.size();
     }
+    // A name in a fixed array, copied whole in one move and then cut: no
+    // call to memcpy for a few bytes.
+    template <typename Name> void putName(const Name &name) {
+        std::memcpy(m_end, name.chars.data(), name.chars.size());
+        m_end += name.size;
+    }
     void putNumber(std::int64_t value) { m_end = std::to_chars(m_end, m_end + 24, value).ptr; }
     void putTwoDigits(unsigned value) {
         *m_end++ = static_cast<char>('0' + value / 10);
@@ -136,16 +142,27 @@ void RowCells::setInput(std::string_view input) {
 void RowCells::writeLocation(const AddressConversion &conversion) {
     const auto &location = conversion.location;
     ScratchCells out(m_scratch.data(), m_cells);
-    out.put(plcName(conversion.plc).view());
+    out.putName(plcName(conversion.plc));
     out.end(kPlc);
     out.put(tableText(location.table));
     out.end(kTable);
-    if (const auto r5 = reference5(location)) {
-        out.put(referenceName(*r5, 5, location.bit).view());
+    const auto r5 = reference5(location);
+    ReferenceName five{};
+    if (r5) {
+        five = referenceName(*r5, 5, location.bit);
+        out.putName(five);
     }
     out.end(kReference);
-    if (const auto r6 = reference6(location)) {
-        out.put(referenceName(*r6, 6).view());
+    if (r5) {
+        // Below x9999 the 6-digit reference is the 5-digit one with a 0 after its table digit.
+        ReferenceName six{};
+        six.chars[0] = five.chars[0];
+        six.chars[1] = '0';
+        std::memcpy(six.chars.data() + 2, five.chars.data() + 1, 4);
+        six.size = 6;
+        out.putName(six);
+    } else if (const auto r6 = reference6(location)) {
+        out.putName(referenceName(*r6, 6));
     }
     out.end(kReference6);
     out.putNumber(location.offset);

@@ -515,13 +515,25 @@ ModbusLocation placeWithWarnings(const PlcAddress &address, const ModbusSettings
     return location;
 }
 
-Result<ModbusLocation> locate(const PlcAddress &address, const ModbusSettings &settings) {
+namespace {
+
+// Why an address has no place of its own in the registers, before the arithmetic.
+std::optional<Failure> unplaceable(const PlcAddress &address, const ModbusSettings &settings) {
     if (address.area == PlcArea::AIW && address.byte % 2 != 0) {
         return Failure::OddAnalogInput;
     }
     if ((address.area == PlcArea::VW || address.area == PlcArea::VD) &&
         !isHighByte(address.byte, settings.start)) {
         return Failure::WordStraddles;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<ModbusLocation> locate(const PlcAddress &address, const ModbusSettings &settings) {
+    if (const auto failure = unplaceable(address, settings)) {
+        return *failure;
     }
     const ModbusLocation location = placeWithWarnings(address, settings);
     if (has(location.warnings, Warning::BeyondProtocolRange)) {
@@ -558,31 +570,47 @@ Result<PlcAddress> plcAddressOf(const ModbusReference &reference, const ModbusSe
                       static_cast<std::uint8_t>(*reference.bit - (high ? 8 : 0))};
 }
 
-Result<AddressConversion> convertAddress(std::string_view text, const ModbusSettings &settings) {
-    const AddressText typed = splitLetters(text);
-    if (typed.text.empty()) {
-        return Failure::EmptyText;
-    }
-    // A reference starts with a digit or a table's name, a PLC address with its area.
-    Result<PlcAddress> plc = Failure::EmptyText;
+namespace {
+
+// The PLC address a text names, either way round: a reference starts with a
+// digit or a table's name, a PLC address with its area.
+Result<PlcAddress> plcAddressIn(const AddressText &typed, const ModbusSettings &settings) {
     if (typed.letters.empty() || tableNamed(typed.letters)) {
         const auto reference = parseRef(typed);
         if (const auto *failure = failureOf(reference)) {
             return *failure;
         }
-        plc = plcAddressOf(std::get<ModbusReference>(reference), settings);
-    } else {
-        plc = parsePlc(typed);
+        return plcAddressOf(std::get<ModbusReference>(reference), settings);
     }
-    if (const auto *failure = failureOf(plc)) {
+    return parsePlc(typed);
+}
+
+} // namespace
+
+// Every address of a long stream comes through here. The result is made
+// where it is kept: a variant copied just after it was written stalls on
+// the stores it has to wait for.
+Result<AddressConversion> convertAddress(std::string_view text, const ModbusSettings &settings) {
+    const AddressText typed = splitLetters(text);
+    if (typed.text.empty()) {
+        return Failure::EmptyText;
+    }
+    const Result<PlcAddress> plc = plcAddressIn(typed, settings);
+    const auto *address = std::get_if<PlcAddress>(&plc);
+    if (address == nullptr) {
+        return std::get<Failure>(plc);
+    }
+    if (const auto failure = unplaceable(*address, settings)) {
         return *failure;
     }
-    const auto &address = std::get<PlcAddress>(plc);
-    const auto location = locate(address, settings);
-    if (const auto *failure = failureOf(location)) {
-        return *failure;
+    Result<AddressConversion> result(std::in_place_type<AddressConversion>);
+    auto &conversion = std::get<AddressConversion>(result);
+    conversion.plc = *address;
+    conversion.location = placeWithWarnings(*address, settings);
+    if (has(conversion.location.warnings, Warning::BeyondProtocolRange)) {
+        return Failure::BeyondProtocolRange;
     }
-    return AddressConversion{address, std::get<ModbusLocation>(location)};
+    return result;
 }
 
 Result<PlcAddress> advance(const PlcAddress &address, std::uint32_t steps) {
@@ -660,52 +688,6 @@ FamilyLimits familyLimits(CpuFamily family) {
         return {15, 62, 65535};
     }
     return {31, 110, 65534};
-}
-
-int tableDigit(ModbusTable table) {
-    switch (table) {
-    case ModbusTable::Coil:
-        return 0;
-    case ModbusTable::DiscreteInput:
-        return 1;
-    case ModbusTable::InputRegister:
-        return 3;
-    case ModbusTable::HoldingRegister:
-        return 4;
-    }
-    return 0;
-}
-
-std::int64_t referenceNumber(const ModbusLocation &location) {
-    return 10000LL * tableDigit(location.table) + location.offset + 1;
-}
-
-std::optional<std::uint32_t> reference5(const ModbusLocation &location) {
-    if (location.offset < 0 || location.offset >= 9999) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(referenceNumber(location));
-}
-
-std::optional<std::uint32_t> reference6(const ModbusLocation &location) {
-    if (location.offset < 0 || location.offset > kLastProtocolAddress) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(100000LL * tableDigit(location.table) + location.offset + 1);
-}
-
-FunctionCodes functionCodes(ModbusTable table) {
-    switch (table) {
-    case ModbusTable::Coil:
-        return {1, {5, 15}};
-    case ModbusTable::DiscreteInput:
-        return {2, {0, 0}};
-    case ModbusTable::InputRegister:
-        return {4, {0, 0}};
-    case ModbusTable::HoldingRegister:
-        return {3, {6, 16}};
-    }
-    return {};
 }
 
 } // namespace tarnovel

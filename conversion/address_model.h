@@ -181,21 +181,59 @@ struct FamilyLimits {
 };
 FamilyLimits familyLimits(CpuFamily family);
 
+// Inline, as a long stream asks for them on every row.
+
 // 0 for coils, 1, 3 and 4 for the other tables.
-int tableDigit(ModbusTable table);
+inline int tableDigit(ModbusTable table) {
+    switch (table) {
+    case ModbusTable::Coil:
+        return 0;
+    case ModbusTable::DiscreteInput:
+        return 1;
+    case ModbusTable::InputRegister:
+        return 3;
+    case ModbusTable::HoldingRegister:
+        break;
+    }
+    return 4;
+}
 
 // The reference as the windows count it: 10000 × table digit + offset + 1,
 // which runs past five digits and below x0001 where the windows do.
-std::int64_t referenceNumber(const ModbusLocation &location);
+inline std::int64_t referenceNumber(const ModbusLocation &location) {
+    return 10000LL * tableDigit(location.table) + location.offset + 1;
+}
 
 // The 5-digit (x0001–x9999) and 6-digit (x00001–x65536) references, where they exist.
-std::optional<std::uint32_t> reference5(const ModbusLocation &location);
-std::optional<std::uint32_t> reference6(const ModbusLocation &location);
+inline std::optional<std::uint32_t> reference5(const ModbusLocation &location) {
+    if (location.offset < 0 || location.offset >= 9999) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(referenceNumber(location));
+}
+inline std::optional<std::uint32_t> reference6(const ModbusLocation &location) {
+    if (location.offset < 0 || location.offset > kLastProtocolAddress) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(100000LL * tableDigit(location.table) + location.offset + 1);
+}
 
 struct FunctionCodes {
     std::uint8_t read = 0;
     std::array<std::uint8_t, 2> write{}; // single, then multiple; zero where the table is read-only
 };
-FunctionCodes functionCodes(ModbusTable table);
+inline FunctionCodes functionCodes(ModbusTable table) {
+    switch (table) {
+    case ModbusTable::Coil:
+        return {1, {5, 15}};
+    case ModbusTable::DiscreteInput:
+        return {2, {0, 0}};
+    case ModbusTable::InputRegister:
+        return {4, {0, 0}};
+    case ModbusTable::HoldingRegister:
+        break;
+    }
+    return {3, {6, 16}};
+}
 
 } // namespace tarnovel
