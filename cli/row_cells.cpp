@@ -64,7 +64,8 @@ class ScratchCells {
 
 void RowCells::clear() {
     m_cells.fill({});
-    m_middle = kEmptyMiddle;
+    std::copy(kEmptyMiddle.begin(), kEmptyMiddle.end(), m_scratch.begin());
+    m_middle = std::string_view(m_scratch.data(), kEmptyMiddle.size());
     m_input.clear();
     m_error.clear();
 }

@@ -49,6 +49,10 @@ class RowCells {
     // The cells from plc to write_fc, joined by commas: none of them ever
     // needs quoting.
     std::string_view csvMiddle() const { return m_middle; }
+    // The same cells at the start of a block of kScratchSize bytes, for a
+    // writer that copies the block whole rather than call memcpy for them.
+    static constexpr std::size_t kScratchSize = 128;
+    const char *csvMiddleBlock() const { return m_scratch.data(); }
 
   private:
     void clear();
@@ -57,7 +61,7 @@ class RowCells {
     std::string_view warningText(const AddressConversion &conversion, const ModbusSettings &settings);
 
     std::array<std::string_view, kColumns.size()> m_cells{};
-    std::array<char, 128> m_scratch{}; // the short cells, one after another
+    std::array<char, kScratchSize> m_scratch{}; // the short cells, one after another
     std::string_view m_middle;
     std::string m_input;
     std::array<std::optional<std::string>, 4 * (1U << kWarningCount)> m_warningTexts;

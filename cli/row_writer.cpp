@@ -78,11 +78,12 @@ class CsvWriter final : public RowWriter {
         const std::string_view middle = cells.csvMiddle();
         const std::string_view warning = cells[kWarning];
         const std::string_view error = cells[kError];
-        const std::size_t most = 2 * (input.size() + warning.size() + error.size()) + middle.size() + 16;
+        const std::size_t most =
+            2 * (input.size() + warning.size() + error.size()) + RowCells::kScratchSize + 16;
         if (most <= Output::kSize) {
             char *out = putCsvCell(m_out.room(most), input);
             *out++ = ',';
-            std::memcpy(out, middle.data(), middle.size());
+            std::memcpy(out, cells.csvMiddleBlock(), RowCells::kScratchSize);
             out += middle.size();
             *out++ = ',';
             out = putCsvCell(out, warning);
