@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/row_writer.h"
-#include "cli/tag_table_run.h"
+#include "cli/table_columns.h"
 #include "conversion/address_model.h"
 #include "plc_link/modbus_link.h"
 

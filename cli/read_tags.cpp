@@ -6,7 +6,6 @@
 #include "cli/line_reader.h"
 #include "cli/native_io.h"
 #include "cli/printable.h"
-#include "cli/table_columns.h"
 #include "cli/tag_table_reader.h"
 #include "cli/texts.h"
 #include "conversion/number_text.h"
@@ -37,25 +36,22 @@ namespace {
 class TableTags : public TagTableReader::Sink {
   public:
     TableTags(const TagTableOptions &options, const ModbusSettings &settings)
-        : m_options(options), m_settings(settings) {
+        : m_columns(options), m_settings(settings) {
         m_result.table = true;
-        if (!options.header) {
-            m_state = State::Rows;
-            m_address = columnNumber(options.column) - 1;
-            if (!options.typeColumn.empty()) {
-                m_type = columnNumber(options.typeColumn) - 1;
-            }
-        }
     }
 
     void bytes(std::string_view bytes) override { m_raw.append(bytes); }
 
     void record(const TagTableReader::Record &record) override {
         m_result.delimiter = record.delimiter;
-        if (m_state == State::Header) {
-            onHeader(record);
-        } else if (m_state == State::Rows) {
-            onRow(record);
+        if (m_columns.state() == State::Header) {
+            // The header, and blank lines before it, go to the head.
+            m_result.head.append(m_raw);
+            m_inHead = true;
+            m_columns.findIn(record);
+        } else if (m_columns.state() == State::Found) {
+            m_inHead = false;
+            m_result.tags.push_back(tagOf(record));
         }
         m_raw.clear();
     }
@@ -69,22 +65,11 @@ class TableTags : public TagTableReader::Sink {
         }
     }
 
-    std::vector<std::size_t> columns() const override {
-        if (m_state != State::Rows) {
-            return {};
-        }
-        return m_type ? std::vector<std::size_t>{m_address, *m_type} : std::vector<std::size_t>{m_address};
-    }
+    std::vector<std::size_t> columns() const override { return m_columns.wanted(); }
 
     std::variant<ReadTags, int> finish(std::FILE *err) {
-        if (m_state == State::Header) {
-            std::fprintf(err, "tarnovel-cli: the tag table is empty: it has no header row\n");
-            return kUsageError;
-        }
-        if (m_state == State::NoColumn) {
-            std::fprintf(err, "tarnovel-cli: the tag table has no column \"%s\"\n",
-                         printable(m_missing).c_str());
-            return kUsageError;
+        if (m_columns.state() != State::Found) {
+            return m_columns.usageError(err);
         }
         // A last record without an ending gets the table's own.
         if (!m_result.tags.empty() && m_result.tags.back().ending.empty() &&
@@ -95,62 +80,33 @@ class TableTags : public TagTableReader::Sink {
     }
 
   private:
-    enum class State { Header, Rows, NoColumn };
+    using State = TableColumns::State;
+    using Row = TableColumns::Row;
 
-    void onHeader(const TagTableReader::Record &record) {
-        m_result.head.append(m_raw);
-        m_inHead = true;
-        if (record.cells.empty()) {
-            return; // blank lines before the header
-        }
-        const auto address = findColumn(record.cells, m_options.column, m_options.encoding);
-        const auto type = m_options.typeColumn.empty()
-                              ? std::optional<std::size_t>(0)
-                              : findColumn(record.cells, m_options.typeColumn, m_options.encoding);
-        m_state = address && type ? State::Rows : State::NoColumn;
-        m_missing = !address ? m_options.column : m_options.typeColumn;
-        m_address = address.value_or(0);
-        if (!m_options.typeColumn.empty()) {
-            m_type = type;
-        }
-    }
-
-    void onRow(const TagTableReader::Record &record) {
-        m_inHead = false;
+    ReadTag tagOf(const TagTableReader::Record &record) {
+        const Row row = m_columns.rowOf(record);
         ReadTag tag;
-        if (record.unclosedQuoteLine != 0) {
-            tag.error = "the quote that opens on line " + std::to_string(record.unclosedQuoteLine) +
-                        " is never closed";
-        } else if (record.blank) {
+        switch (row.kind) {
+        case Row::Kind::Blank:
             tag.kind = ReadTag::Kind::Blank;
-        } else if (m_address >= record.cellCount) {
-            tag.error = "this row has no cell in column " + printable(m_options.column);
-        } else if (trimBlanks(record.cells[0]).empty()) {
+            break;
+        case Row::Kind::Empty:
             tag.kind = ReadTag::Kind::Empty;
-        } else {
-            tag = tagOf(record.cells[0], rowType(record), m_settings);
-            if (m_type && *m_type < record.cellCount && !trimBlanks(record.cells[1]).empty() &&
-                !parseDataType(record.cells[1])) {
-                tag.error = unknownTypeText(record.cells[1]);
-            }
+            break;
+        case Row::Kind::Error:
+            tag.input = std::string(row.address);
+            tag.error = row.error;
+            break;
+        case Row::Kind::Address:
+            tag = cli::tagOf(row.address, row.type, m_settings);
+            break;
         }
         tag.raw = std::move(m_raw);
-        m_result.tags.push_back(std::move(tag));
+        return tag;
     }
 
-    std::optional<DataType> rowType(const TagTableReader::Record &record) const {
-        if (!m_type || *m_type >= record.cellCount || trimBlanks(record.cells[1]).empty()) {
-            return m_options.type;
-        }
-        return parseDataType(record.cells[1]);
-    }
-
-    const TagTableOptions &m_options;
+    TableColumns m_columns;
     const ModbusSettings &m_settings;
-    State m_state = State::Header;
-    std::size_t m_address = 0;
-    std::optional<std::size_t> m_type;
-    std::string m_missing;
     std::string m_raw;
     std::string m_ending = "\n";
     bool m_inHead = false; // the last record went to the head

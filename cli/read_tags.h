@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "cli/tag_table_run.h"
+#include "cli/table_columns.h"
 #include "conversion/address_model.h"
 #include "conversion/data_type.h"
 

@@ -26,31 +26,23 @@ namespace {
 class TagTableRun : public TagTableReader::Sink {
   public:
     TagTableRun(const ModbusSettings &settings, const TagTableOptions &options, std::FILE *out)
-        : m_settings(settings), m_options(options), m_output(out) {
-        if (!options.header) {
-            m_state = State::Rows;
-            m_columnIndex = columnNumber(options.column) - 1;
-            if (!options.typeColumn.empty()) {
-                m_typeIndex = columnNumber(options.typeColumn) - 1;
-            }
-        }
-    }
+        : m_settings(settings), m_columns(options), m_output(out) {}
 
     // False once the header is known to lack the column: nothing more to read.
-    bool wantsMore() const { return m_state != State::NoColumn && !m_output.failed(); }
+    bool wantsMore() const { return m_columns.state() != State::Missing && !m_output.failed(); }
 
     void bytes(std::string_view bytes) override {
-        if (m_state == State::Header) {
+        if (m_columns.state() == State::Header) {
             m_head.append(bytes);
-        } else if (m_state == State::Rows) {
+        } else if (m_columns.state() == State::Found) {
             m_output.append(bytes);
         }
     }
 
     void record(const TagTableReader::Record &record) override {
-        if (m_state == State::Header) {
+        if (m_columns.state() == State::Header) {
             onHeader(record);
-        } else if (m_state == State::Rows) {
+        } else if (m_columns.state() == State::Found) {
             onRow(record);
         }
     }
@@ -61,57 +53,32 @@ class TagTableRun : public TagTableReader::Sink {
         bytes(ending);
     }
 
-    std::vector<std::size_t> columns() const override {
-        if (m_state != State::Rows) {
-            return {};
-        }
-        if (m_typeIndex) {
-            return {m_columnIndex, *m_typeIndex};
-        }
-        return {m_columnIndex};
-    }
+    std::vector<std::size_t> columns() const override { return m_columns.wanted(); }
 
     int finish(int readError, std::FILE *err);
 
   private:
-    enum class State {
-        Header,   // before the header: its bytes and blank lines before it are held
-        Rows,     // the column is known: records are written as they come
-        NoColumn, // the header lacks the column: nothing is written
-    };
+    using State = TableColumns::State;
+    using Row = TableColumns::Row;
 
-    std::optional<DataType> rowType(const TagTableReader::Record &record);
     void onHeader(const TagTableReader::Record &record);
     void onRow(const TagTableReader::Record &record);
     void appendResults(char delimiter, bool withCells);
 
     const ModbusSettings &m_settings;
-    const TagTableOptions &m_options;
+    TableColumns m_columns;
     Output m_output;
     RowCells m_cells;
     FailureTally m_tally;
-    State m_state = State::Header;
-    std::size_t m_columnIndex = 0;
-    std::optional<std::size_t> m_typeIndex;
-    std::string m_missingColumn; // the column the header lacks
     std::string m_head;          // blank lines and the header, until the column is found
     std::string m_ending = "\n"; // the table's own, for a last record that has none
     bool m_endingOwed = false;   // results were appended to a record whose ending has not come
 };
 
 void TagTableRun::onHeader(const TagTableReader::Record &record) {
-    if (record.cells.empty()) {
-        return; // blank lines before the header, written with it once it is known to be good
-    }
-    const auto address = findColumn(record.cells, m_options.column, m_options.encoding);
-    const auto type = m_options.typeColumn.empty()
-                          ? std::optional<std::size_t>(0)
-                          : findColumn(record.cells, m_options.typeColumn, m_options.encoding);
-    m_state = address && type ? State::Rows : State::NoColumn;
-    m_missingColumn = !address ? m_options.column : m_options.typeColumn;
-    m_columnIndex = address.value_or(0);
-    m_typeIndex = m_options.typeColumn.empty() ? std::nullopt : type;
-    if (m_state == State::Rows) {
+    // Blank lines before the header are written with it, once it is known to be good.
+    m_columns.findIn(record);
+    if (m_columns.state() == State::Found) {
         m_output.append(m_head);
         for (const auto name : kColumns) {
             m_output.append(record.delimiter);
@@ -119,46 +86,34 @@ void TagTableRun::onHeader(const TagTableReader::Record &record) {
         }
         m_endingOwed = true;
     }
-    m_head.clear();
-    m_head.shrink_to_fit();
+    if (m_columns.state() != State::Header) {
+        m_head.clear();
+        m_head.shrink_to_fit();
+    }
 }
 
 void TagTableRun::onRow(const TagTableReader::Record &record) {
     const auto where = [line = record.line] { return "line " + std::to_string(line); };
-    if (record.blank && record.unclosedQuoteLine == 0) {
+    const Row row = m_columns.rowOf(record);
+    switch (row.kind) {
+    case Row::Kind::Blank:
         return; // blank lines and empty rows stay as they are
-    }
-    if (record.unclosedQuoteLine != 0) {
-        m_cells.fillError({}, "the quote that opens on line " + std::to_string(record.unclosedQuoteLine) +
-                                  " is never closed");
-    } else if (m_columnIndex >= record.cellCount) {
-        m_cells.fillError({}, "this row has no cell in column " + printable(m_options.column));
-    } else {
-        const std::string &cell = record.cells.front();
-        if (trimBlanks(cell).empty()) {
-            appendResults(record.delimiter, false);
-            return;
-        }
-        const auto type = rowType(record);
-        if (cell.size() > kLongestAddress) {
-            m_cells.fillError(std::string_view(cell).substr(0, 64), "longer than 4096 bytes");
-        } else if (!type && m_typeIndex && m_typeIndex < record.cellCount &&
-                   !trimBlanks(record.cells[1]).empty()) {
-            m_cells.fillError(cell, unknownTypeText(record.cells[1]));
+    case Row::Kind::Empty:
+        appendResults(record.delimiter, false);
+        return;
+    case Row::Kind::Error:
+        m_cells.fillError(row.address, row.error);
+        break;
+    case Row::Kind::Address:
+        if (row.address.size() > kLongestAddress) {
+            m_cells.fillError(row.address.substr(0, 64), "longer than 4096 bytes");
         } else {
-            m_cells.fill(cell, convertInput(cell, type, m_settings), m_settings);
+            m_cells.fill(row.address, convertInput(row.address, row.type, m_settings), m_settings);
         }
+        break;
     }
     appendResults(record.delimiter, true);
     m_tally.add(m_cells.failed(), where);
-}
-
-// The row's type cell, or --type where it is blank or missing.
-std::optional<DataType> TagTableRun::rowType(const TagTableReader::Record &record) {
-    if (!m_typeIndex || *m_typeIndex >= record.cellCount || trimBlanks(record.cells[1]).empty()) {
-        return m_options.type;
-    }
-    return parseDataType(record.cells[1]);
 }
 
 void TagTableRun::appendResults(char delimiter, bool withCells) {
@@ -176,14 +131,8 @@ int TagTableRun::finish(int readError, std::FILE *err) {
         m_output.flush();
         return ioFailure(err, "cannot read the tag table", readError);
     }
-    if (m_state == State::Header) {
-        std::fprintf(err, "tarnovel-cli: the tag table is empty: it has no header row\n");
-        return kUsageError;
-    }
-    if (m_state == State::NoColumn) {
-        std::fprintf(err, "tarnovel-cli: the tag table has no column \"%s\"\n",
-                     printable(m_missingColumn).c_str());
-        return kUsageError;
+    if (m_columns.state() != State::Found) {
+        return m_columns.usageError(err);
     }
     if (m_endingOwed) {
         m_output.append(m_ending);
