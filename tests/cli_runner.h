@@ -141,6 +141,18 @@ inline std::string readAll(int fd) {
 }
 
 // Standard input comes from a file, so that no pipe can fill up and block.
+// In a forked child: becomes tarnovel-cli with `args`; never returns.
+[[noreturn]] inline void execCli(const std::vector<std::string> &args) {
+    const std::string program = cliPath();
+    std::vector<char *> argv{const_cast<char *>(program.c_str())};
+    for (const auto &arg : args) {
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 inline CliRun runCli(const std::vector<std::string> &args, const std::string &input = {}) {
     const std::string inputPath = scratchFile("stdin", input);
     const std::string errPath = scratchPath("stderr");
@@ -154,14 +166,7 @@ inline CliRun runCli(const std::vector<std::string> &args, const std::string &in
         dup2(out[1], STDOUT_FILENO);
         dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
         close(out[0]);
-        const std::string program = cliPath();
-        std::vector<char *> argv{const_cast<char *>(program.c_str())};
-        for (const auto &arg : args) {
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        execCli(args);
     }
     close(out[1]);
     CliRun run;

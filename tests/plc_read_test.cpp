@@ -523,14 +523,7 @@ Background startCli(const std::vector<std::string> &args, const std::string &nam
         dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
         dup2(open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
         dup2(open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
-        const std::string program = cli_runner::cliPath();
-        std::vector<char *> argv{const_cast<char *>(program.c_str())};
-        for (const auto &arg : args) {
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        cli_runner::execCli(args);
     }
     return run;
 }
