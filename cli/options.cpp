@@ -260,15 +260,26 @@ std::optional<TagTableOptions> tagTableOptions(const TableOptionsText &given, co
     return table;
 }
 
-using OpenFile = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
+// A tag table as asked for, open, or none with the reason on `err`.
+struct OpenTable {
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file{nullptr, &std::fclose};
+    TagTableOptions options;
+};
 
-// The tag table's file, open; null with the reason on `err`.
-OpenFile openTable(const std::string &name, std::FILE *err) {
-    OpenFile table(openFile(name, "rb"), &std::fclose);
-    if (!table) {
-        std::fprintf(err, "tarnovel-cli: cannot open %s: %s\n", printable(name).c_str(),
-                     std::strerror(errno));
+std::optional<OpenTable> openTable(const TableOptionsText &given, const CommonOptions &common,
+                                   std::FILE *err) {
+    auto options = tagTableOptions(given, common, err);
+    if (!options) {
+        return std::nullopt;
     }
+    OpenTable table;
+    table.file.reset(openFile(given.csvFile, "rb"));
+    if (!table.file) {
+        std::fprintf(err, "tarnovel-cli: cannot open %s: %s\n", printable(given.csvFile).c_str(),
+                     std::strerror(errno));
+        return std::nullopt;
+    }
+    table.options = std::move(*options);
     return table;
 }
 
@@ -376,16 +387,12 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
                           "or --format other than csv\n");
         return kUsageError;
     }
-    const auto tagTable = tagTableOptions(read.table, read.common, err);
-    if (!tagTable) {
-        return kUsageError;
-    }
-    const OpenFile table = openTable(read.table.csvFile, err);
+    const auto table = openTable(read.table, read.common, err);
     if (!table) {
         return kUsageError;
     }
-    options.table = table.get();
-    options.tableOptions = *tagTable;
+    options.table = table->file.get();
+    options.tableOptions = table->options;
     return runRead(options, in, out, err);
 }
 
@@ -440,15 +447,11 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
                      "or --format other than csv\n");
         return kUsageError;
     }
-    const auto tagTable = tagTableOptions(options.table, options.common, err);
-    if (!tagTable) {
-        return kUsageError;
-    }
-    const OpenFile table = openTable(options.table.csvFile, err);
+    const auto table = openTable(options.table, options.common, err);
     if (!table) {
         return kUsageError;
     }
-    return runTagTable(convert.settings, table.get(), *tagTable, out, err);
+    return runTagTable(convert.settings, table->file.get(), table->options, out, err);
 }
 
 } // namespace tarnovel::cli

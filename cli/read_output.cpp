@@ -72,10 +72,6 @@ nlohmann::ordered_json typedJson(DataType type, std::uint32_t bits) {
     return realJson(bits);
 }
 
-bool isNumberColumn(std::size_t column) {
-    return column == kOffset || column == kCount || column == kBit;
-}
-
 } // namespace
 
 std::string_view readColumnName(std::size_t column) {

@@ -33,6 +33,11 @@ enum Column : std::size_t {
     kError
 };
 
+// The columns that JSON shows as numbers.
+inline bool isNumberColumn(std::size_t column) {
+    return column == kOffset || column == kCount || column == kBit;
+}
+
 // The cells of one output row. Filled again for every row, so that a long
 // stream allocates nothing once the first rows have sized the buffers.
 class RowCells {

@@ -132,7 +132,7 @@ class JsonWriter final : public RowWriter {
     void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) override {
         m_out.append(m_rows++ == 0 ? "\n  {" : ",\n  {");
         for (std::size_t column = 0; column < kColumns.size(); ++column) {
-            member(column == 0, kColumns[column], cells[column], isNumber(column));
+            member(column == 0, kColumns[column], cells[column], isNumberColumn(column));
         }
         for (std::size_t i = 0; i < extra.size() && i < m_extra.size(); ++i) {
             member(false, m_extra[i], extra[i], false);
@@ -146,10 +146,6 @@ class JsonWriter final : public RowWriter {
     }
 
   private:
-    static bool isNumber(std::size_t column) {
-        return column == kOffset || column == kCount || column == kBit;
-    }
-
     void member(bool first, std::string_view key, std::string_view cell, bool number) {
         m_out.append(first ? "\"" : ",\"");
         m_out.append(key);

@@ -30,11 +30,6 @@ char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
-    return text.size() == lowerCase.size() && std::equal(text.begin(), text.end(), lowerCase.begin(),
-                                                         [](char a, char b) { return lower(a) == b; });
-}
-
 // Decimal digits, at least one, held at kMax32 + 1 once they pass 32 bits.
 std::optional<std::uint64_t> readDigits(std::string_view digits) {
     const auto number = readWholeNumber(digits);

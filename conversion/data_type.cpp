@@ -4,22 +4,10 @@
 
 #include "conversion/number_text.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
 namespace tarnovel {
-namespace {
-
-bool sameLetters(std::string_view text, std::string_view upper) {
-    return text.size() == upper.size() &&
-           std::equal(text.begin(), text.end(), upper.begin(), [](char a, char b) {
-               return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-           });
-}
-
-} // namespace
-
 std::string_view typeName(DataType type) {
     switch (type) {
     case DataType::Bool:
@@ -42,24 +30,24 @@ std::string_view typeName(DataType type) {
 
 std::optional<DataType> parseDataType(std::string_view text) {
     static constexpr std::array<std::pair<std::string_view, DataType>, 14> kNames = {{
-        {"BOOL", DataType::Bool},
-        {"BOOLEAN", DataType::Bool},
-        {"BYTE", DataType::Byte},
-        {"CHAR", DataType::Byte},
-        {"WORD", DataType::Word},
-        {"INT", DataType::Int},
-        {"SHORT", DataType::Int},
-        {"DWORD", DataType::DWord},
-        {"DINT", DataType::DInt},
-        {"LONG", DataType::DInt},
-        {"REAL", DataType::Real},
-        {"FLOAT", DataType::Real},
-        {"UINT", DataType::Word},
-        {"UDINT", DataType::DWord},
+        {"bool", DataType::Bool},
+        {"boolean", DataType::Bool},
+        {"byte", DataType::Byte},
+        {"char", DataType::Byte},
+        {"word", DataType::Word},
+        {"int", DataType::Int},
+        {"short", DataType::Int},
+        {"dword", DataType::DWord},
+        {"dint", DataType::DInt},
+        {"long", DataType::DInt},
+        {"real", DataType::Real},
+        {"float", DataType::Real},
+        {"uint", DataType::Word},
+        {"udint", DataType::DWord},
     }};
     const std::string_view name = trimBlanks(text);
     for (const auto &[spelled, type] : kNames) {
-        if (sameLetters(name, spelled)) {
+        if (equalsIgnoringCase(name, spelled)) {
             return type;
         }
     }

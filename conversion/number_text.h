@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -12,6 +13,21 @@ namespace tarnovel {
 // The text without the blanks around it: ASCII white space and the Unicode
 // spaces a paste brings along (no-break, ideographic and the like), in UTF-8.
 std::string_view trimBlanks(std::string_view text);
+
+// `text` equals `lowerCase` with ASCII letters in any case: "VW" and "vw".
+// Inline: the stream compares every address's letters with each area's.
+inline bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
+    if (text.size() != lowerCase.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lowerCase[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // ASCII digits with at most one "." and at least one digit.
 bool isNumberText(std::string_view text);
