@@ -14,9 +14,11 @@ line, for one address or a whole CSV tag table.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TARNOVEL_SITE_URL}/")
-# Qt's libraries come from dpkg-shlibdeps; the platform plugins and the
-# fonts are loaded at run time, so they are named here.
+if(TARNOVEL_HOME_URL)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TARNOVEL_HOME_URL}")
+endif()
+# Qt's libraries come from dpkg-shlibdeps; the platform plugins, Qt's
+# Chinese texts and the fonts are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-arphic-uming, fonts-noto-cjk, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-arphic-uming, fonts-noto-cjk, fonts-dejavu-core")
 include(CPack)

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders every window, as a user first sees it, into PNG files for the docs.
+#include "windows/about_links.h"
 #include "windows/about_window.h"
 #include "windows/conversion_window.h"
 #include "windows/desktop_services.h"
@@ -76,9 +77,8 @@ int main(int argc, char *argv[]) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
 
     PrintedMessages messages;
-    tarnovel::WindowSwitcher switcher(
-        messages, {QUrl("https://www.example.org/"), QUrl("https://www.example.org/thread-8318-1-1.html")},
-        [] {});
+    tarnovel::WindowSwitcher switcher(messages, tarnovel::aboutLinks(QCoreApplication::applicationDirPath()),
+                                      [] {});
     using tarnovel::WindowId;
     const auto path = [&](const char *name) { return folder + "/" + name + suffix + ".png"; };
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/about_window.h"
 
+#include "windows/about_links.h"
 #include "windows/designed_label.h"
 #include "windows/desktop_services.h"
 #include "windows/song_font.h"
@@ -93,13 +94,13 @@ void AboutWindow::createLabels() {
         TwipsRect rect;
     } labels[] = {
         {"Label1_0", "软件名：Tarnovel", {360, 1320, 3975, 255}},
-        {"Label1_3", "版本号：V1.0", {360, 1680, 1695, 255}},
+        {"Label1_3", "版本号：V" TARNOVEL_VERSION, {360, 1680, 1695, 255}},
         {"Label1_1", "用  途：PLC地址与Modbus地址换算", {360, 2040, 3975, 255}},
         {"Label1_2", "适用于：S7-200及Smart200 PLC", {360, 2400, 3975, 255}},
-        {"Label1_5", "联  系：请在网站留言", {360, 2760, 3975, 255}},
+        {"Label1_5", "联  系：见说明文件“报告问题”一节", {360, 2760, 3975, 255}},
         {"Label1_4", "网  址：", {360, 3120, 855, 255}},
         {"Label1_6", "更新下载地址：", {360, 3503, 2175, 255}},
-        {"Label3", "免费使用；调试前请核对计算结果。", {360, 4080, 3975, 255}},
+        {"Label3", "自由软件，许可证 GPL-3.0-or-later", {360, 4080, 3975, 255}},
     };
     for (const auto &label : labels) {
         createDesignedLabel(this, {QString::fromUtf8(label.text), label.rect, kTextPoints},
@@ -108,8 +109,9 @@ void AboutWindow::createLabels() {
 }
 
 void AboutWindow::createLinks() {
-    QString shown = m_homeUrl.toString(QUrl::StripTrailingSlash);
+    const QString shown = linkText(m_homeUrl);
     m_homePage = new ClickableLabel(shown, this);
+    m_homePage->setToolTip(m_homeUrl.toDisplayString(QUrl::PreferLocalFile));
     m_homePage->setObjectName(QStringLiteral("Label2"));
     m_homePage->setAccessibleName(QStringLiteral("网址 ") + shown);
     m_homePage->setFont(songFont(kTextPoints));
@@ -127,6 +129,7 @@ void AboutWindow::createLinks() {
     m_update->setAccessibleName(QStringLiteral("更新下载地址 点击进入"));
     m_update->setFont(songFont(kTextPoints));
     m_update->setGeometry(twips::rect(1920, 3480, 1575, 300));
+    m_update->setToolTip(m_updateUrl.toDisplayString());
     connect(m_update, &QPushButton::clicked, this, [this] { openLink(m_updateUrl); });
 }
 

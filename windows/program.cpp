@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/program.h"
 
+#include "windows/about_links.h"
 #include "windows/desktop_services.h"
+#include "windows/qt_translations.h"
 #include "windows/song_font.h"
 #include "windows/window_switcher.h"
 
@@ -63,12 +65,11 @@ int runProgram(QApplication &application) {
     // visible window goes: hidden windows and the About window do not count.
     application.setQuitOnLastWindowClosed(false);
     installSongFontSubstitutions();
+    installQtTranslations(application);
 
     MessageBoxService messages;
-    const QString site = QStringLiteral(TARNOVEL_SITE_URL);
-    WindowSwitcher switcher(
-        messages, {QUrl(site + QStringLiteral("/")), QUrl(site + QStringLiteral("/thread-8318-1-1.html"))},
-        [] { QCoreApplication::quit(); });
+    WindowSwitcher switcher(messages, aboutLinks(QCoreApplication::applicationDirPath()),
+                            [] { QCoreApplication::quit(); });
     switcher.start();
     return application.exec();
 }

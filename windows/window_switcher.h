@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "windows/about_links.h"
 #include "windows/window_id.h"
 
 #include <QObject>
-#include <QUrl>
 
 #include <array>
 #include <functional>
@@ -22,18 +22,13 @@ class LookupWindow;
 class MessageService;
 class WorkingWindow;
 
-struct SiteLinks {
-    QUrl homePage;
-    QUrl updatePage;
-};
-
 // Owns every window, creates each on first use, and moves the user between
 // them in place: the chosen window takes the geometry of the one it replaces.
 class WindowSwitcher final : public QObject {
     Q_OBJECT
   public:
     // `quit` ends the program when the working window is closed.
-    WindowSwitcher(MessageService &messages, SiteLinks links, std::function<void()> quit);
+    WindowSwitcher(MessageService &messages, AboutLinks links, std::function<void()> quit);
     ~WindowSwitcher() override;
 
     // Shows V位地址区 at its designed size.
@@ -55,11 +50,12 @@ class WindowSwitcher final : public QObject {
     WorkingWindow *createWorkingWindow(WindowId id);
     void choose(WindowId from, WindowId to);
     void placeBeside(QWidget *companion, const QWidget *working);
+    static int menuBottom(const QWidget *working);
     static void keepOnScreen(QWidget *shown);
     void workingWindowClosed();
 
     MessageService &m_messages;
-    SiteLinks m_links;
+    AboutLinks m_links;
     std::function<void()> m_quit;
     std::array<std::unique_ptr<WorkingWindow>, kWorkingWindowCount> m_working; // indexed by WindowId
     std::unique_ptr<AboutWindow> m_about;

@@ -6,11 +6,12 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
-# The command line needs CLI11, libcsv and nlohmann-json; live reads need libmodbus.
+# The command line needs CLI11, libcsv and nlohmann-json; live reads need libmodbus;
+# the README ships as HTML, made by cmark-gfm.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev libcsv-dev nlohmann-json3-dev
-    libmodbus-dev)
-# The Song-style faces that stand in for 宋体, and the banner's sans face.
-RUN_PACKAGES=(fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core)
+    libmodbus-dev cmark-gfm)
+# Qt's Chinese texts, the Song-style faces that stand in for 宋体, and the banner's sans face.
+RUN_PACKAGES=(qt6-translations-l10n fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev desktop-file-utils appstream dpkg-dev groff-base lintian reuse man-db
     xvfb xauth x11-utils)
 SCREENSHOT_PACKAGES=(xvfb xauth)

@@ -1,0 +1,132 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/recording_messages.h"
+#include "windows/about_links.h"
+#include "windows/about_window.h"
+#include "windows/conversion_window.h"
+#include "windows/qt_translations.h"
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using tarnovel::AboutLinks;
+using tarnovel::AboutWindow;
+
+namespace {
+
+// Records the pages the About window asks the desktop to open.
+class UrlRecorder final : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> opened;
+  public Q_SLOTS:
+    void openUrl(const QUrl &url) { opened.append(url); }
+};
+
+#ifdef _WIN32
+const QString kDownloadSection = QStringLiteral("microsoft-windows");
+#else
+const QString kDownloadSection = QStringLiteral("installing");
+#endif
+
+QString labelText(const QWidget &window, const char *name) {
+    const auto *label = window.findChild<QLabel *>(QString::fromLatin1(name));
+    return label != nullptr ? label->text() : QString();
+}
+
+// Every entry of a menu is worded in Chinese: none is left in English.
+QStringList englishEntries(const QMenu &menu) {
+    QStringList english;
+    for (const QAction *action : menu.actions()) {
+        const QString text = action->text();
+        const bool chinese = std::any_of(
+            text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() < 0xA000; });
+        if (!action->isSeparator() && !chinese) {
+            english << text;
+        }
+    }
+    return english;
+}
+
+} // namespace
+
+class AboutWindowTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initTestCase() { QVERIFY(tarnovel::installQtTranslations(*QCoreApplication::instance())); }
+    void linksOpenTheShippedReadme_data();
+    void linksOpenTheShippedReadme();
+    void versionAndLicenceAreTheRelease();
+    void qtDialogsAndMenusSpeakChinese();
+};
+
+void AboutWindowTest::linksOpenTheShippedReadme_data() {
+    QTest::addColumn<bool>("besideTheExe");
+    QTest::newRow("README.html beside the exe") << true;
+#ifndef _WIN32
+    QTest::newRow("no README beside the exe: the installed copy") << false;
+#endif
+}
+
+void AboutWindowTest::linksOpenTheShippedReadme() {
+    QFETCH(bool, besideTheExe);
+    QTemporaryDir folder;
+    const QString beside = folder.filePath(QStringLiteral("README.html"));
+    if (besideTheExe) {
+        QFile file(beside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString readme = besideTheExe ? beside : QStringLiteral(TARNOVEL_DOC_DIR "/README.html");
+    const AboutLinks links = tarnovel::aboutLinks(folder.path());
+    QCOMPARE(links.homePage, QUrl::fromLocalFile(readme));
+    QCOMPARE(links.updatePage.toLocalFile(), readme);
+    QCOMPARE(links.updatePage.fragment(), kDownloadSection);
+
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "openUrl");
+    AboutWindow about(links.homePage, links.updatePage);
+    QCOMPARE(about.homePageLink()->text(), QStringLiteral("README.html"));
+    QTest::mouseClick(about.homePageLink(), Qt::LeftButton);
+    QTest::mouseClick(about.updateButton(), Qt::LeftButton);
+    QCOMPARE(recorder.opened, (QList<QUrl>{links.homePage, links.updatePage}));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void AboutWindowTest::versionAndLicenceAreTheRelease() {
+    AboutWindow about(QUrl(QStringLiteral("https://tarnovel.example/")), QUrl());
+    QCOMPARE(labelText(about, "Label1_3"), QStringLiteral("版本号：V" TARNOVEL_VERSION));
+    QVERIFY(labelText(about, "Label3").contains(QStringLiteral("GPL-3.0-or-later")));
+    QVERIFY(labelText(about, "Label1_5").contains(QStringLiteral("报告问题")));
+    // A configured address is shown as it is.
+    QCOMPARE(about.homePageLink()->text(), QStringLiteral("https://tarnovel.example/"));
+}
+
+void AboutWindowTest::qtDialogsAndMenusSpeakChinese() {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Tarnovel"), QStringLiteral("x"),
+                    QMessageBox::Ok);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+
+    RecordingMessages messages;
+    tarnovel::ConversionWindow window(tarnovel::AreaKind::VBit, messages);
+    const std::unique_ptr<QMenu> field(window.inputField()->createStandardContextMenu());
+    QCOMPARE(englishEntries(*field), QStringList());
+    auto *cell = window.findChild<QLineEdit *>(QStringLiteral("Text1_1"));
+    QVERIFY(cell != nullptr);
+    const std::unique_ptr<QMenu> cellMenu = window.createCellMenu(cell);
+    QCOMPARE(englishEntries(*cellMenu), QStringList());
+    QVERIFY(cellMenu->actions().last()->text() == QStringLiteral("复制表格"));
+}
+
+QTEST_MAIN(AboutWindowTest)
+#include "about_window_test.moc"
