@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -46,6 +47,7 @@ class LookupWindowTest final : public QObject {
     void cellsShowTheModelsPlace();
     void settingsOutliveTheWindow();
     void copyPutsTheTableOnTheClipboard();
+    void ctrlLOpensItBesideTheWorkingWindow_data();
     void ctrlLOpensItBesideTheWorkingWindow();
 };
 
@@ -131,9 +133,14 @@ void LookupWindowTest::cellsShowTheModelsPlace() {
     }
     QVERIFY(window.value(QStringLiteral("数量")).startsWith(QString::number(location.count)));
     QCOMPARE(window.value(QStringLiteral("功能码")), tarnovel::words::functionCodes(location.table));
+    // A VD lists its words, a VW its bytes, each under its own heading.
+    const bool words = plc.area == tarnovel::PlcArea::VD;
+    const QString parts = window.value(words ? QStringLiteral("组成字") : QStringLiteral("组成字节"));
     for (const auto &part : tarnovel::partsOf(plc)) {
-        QVERIFY(window.value(QStringLiteral("组成字节"))
-                    .contains(QString::fromStdString(tarnovel::plcText(part))));
+        QVERIFY(parts.contains(QString::fromStdString(tarnovel::plcText(part))));
+    }
+    if (words) {
+        QVERIFY(window.value(QStringLiteral("组成字节")).isEmpty());
     }
     const QStringList warnings = tarnovel::words::warnings(location.warnings, family);
     for (const QString &warning : warnings) {
@@ -173,20 +180,42 @@ void LookupWindowTest::copyPutsTheTableOnTheClipboard() {
     QCOMPARE(QApplication::clipboard()->text(), copied);
 }
 
+void LookupWindowTest::ctrlLOpensItBesideTheWorkingWindow_data() {
+    // Where the working window stands, as a share of the width the screen
+    // leaves it, and where the look-up must then open.
+    QTest::addColumn<double>("where");
+    QTest::addColumn<QString>("side");
+    QTest::newRow("at the left edge") << 0.0 << "right";
+    QTest::newRow("at the right edge") << 1.0 << "left";
+    QTest::newRow("in the middle, no room either side") << 0.5 << "below the menu";
+}
+
 void LookupWindowTest::ctrlLOpensItBesideTheWorkingWindow() {
+    QFETCH(double, where);
+    QFETCH(QString, side);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
     RecordingMessages messages;
     tarnovel::WindowSwitcher switcher(messages, {}, [] {});
     switcher.start();
-    QWidget *working = switcher.window(tarnovel::WindowId::VBit);
+    auto *working = qobject_cast<QMainWindow *>(switcher.window(tarnovel::WindowId::VBit));
     QVERIFY(QTest::qWaitForWindowActive(working));
+    const QRect screen = working->screen()->availableGeometry();
+    working->move(screen.left() + int(where * (screen.width() - working->frameGeometry().width())),
+                  screen.top());
     QTest::keyClick(working, Qt::Key_L, Qt::ControlModifier);
     QWidget *lookup = switcher.existingWindow(tarnovel::WindowId::Lookup);
     QVERIFY(lookup != nullptr && lookup->isVisible());
     QVERIFY(working->isVisible());
-    // Whole on the 1366x768 screen, beside the working window.
-    QVERIFY(!lookup->frameGeometry().intersects(working->frameGeometry()));
-    QVERIFY(lookup->screen()->availableGeometry().contains(lookup->frameGeometry()));
+    // Whole on the 1366x768 screen, and never over the working window's menu.
+    const QRect placed = lookup->frameGeometry();
+    QVERIFY(screen.contains(placed));
+    const QWidget *menu = working->menuWidget();
+    QVERIFY(!placed.intersects(QRect(menu->mapToGlobal(QPoint(0, 0)), menu->size())));
+    if (side == QStringLiteral("right")) {
+        QVERIFY(placed.left() > working->frameGeometry().right());
+    } else if (side == QStringLiteral("left")) {
+        QVERIFY(placed.right() < working->frameGeometry().left());
+    }
     QVERIFY(messages.shown.isEmpty());
 }
 

@@ -77,9 +77,14 @@ void TypedCharacterFilterTest::filtersTypedCharacters_data() {
         {AreaKind::IBit, false, "12", "", "\b", "1"},
         {AreaKind::IBit, false, "12", "", "←5", "152"},
         {AreaKind::IBit, false, "12", "", "⇱⌦", "2"},
-        {AreaKind::IBit, false, "12", "", "^a3", "123"},
-        {AreaKind::IBit, false, "12", "999", "^v", "12"},
-        {AreaKind::VWord, true, "12", "", "^a^x^c^z", "12"},
+        // The field's own editing keys pass; other Ctrl chords (Ctrl+K
+        // would delete to the end) are still discarded.
+        {AreaKind::IBit, false, "12", "", "^a3", "3"},
+        {AreaKind::IBit, false, "12", "999", "^v", "12999"},
+        {AreaKind::VWord, true, "12", "", "^a^x", ""},
+        {AreaKind::VWord, true, "12", "", "^a^x^z", "12"},
+        {AreaKind::VBit, false, "1.5", "", "^a^c⇱^v", "1.51.5"},
+        {AreaKind::IBit, false, "12", "", "←^k", "12"},
         {AreaKind::IBit, false, "12", "999", "⎀", "12999"},
         {AreaKind::IBit, false, "", "12,3", "⎀\b\b", "12,3"},
         {AreaKind::VBit, true, "", "1,0", "⎀←←⌦\b", "0"},

@@ -45,18 +45,25 @@ QString countCell(const ModbusLocation &location) {
         .arg(bits ? QStringLiteral("个位") : QStringLiteral("个寄存器"));
 }
 
-QString partsCell(const PlcAddress &plc) {
+QString partsCell(const std::vector<PlcAddress> &parts) {
     QStringList names;
-    for (const PlcAddress &part : partsOf(plc)) {
+    for (const PlcAddress &part : parts) {
         names << QString::fromStdString(plcText(part));
     }
     return names.isEmpty() ? kNone : names.join(QStringLiteral("、"));
+}
+
+// A VD is made of words, a VW of bytes: the heading says which it lists.
+QString partsHeading(const std::vector<PlcAddress> &parts) {
+    const bool words = !parts.empty() && parts.front().area == PlcArea::VW;
+    return words ? QStringLiteral("组成字") : QStringLiteral("组成字节");
 }
 
 Rows rowsOf(const AddressConversion &conversion, CpuFamily family) {
     const auto &[plc, location] = conversion;
     const QStringList warnings = words::warnings(location.warnings, family);
     const QString halves = words::byteHalves(conversion);
+    const std::vector<PlcAddress> parts = partsOf(plc);
     return {
         {QStringLiteral("PLC 地址"), QString::fromStdString(plcText(plc))},
         {QStringLiteral("Modbus 区"), words::tableName(location.table)},
@@ -68,7 +75,7 @@ Rows rowsOf(const AddressConversion &conversion, CpuFamily family) {
         {QStringLiteral("位"), location.bit ? words::bitNumber(*location.bit) : kNone},
         {QStringLiteral("高/低字节"), halves.isEmpty() ? kNone : halves},
         {QStringLiteral("功能码"), words::functionCodes(location.table)},
-        {QStringLiteral("组成字节"), partsCell(plc)},
+        {partsHeading(parts), partsCell(parts)},
         {QStringLiteral("提示"),
          warnings.isEmpty() ? QStringLiteral("无") : warnings.join(QStringLiteral("；"))},
     };

@@ -3,7 +3,11 @@
 #include "windows/typed_character_filter.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
+
+#include <algorithm>
+#include <iterator>
 
 namespace tarnovel {
 
@@ -65,13 +69,26 @@ TypedCharacterFilter::TypedCharacterFilter(QLineEdit *field, FieldKind kind)
     field->installEventFilter(this);
 }
 
+bool isEditingShortcut(const QKeyEvent &event) {
+    // The field's own clipboard and undo keys: they type nothing, and a
+    // paste takes the same path as the context menu's.
+    static constexpr QKeySequence::StandardKey kPassed[] = {
+        QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+        QKeySequence::Paste,     QKeySequence::Undo, QKeySequence::Redo,
+    };
+    return std::any_of(std::begin(kPassed), std::end(kPassed),
+                       [&event](QKeySequence::StandardKey key) { return event.matches(key); });
+}
+
 bool TypedCharacterFilter::eventFilter(QObject *watched, QEvent *event) {
-    // Shortcuts such as Ctrl+V reach a line edit as key presses too, so
-    // filtering key presses covers them.
     if (watched != m_field || event->type() != QEvent::KeyPress) {
         return QObject::eventFilter(watched, event);
     }
-    const int code = typedCharacterCode(static_cast<const QKeyEvent &>(*event));
+    const auto &key = static_cast<const QKeyEvent &>(*event);
+    if (isEditingShortcut(key)) {
+        return false;
+    }
+    const int code = typedCharacterCode(key);
     // Tab moves the focus, as it does between any controls.
     const bool passes = code < 0 || code == kTab || acceptsCharacter(code, m_kind, m_field->text());
     return !passes;

@@ -23,8 +23,12 @@ int typedCharacterCode(const QKeyEvent &event);
 // Whether a typed character code may reach the field.
 bool acceptsCharacter(int code, FieldKind kind, const QString &fieldText);
 
+// Whether the key is one of the field's own editing shortcuts (select all,
+// copy, cut, paste, undo, redo), which the filter lets through.
+bool isEditingShortcut(const QKeyEvent &event);
+
 // Discards every typed character the field does not accept, before the field
-// sees it. Keys that type nothing pass untouched.
+// sees it. Keys that type nothing and the editing shortcuts pass untouched.
 class TypedCharacterFilter final : public QObject {
     Q_OBJECT
   public:

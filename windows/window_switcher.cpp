@@ -29,7 +29,7 @@ constexpr int kCompanionGap = twips::toPixels(120);
 
 } // namespace
 
-WindowSwitcher::WindowSwitcher(MessageService &messages, SiteLinks links, std::function<void()> quit)
+WindowSwitcher::WindowSwitcher(MessageService &messages, AboutLinks links, std::function<void()> quit)
     : m_messages(messages), m_links(std::move(links)), m_quit(std::move(quit)) {}
 
 WindowSwitcher::~WindowSwitcher() = default;
@@ -149,18 +149,38 @@ void WindowSwitcher::showCompanion(WindowId id) {
 }
 
 // To the right of the working window, or to its left where the screen has
-// no room, at the same height as far as the screen allows.
+// no room, at the same height as far as the screen allows. Where neither
+// side has room it goes to the roomier side and below the working window's
+// menu bar, which it must never cover.
 void WindowSwitcher::placeBeside(QWidget *companion, const QWidget *working) {
     const QRect frame = working->frameGeometry();
     const QRect screen = working->screen()->availableGeometry();
-    const QSize size = companion->frameGeometry().size();
-    int left = frame.right() + 1 + kCompanionGap;
-    if (left + size.width() > screen.right() + 1) {
-        left = std::max(screen.left(), frame.left() - kCompanionGap - size.width());
+    // A window not shown yet has no frame: reckon with the working window's.
+    const QSize size = companion->size() + (frame.size() - working->size());
+    const int rightSide = frame.right() + 1 + kCompanionGap;
+    const int leftSide = frame.left() - kCompanionGap - size.width();
+    const int lowest = std::max(screen.top(), screen.bottom() + 1 - size.height());
+    int top = std::clamp(frame.top(), screen.top(), lowest);
+    int left = rightSide;
+    if (rightSide + size.width() > screen.right() + 1) {
+        left = leftSide;
+        if (leftSide < screen.left()) {
+            const bool rightRoomier = screen.right() - frame.right() > frame.left() - screen.left();
+            left = rightRoomier ? screen.right() + 1 - size.width() : screen.left();
+            top = std::max(top, menuBottom(working) + kCompanionGap);
+        }
     }
-    const int top =
-        std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
     companion->move(left, top);
+}
+
+// The lowest screen row of the window's menu bar, or of its title bar.
+int WindowSwitcher::menuBottom(const QWidget *working) {
+    const auto *main = qobject_cast<const QMainWindow *>(working);
+    if (main != nullptr && main->menuWidget() != nullptr) {
+        const QWidget *menu = main->menuWidget();
+        return menu->mapToGlobal(QPoint(0, menu->height())).y();
+    }
+    return working->geometry().top();
 }
 
 void WindowSwitcher::workingWindowClosed() {
