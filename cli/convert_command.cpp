@@ -133,7 +133,9 @@ int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std
         return kUsageError;
     }
     Output output(out);
-    const auto writer = makeRowWriter(options.format, output);
+    const auto writer = makeRowWriter(
+        options.format, output,
+        options.columns.empty() ? defaultColumns(options.format, isTerminal(out)) : options.columns);
     FailureTally tally;
     if (!options.addresses.empty()) {
         convertArguments(options, output, *writer, tally);

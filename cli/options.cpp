@@ -48,7 +48,9 @@ constexpr const char *kColumnsHelp =
     "  read_fc     the function code that reads it\n"
     "  write_fc    the function codes that write one and several (empty: read-only)\n"
     "  warning     what the slave library or a master cannot reach\n"
-    "  error       why there is no result\n";
+    "  error       why there is no result\n"
+    "At a terminal, text shows input, plc, reference, offset, warning and error; written to a\n"
+    "file or a pipe, and in the other formats, every column. --columns chooses others.\n";
 
 constexpr const char *kFooter =
     "Examples:\n"
@@ -63,11 +65,12 @@ constexpr const char *kFooter =
     "the output written.\n";
 
 constexpr const char *kReadDescription =
-    "Reads PLC addresses from a live PLC over Modbus TCP or RTU: given as arguments, one a line\n"
-    "on standard input, or a tag table's column. Each is read as its type (VD100:REAL, --type,\n"
-    "--type-column) or its area's own: bits BOOL, VB, IB and QB BYTE, VW and AIW INT; a VD\n"
-    "without a type shows DINT and REAL (high word first). The requests are those that cost\n"
-    "least time on the line. Read-only: it sends only the function codes 01 to 04.";
+    "Reads PLC addresses from a live PLC over Modbus TCP or RTU.\n"
+    "Read-only: it sends only the function codes 01 to 04. It takes the addresses as arguments,\n"
+    "one a line on standard input, or from a tag table's column. Each is read as its type\n"
+    "(VD100:REAL, --type, --type-column) or its area's own: bits BOOL, VB, IB and QB BYTE, VW and\n"
+    "AIW INT; a VD without a type shows DINT and REAL (high word first). The requests are those\n"
+    "that cost least time on the line.";
 
 constexpr const char *kReadFooter =
     "Output columns: those of tarnovel-cli --help, then\n"
@@ -94,19 +97,20 @@ class HelpFormatter final : public CLI::Formatter {
     std::string make_option_opts(const CLI::Option *option) const override {
         if (!option->get_option_text().empty()) {
             return " " + option->get_option_text();
-        }
-        return option->get_expected_max() > 1 ? " ..." : "";
-    }
+} // namespace
+return option->get_expected_max() > 1 ? " ..." : "";
+} // namespace tarnovel::cli
 
-    // A subcommand in the list: the first line of its description.
-    std::string make_subcommand(const CLI::App *sub) const override {
-        const std::string &description = sub->get_description();
-        std::stringstream out;
-        CLI::detail::format_help(out, sub->get_display_name(true),
-                                 description.substr(0, description.find('\n')), column_width_);
-        return out.str();
-    }
-};
+// A subcommand in the list: the first line of its description.
+std::string make_subcommand(const CLI::App *sub) const override {
+    const std::string &description = sub->get_description();
+    std::stringstream out;
+    CLI::detail::format_help(out, sub->get_display_name(true), description.substr(0, description.find('\n')),
+                             column_width_);
+    return out.str();
+}
+}
+;
 
 // The rates in lines that fit beside the option names.
 std::string baudRatesText() {
@@ -159,6 +163,8 @@ void addCommonOptions(CLI::App &app, CommonOptions &common, bool jsonLines = fal
                        : "Output: text (aligned, the default), csv (RFC 4180)\nor json")
         ->option_text("FORMAT")
         ->check(CLI::IsMember(formats, CLI::ignore_case));
+    app.add_option("--columns", common.columns, "The output columns, in order: names from the list\nbelow")
+        ->option_text("A,B,...");
 }
 
 void addTableOptions(CLI::App &app, TableOptionsText &table);
@@ -210,8 +216,6 @@ void defineReadCommand(CLI::App &app, Options &options) {
         ->option_text("N")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1000000000}))
         ->needs(interval);
-    command->add_option("--columns", read.columns, "The output columns, in order: names from the list\nbelow")
-        ->option_text("A,B,...");
     command->add_flag(
         "--stats", read.stats,
         "Print one round's requests, bytes on the line and\nmodelled line time to standard error");
@@ -321,13 +325,22 @@ void addTableOptions(CLI::App &app, TableOptionsText &table) {
     typeColumn->needs(csv);
 }
 
-// "input, plc, ..., time": what --columns takes.
-std::string columnNamesText() {
-    std::string names;
-    for (std::size_t column = 0; column < kAllReadColumns; ++column) {
-        names += (column == 0 ? "" : ", ") + std::string(readColumnName(column));
+// The columns --columns names among the first `known` (see parseColumns):
+// none when it is not given, empty with the usage error on `err`.
+std::optional<std::vector<std::size_t>> chosenColumns(const std::string &given, std::size_t known,
+                                                      std::FILE *err) {
+    if (given.empty()) {
+        return std::vector<std::size_t>();
     }
-    return names;
+    const auto columns = parseColumns(given, known);
+    if (!columns) {
+        std::string names;
+        for (std::size_t column = 0; column < known; ++column) {
+            names += (column == 0 ? "" : ", ") + std::string(readColumnName(column));
+        }
+        std::fprintf(err, "tarnovel-cli: --columns takes names from %s, each once\n", names.c_str());
+    }
+    return columns;
 }
 
 int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, std::FILE *err) {
@@ -343,15 +356,11 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
     if (read.repeat > 0) {
         options.repeat = read.repeat;
     }
-    if (!read.columns.empty()) {
-        const auto columns = parseColumns(read.columns);
-        if (!columns) {
-            std::fprintf(err, "tarnovel-cli: --columns takes names from %s, each once\n",
-                         columnNamesText().c_str());
-            return kUsageError;
-        }
-        options.columns = *columns;
+    const auto columns = chosenColumns(read.common.columns, kAllReadColumns, err);
+    if (!columns) {
+        return kUsageError;
     }
+    options.columns = *columns;
     if (options.interval && options.format == OutputFormat::Json) {
         std::fprintf(err, "tarnovel-cli: a JSON array is whole only at its end: poll with --format jsonl\n");
         return kUsageError;
@@ -437,6 +446,11 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
     convert.settings = settingsOf(options.common);
     convert.format = formatOf(options.common);
     convert.type = typeOf(options.common);
+    const auto columns = chosenColumns(options.common.columns, kColumns.size(), err);
+    if (!columns) {
+        return kUsageError;
+    }
+    convert.columns = *columns;
     if (options.table.csvFile.empty()) {
         return runConvert(convert, in, out, err);
     }
@@ -451,7 +465,7 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
     if (!table) {
         return kUsageError;
     }
-    return runTagTable(convert.settings, table->file.get(), table->options, out, err);
+    return runTagTable(convert.settings, table->file.get(), table->options, convert.columns, out, err);
 }
 
 } // namespace tarnovel::cli

@@ -92,7 +92,13 @@ class RowWriter {
     virtual void finish() = 0;
 };
 
+// The converter's columns a format shows unless --columns chooses: text at
+// a terminal shows few, to fit a line of 80 columns; otherwise every one.
+std::vector<std::size_t> defaultColumns(OutputFormat format, bool terminal);
+
+// `columns` are indexes into kColumns, in order; empty for every one.
 std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out,
+                                         std::vector<std::size_t> columns = {},
                                          std::vector<std::string_view> extraColumns = {});
 
 } // namespace tarnovel::cli
