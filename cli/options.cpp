@@ -97,20 +97,19 @@ class HelpFormatter final : public CLI::Formatter {
     std::string make_option_opts(const CLI::Option *option) const override {
         if (!option->get_option_text().empty()) {
             return " " + option->get_option_text();
-} // namespace
-return option->get_expected_max() > 1 ? " ..." : "";
-} // namespace tarnovel::cli
+        } // namespace
+        return option->get_expected_max() > 1 ? " ..." : "";
+    } // namespace tarnovel::cli
 
-// A subcommand in the list: the first line of its description.
-std::string make_subcommand(const CLI::App *sub) const override {
-    const std::string &description = sub->get_description();
-    std::stringstream out;
-    CLI::detail::format_help(out, sub->get_display_name(true), description.substr(0, description.find('\n')),
-                             column_width_);
-    return out.str();
-}
-}
-;
+    // A subcommand in the list: the first line of its description.
+    std::string make_subcommand(const CLI::App *sub) const override {
+        const std::string &description = sub->get_description();
+        std::stringstream out;
+        CLI::detail::format_help(out, sub->get_display_name(true),
+                                 description.substr(0, description.find('\n')), column_width_);
+        return out.str();
+    }
+};
 
 // The rates in lines that fit beside the option names.
 std::string baudRatesText() {
@@ -253,12 +252,12 @@ std::optional<TagTableOptions> tagTableOptions(const TableOptionsText &given, co
         table.delimiter = delimiter == "tab" ? '\t' : delimiter[0];
     }
     if (given.noHeader && columnNumber(given.column) == 0) {
-        std::fprintf(err, "tarnovel-cli: --no-header needs --column as a column number, as --column 2\n");
+        printTo(err, "tarnovel-cli: --no-header needs --column as a column number, as --column 2\n");
         return std::nullopt;
     }
     if (given.noHeader && !given.typeColumn.empty() && columnNumber(given.typeColumn) == 0) {
-        std::fprintf(
-            err, "tarnovel-cli: --no-header needs --type-column as a column number, as --type-column 3\n");
+        printTo(err,
+                "tarnovel-cli: --no-header needs --type-column as a column number, as --type-column 3\n");
         return std::nullopt;
     }
     return table;
@@ -279,8 +278,8 @@ std::optional<OpenTable> openTable(const TableOptionsText &given, const CommonOp
     OpenTable table;
     table.file.reset(openFile(given.csvFile, "rb"));
     if (!table.file) {
-        std::fprintf(err, "tarnovel-cli: cannot open %s: %s\n", printable(given.csvFile).c_str(),
-                     std::strerror(errno));
+        printTo(err, "tarnovel-cli: cannot open %s: %s\n", printable(given.csvFile).c_str(),
+                std::strerror(errno));
         return std::nullopt;
     }
     table.options = std::move(*options);
@@ -338,7 +337,7 @@ std::optional<std::vector<std::size_t>> chosenColumns(const std::string &given, 
         for (std::size_t column = 0; column < known; ++column) {
             names += (column == 0 ? "" : ", ") + std::string(readColumnName(column));
         }
-        std::fprintf(err, "tarnovel-cli: --columns takes names from %s, each once\n", names.c_str());
+        printTo(err, "tarnovel-cli: --columns takes names from %s, each once\n", names.c_str());
     }
     return columns;
 }
@@ -362,24 +361,24 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
     }
     options.columns = *columns;
     if (options.interval && options.format == OutputFormat::Json) {
-        std::fprintf(err, "tarnovel-cli: a JSON array is whole only at its end: poll with --format jsonl\n");
+        printTo(err, "tarnovel-cli: a JSON array is whole only at its end: poll with --format jsonl\n");
         return kUsageError;
     }
     options.link.unit = read.unit;
     options.link.timeout = std::chrono::milliseconds(read.timeoutMs);
     if (read.tcp.empty() == read.rtu.empty()) {
-        std::fprintf(err, "tarnovel-cli: read needs either --tcp HOST[:PORT] or --rtu DEVICE\n");
+        printTo(err, "tarnovel-cli: read needs either --tcp HOST[:PORT] or --rtu DEVICE\n");
         return kUsageError;
     }
     if (!read.tcp.empty()) {
         if (!read.serialOptionsGiven.empty()) {
-            std::fprintf(err, "tarnovel-cli: %s sets the serial line; it has no effect with --tcp\n",
-                         read.serialOptionsGiven.c_str());
+            printTo(err, "tarnovel-cli: %s sets the serial line; it has no effect with --tcp\n",
+                    read.serialOptionsGiven.c_str());
             return kUsageError;
         }
         const auto target = parseTcpTarget(read.tcp);
         if (!target) {
-            std::fprintf(err, "tarnovel-cli: --tcp takes HOST, HOST:PORT or [IPv6]:PORT\n");
+            printTo(err, "tarnovel-cli: --tcp takes HOST, HOST:PORT or [IPv6]:PORT\n");
             return kUsageError;
         }
         options.link.target = *target;
@@ -392,8 +391,8 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
         return runRead(options, in, out, err);
     }
     if (!options.addresses.empty() || (!read.common.format.empty() && options.format != OutputFormat::Csv)) {
-        std::fprintf(err, "tarnovel-cli: read --csv writes the tag table back as CSV; it takes no ADDRESS "
-                          "or --format other than csv\n");
+        printTo(err, "tarnovel-cli: read --csv writes the tag table back as CSV; it takes no ADDRESS "
+                     "or --format other than csv\n");
         return kUsageError;
     }
     const auto table = openTable(read.table, read.common, err);
@@ -430,8 +429,8 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
         // The converter's options before `read` would be silently lost.
         for (const CLI::Option *given : options.readCommand->get_parent()->get_options()) {
             if (given->count() > 0) {
-                std::fprintf(err, "tarnovel-cli: %s goes after read: tarnovel-cli read %s ...\n",
-                             given->get_name().c_str(), given->get_name().c_str());
+                printTo(err, "tarnovel-cli: %s goes after read: tarnovel-cli read %s ...\n",
+                        given->get_name().c_str(), given->get_name().c_str());
                 return kUsageError;
             }
         }
@@ -456,8 +455,7 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
     }
     if (!convert.addresses.empty() || convert.count != 1 ||
         (!options.common.format.empty() && convert.format != OutputFormat::Csv)) {
-        std::fprintf(err,
-                     "tarnovel-cli: --csv writes the tag table back as CSV; it takes no ADDRESS, --count "
+        printTo(err, "tarnovel-cli: --csv writes the tag table back as CSV; it takes no ADDRESS, --count "
                      "or --format other than csv\n");
         return kUsageError;
     }

@@ -14,7 +14,7 @@ namespace tarnovel::cli {
 
 void Output::write(std::string_view bytes) {
     // After a failed write nothing more goes out: the output is already incomplete.
-    if (!m_failed && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+    if (!m_failed && !bytes.empty() && !m_stream.write(bytes)) {
         fail();
     }
 }
@@ -29,7 +29,7 @@ void Output::fail() {
 void Output::flush() {
     write({m_buffer.get(), m_used});
     m_used = 0;
-    if (!m_failed && std::fflush(m_file) != 0) {
+    if (!m_failed && !m_stream.flush()) {
         fail();
     }
 }

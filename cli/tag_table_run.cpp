@@ -27,7 +27,9 @@ class TagTableRun : public TagTableReader::Sink {
   public:
     TagTableRun(const ModbusSettings &settings, const TagTableOptions &options,
                 const std::vector<std::size_t> &results, std::FILE *out)
-        : m_settings(settings), m_columns(options), m_results(results), m_output(out) {}
+        : m_settings(settings), m_columns(options), m_results(results), m_output(out) {
+        m_output.setEncoding(options.encoding);
+    }
 
     // False once the header is known to lack the column: nothing more to read.
     bool wantsMore() const { return m_columns.state() != State::Missing && !m_output.failed(); }

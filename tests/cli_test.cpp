@@ -534,9 +534,20 @@ class OnTerminal {
     pid_t m_child = -1;
 };
 
+struct TypedEnd {
+    std::string name;
+    std::string keys;
+};
+
+void PrintTo(const TypedEnd &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CliTyped : public testing::TestWithParam<TypedEnd> {};
+
 // Typed at a terminal: a hint once, each line's row as soon as it is
-// entered, in the columns that fit the terminal.
-TEST(Cli, TerminalInputIsConvertedLineByLine) {
+// entered, in the columns that fit the terminal, until the input ends.
+TEST_P(CliTyped, ConvertsLineByLineUntilTheEnd) {
     OnTerminal run({});
     ASSERT_TRUE(run.started());
     const std::string hint = readUntil(run.master(), "Ctrl+D");
@@ -547,9 +558,15 @@ TEST(Cli, TerminalInputIsConvertedLineByLine) {
                         "VW0    VW0  40001      0"),
               std::string::npos)
         << "the row before the end";
-    ASSERT_EQ(write(run.master(), "\x04", 1), 1);
+    const std::string &keys = GetParam().keys;
+    ASSERT_EQ(write(run.master(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     EXPECT_EQ(run.finish().second, 0);
 }
+
+// Ctrl+V makes the terminal pass Ctrl+Z on, as a Microsoft Windows console does.
+INSTANTIATE_TEST_SUITE_P(Ends, CliTyped,
+                         testing::Values(TypedEnd{"ctrl_d", "\x04"}, TypedEnd{"ctrl_z_line", "\x16\x1a\n"}),
+                         [](const auto &info) { return info.param.name; });
 
 struct TerminalCase {
     std::string name;
