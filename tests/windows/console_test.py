@@ -26,7 +26,7 @@ import fcntl
 import time
 import tty
 
-WINE_RUN, CLI = sys.argv[1], sys.argv[2]
+WINE_RUN, CLI = (os.path.abspath(path) for path in sys.argv[1:3])
 LIMIT = 60  # seconds for any one run
 
 TABLE = "名称;地址;注释\r\n1号泵;Q0.0;主泵\r\n液位;AIW4;4-20mA\r\n"
