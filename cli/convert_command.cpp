@@ -73,7 +73,7 @@ Result<AddressConversion> convertInput(std::string_view input, std::optional<Dat
 }
 
 int ioFailure(std::FILE *err, const char *what, int error) {
-    std::fprintf(err, "tarnovel-cli: %s: %s\n", what, std::strerror(error));
+    printTo(err, "tarnovel-cli: %s: %s\n", what, std::strerror(error));
     return kIoFailure;
 }
 
@@ -121,19 +121,21 @@ void convertLines(const ConvertOptions &options, LineReader &reader, Output &out
 int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std::FILE *err) {
     const bool typed = options.addresses.empty() && isTerminal(in);
     if (typed) {
-        std::fprintf(err,
-                     "tarnovel-cli: type one address a line, end with %s; or give the addresses as "
-                     "arguments (--help)\n",
-                     kEndOfInput);
+        printTo(err,
+                "tarnovel-cli: type one address a line, end with %s; or give the addresses as "
+                "arguments (--help)\n",
+                kEndOfInput);
     }
     LineReader reader(in, typed);
     if (options.addresses.empty() && !reader.start()) {
-        std::fprintf(err, "tarnovel-cli: the input is UTF-16 (it starts with a UTF-16 byte order mark); "
-                          "save it as UTF-8\n");
+        printTo(err, "tarnovel-cli: the input is UTF-16 (it starts with a UTF-16 byte order mark); "
+                     "save it as UTF-8\n");
         return kUsageError;
     }
     Output output(out);
-    const auto writer = makeRowWriter(options.format, output);
+    const auto writer = makeRowWriter(
+        options.format, output,
+        options.columns.empty() ? defaultColumns(options.format, isTerminal(out)) : options.columns);
     FailureTally tally;
     if (!options.addresses.empty()) {
         convertArguments(options, output, *writer, tally);

@@ -18,6 +18,7 @@ struct ConvertOptions {
     std::uint32_t count = 1;
     std::optional<DataType> type; // --type: for every input without a suffix of its own
     OutputFormat format = OutputFormat::Text;
+    std::vector<std::size_t> columns;   // --columns; empty for the format's own
     std::vector<std::string> addresses; // none: one address a line from `in`
 };
 

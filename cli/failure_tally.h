@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/convert_command.h"
+#include "cli/native_io.h"
 
 #include <cstdio>
 #include <string>
@@ -25,8 +26,8 @@ class FailureTally {
         if (m_failed == 0) {
             return kAllConverted;
         }
-        std::fprintf(err, "tarnovel-cli: %zu of %zu %.*s failed; the first on %s\n", m_failed, m_rows,
-                     static_cast<int>(unit.size()), unit.data(), m_first.c_str());
+        printTo(err, "tarnovel-cli: %zu of %zu %.*s failed; the first on %s\n", m_failed, m_rows,
+                static_cast<int>(unit.size()), unit.data(), m_first.c_str());
         return kSomeFailed;
     }
 

@@ -120,6 +120,12 @@ std::optional<LineReader::Line> LineReader::next() {
             }
             const std::string_view text(m_buffer.data() + m_begin, *end - m_begin);
             m_begin = *end + endingLength(*end);
+            if (m_interactive && text == "\x1A") {
+                // Ctrl+Z and Enter: the end of typed input on Microsoft Windows.
+                m_eof = true;
+                m_begin = m_end;
+                return std::nullopt;
+            }
             if (text.size() > kLongestAddress) {
                 return Line{text.substr(0, kLongestAddress), true, ++m_number};
             }

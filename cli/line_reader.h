@@ -23,7 +23,8 @@ class LineReader {
     };
 
     // `interactive`: a person types the input, so each line is taken as soon
-    // as it is entered instead of waiting for a full buffer.
+    // as it is entered instead of waiting for a full buffer, and a line
+    // holding only Ctrl+Z ends it.
     explicit LineReader(std::FILE *file, bool interactive = false);
 
     // Reads the start of the input; false when it starts with a UTF-16 byte

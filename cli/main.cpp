@@ -43,7 +43,7 @@ int main(int argc, char **argv) {
     } catch (const CLI::CallForVersion &e) {
         return answered(e);
     } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "tarnovel-cli: %s\n", printable(e.what()).c_str());
+        printTo(stderr, "tarnovel-cli: %s\n", printable(e.what()).c_str());
         return kUsageError;
     }
     return runCommand(options, stdin, stdout, stderr);

@@ -27,6 +27,40 @@ bool isTerminal(std::FILE *file);
 // in it or the encoding is unknown.
 std::optional<std::string> legacyToUtf8(std::string_view bytes, const std::string &encoding);
 
+// Text of a tag table as UTF-8: "utf-8" as it is, "gbk" or "gb18030"
+// decoded; with no encoding given, UTF-8 where it is valid, else GBK. Empty
+// when the bytes are not valid in it.
+std::optional<std::string> tableTextToUtf8(std::string_view bytes, const std::string &encoding);
+
+// The bytes a stream is given, on their way out. They go as they are, except
+// to a Microsoft Windows console, which would show them in its code page (936
+// on Chinese systems): there each line is decoded as tableTextToUtf8 does and
+// written as UTF-16.
+class StreamWriter {
+  public:
+    explicit StreamWriter(std::FILE *file);
+    StreamWriter(const StreamWriter &) = delete;
+    StreamWriter &operator=(const StreamWriter &) = delete;
+
+    // The encoding of the bytes that follow, as tableTextToUtf8 takes it.
+    void setEncoding(std::string encoding) { m_encoding = std::move(encoding); }
+    // False when the write failed, with errno set.
+    bool write(std::string_view bytes);
+    bool flush();
+
+  private:
+    bool writeConsole(std::string_view bytes);
+
+    std::FILE *m_file;
+    void *m_console = nullptr; // the console's handle, when the stream is one
+    std::string m_encoding;
+    std::string m_held; // the start of a line not yet ended, for a console
+};
+
+// std::fprintf through a StreamWriter, so that a console shows the UTF-8 of
+// a message as it is meant.
+int printTo(std::FILE *stream, const char *format, ...) __attribute__((format(gnu_printf, 2, 3)));
+
 // std::fopen with a UTF-8 file name, on every system.
 std::FILE *openFile(const std::string &utf8Path, const char *mode);
 

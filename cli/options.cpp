@@ -48,7 +48,9 @@ constexpr const char *kColumnsHelp =
     "  read_fc     the function code that reads it\n"
     "  write_fc    the function codes that write one and several (empty: read-only)\n"
     "  warning     what the slave library or a master cannot reach\n"
-    "  error       why there is no result\n";
+    "  error       why there is no result\n"
+    "At a terminal, text shows input, plc, reference, offset, warning and error; written to a\n"
+    "file or a pipe, and in the other formats, every column. --columns chooses others.\n";
 
 constexpr const char *kFooter =
     "Examples:\n"
@@ -63,11 +65,12 @@ constexpr const char *kFooter =
     "the output written.\n";
 
 constexpr const char *kReadDescription =
-    "Reads PLC addresses from a live PLC over Modbus TCP or RTU: given as arguments, one a line\n"
-    "on standard input, or a tag table's column. Each is read as its type (VD100:REAL, --type,\n"
-    "--type-column) or its area's own: bits BOOL, VB, IB and QB BYTE, VW and AIW INT; a VD\n"
-    "without a type shows DINT and REAL (high word first). The requests are those that cost\n"
-    "least time on the line. Read-only: it sends only the function codes 01 to 04.";
+    "Reads PLC addresses from a live PLC over Modbus TCP or RTU.\n"
+    "Read-only: it sends only the function codes 01 to 04. It takes the addresses as arguments,\n"
+    "one a line on standard input, or from a tag table's column. Each is read as its type\n"
+    "(VD100:REAL, --type, --type-column) or its area's own: bits BOOL, VB, IB and QB BYTE, VW and\n"
+    "AIW INT; a VD without a type shows DINT and REAL (high word first). The requests are those\n"
+    "that cost least time on the line.";
 
 constexpr const char *kReadFooter =
     "Output columns: those of tarnovel-cli --help, then\n"
@@ -94,9 +97,9 @@ class HelpFormatter final : public CLI::Formatter {
     std::string make_option_opts(const CLI::Option *option) const override {
         if (!option->get_option_text().empty()) {
             return " " + option->get_option_text();
-        }
+        } // namespace
         return option->get_expected_max() > 1 ? " ..." : "";
-    }
+    } // namespace tarnovel::cli
 
     // A subcommand in the list: the first line of its description.
     std::string make_subcommand(const CLI::App *sub) const override {
@@ -159,6 +162,8 @@ void addCommonOptions(CLI::App &app, CommonOptions &common, bool jsonLines = fal
                        : "Output: text (aligned, the default), csv (RFC 4180)\nor json")
         ->option_text("FORMAT")
         ->check(CLI::IsMember(formats, CLI::ignore_case));
+    app.add_option("--columns", common.columns, "The output columns, in order: names from the list\nbelow")
+        ->option_text("A,B,...");
 }
 
 void addTableOptions(CLI::App &app, TableOptionsText &table);
@@ -210,8 +215,6 @@ void defineReadCommand(CLI::App &app, Options &options) {
         ->option_text("N")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1000000000}))
         ->needs(interval);
-    command->add_option("--columns", read.columns, "The output columns, in order: names from the list\nbelow")
-        ->option_text("A,B,...");
     command->add_flag(
         "--stats", read.stats,
         "Print one round's requests, bytes on the line and\nmodelled line time to standard error");
@@ -249,12 +252,12 @@ std::optional<TagTableOptions> tagTableOptions(const TableOptionsText &given, co
         table.delimiter = delimiter == "tab" ? '\t' : delimiter[0];
     }
     if (given.noHeader && columnNumber(given.column) == 0) {
-        std::fprintf(err, "tarnovel-cli: --no-header needs --column as a column number, as --column 2\n");
+        printTo(err, "tarnovel-cli: --no-header needs --column as a column number, as --column 2\n");
         return std::nullopt;
     }
     if (given.noHeader && !given.typeColumn.empty() && columnNumber(given.typeColumn) == 0) {
-        std::fprintf(
-            err, "tarnovel-cli: --no-header needs --type-column as a column number, as --type-column 3\n");
+        printTo(err,
+                "tarnovel-cli: --no-header needs --type-column as a column number, as --type-column 3\n");
         return std::nullopt;
     }
     return table;
@@ -275,8 +278,8 @@ std::optional<OpenTable> openTable(const TableOptionsText &given, const CommonOp
     OpenTable table;
     table.file.reset(openFile(given.csvFile, "rb"));
     if (!table.file) {
-        std::fprintf(err, "tarnovel-cli: cannot open %s: %s\n", printable(given.csvFile).c_str(),
-                     std::strerror(errno));
+        printTo(err, "tarnovel-cli: cannot open %s: %s\n", printable(given.csvFile).c_str(),
+                std::strerror(errno));
         return std::nullopt;
     }
     table.options = std::move(*options);
@@ -321,13 +324,22 @@ void addTableOptions(CLI::App &app, TableOptionsText &table) {
     typeColumn->needs(csv);
 }
 
-// "input, plc, ..., time": what --columns takes.
-std::string columnNamesText() {
-    std::string names;
-    for (std::size_t column = 0; column < kAllReadColumns; ++column) {
-        names += (column == 0 ? "" : ", ") + std::string(readColumnName(column));
+// The columns --columns names among the first `known` (see parseColumns):
+// none when it is not given, empty with the usage error on `err`.
+std::optional<std::vector<std::size_t>> chosenColumns(const std::string &given, std::size_t known,
+                                                      std::FILE *err) {
+    if (given.empty()) {
+        return std::vector<std::size_t>();
     }
-    return names;
+    const auto columns = parseColumns(given, known);
+    if (!columns) {
+        std::string names;
+        for (std::size_t column = 0; column < known; ++column) {
+            names += (column == 0 ? "" : ", ") + std::string(readColumnName(column));
+        }
+        printTo(err, "tarnovel-cli: --columns takes names from %s, each once\n", names.c_str());
+    }
+    return columns;
 }
 
 int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, std::FILE *err) {
@@ -343,34 +355,30 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
     if (read.repeat > 0) {
         options.repeat = read.repeat;
     }
-    if (!read.columns.empty()) {
-        const auto columns = parseColumns(read.columns);
-        if (!columns) {
-            std::fprintf(err, "tarnovel-cli: --columns takes names from %s, each once\n",
-                         columnNamesText().c_str());
-            return kUsageError;
-        }
-        options.columns = *columns;
+    const auto columns = chosenColumns(read.common.columns, kAllReadColumns, err);
+    if (!columns) {
+        return kUsageError;
     }
+    options.columns = *columns;
     if (options.interval && options.format == OutputFormat::Json) {
-        std::fprintf(err, "tarnovel-cli: a JSON array is whole only at its end: poll with --format jsonl\n");
+        printTo(err, "tarnovel-cli: a JSON array is whole only at its end: poll with --format jsonl\n");
         return kUsageError;
     }
     options.link.unit = read.unit;
     options.link.timeout = std::chrono::milliseconds(read.timeoutMs);
     if (read.tcp.empty() == read.rtu.empty()) {
-        std::fprintf(err, "tarnovel-cli: read needs either --tcp HOST[:PORT] or --rtu DEVICE\n");
+        printTo(err, "tarnovel-cli: read needs either --tcp HOST[:PORT] or --rtu DEVICE\n");
         return kUsageError;
     }
     if (!read.tcp.empty()) {
         if (!read.serialOptionsGiven.empty()) {
-            std::fprintf(err, "tarnovel-cli: %s sets the serial line; it has no effect with --tcp\n",
-                         read.serialOptionsGiven.c_str());
+            printTo(err, "tarnovel-cli: %s sets the serial line; it has no effect with --tcp\n",
+                    read.serialOptionsGiven.c_str());
             return kUsageError;
         }
         const auto target = parseTcpTarget(read.tcp);
         if (!target) {
-            std::fprintf(err, "tarnovel-cli: --tcp takes HOST, HOST:PORT or [IPv6]:PORT\n");
+            printTo(err, "tarnovel-cli: --tcp takes HOST, HOST:PORT or [IPv6]:PORT\n");
             return kUsageError;
         }
         options.link.target = *target;
@@ -383,8 +391,8 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
         return runRead(options, in, out, err);
     }
     if (!options.addresses.empty() || (!read.common.format.empty() && options.format != OutputFormat::Csv)) {
-        std::fprintf(err, "tarnovel-cli: read --csv writes the tag table back as CSV; it takes no ADDRESS "
-                          "or --format other than csv\n");
+        printTo(err, "tarnovel-cli: read --csv writes the tag table back as CSV; it takes no ADDRESS "
+                     "or --format other than csv\n");
         return kUsageError;
     }
     const auto table = openTable(read.table, read.common, err);
@@ -421,8 +429,8 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
         // The converter's options before `read` would be silently lost.
         for (const CLI::Option *given : options.readCommand->get_parent()->get_options()) {
             if (given->count() > 0) {
-                std::fprintf(err, "tarnovel-cli: %s goes after read: tarnovel-cli read %s ...\n",
-                             given->get_name().c_str(), given->get_name().c_str());
+                printTo(err, "tarnovel-cli: %s goes after read: tarnovel-cli read %s ...\n",
+                        given->get_name().c_str(), given->get_name().c_str());
                 return kUsageError;
             }
         }
@@ -437,13 +445,17 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
     convert.settings = settingsOf(options.common);
     convert.format = formatOf(options.common);
     convert.type = typeOf(options.common);
+    const auto columns = chosenColumns(options.common.columns, kColumns.size(), err);
+    if (!columns) {
+        return kUsageError;
+    }
+    convert.columns = *columns;
     if (options.table.csvFile.empty()) {
         return runConvert(convert, in, out, err);
     }
     if (!convert.addresses.empty() || convert.count != 1 ||
         (!options.common.format.empty() && convert.format != OutputFormat::Csv)) {
-        std::fprintf(err,
-                     "tarnovel-cli: --csv writes the tag table back as CSV; it takes no ADDRESS, --count "
+        printTo(err, "tarnovel-cli: --csv writes the tag table back as CSV; it takes no ADDRESS, --count "
                      "or --format other than csv\n");
         return kUsageError;
     }
@@ -451,7 +463,7 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
     if (!table) {
         return kUsageError;
     }
-    return runTagTable(convert.settings, table->file.get(), table->options, out, err);
+    return runTagTable(convert.settings, table->file.get(), table->options, convert.columns, out, err);
 }
 
 } // namespace tarnovel::cli

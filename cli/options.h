@@ -18,8 +18,9 @@ namespace tarnovel::cli {
 struct CommonOptions {
     std::string start = "0";
     std::string family = "smart";
-    std::string format; // empty when not given: text
-    std::string type;   // empty when not given: each area's own
+    std::string format;  // empty when not given: text
+    std::string type;    // empty when not given: each area's own
+    std::string columns; // empty when not given: the format's own
 };
 
 // A tag table, as asked for; both the converter and `read` take one.
@@ -38,7 +39,6 @@ struct ReadOptionsText {
     TableOptionsText table;
     double interval = 0; // seconds; 0 when not given
     std::uint64_t repeat = 0;
-    std::string columns;
     bool stats = false;
     std::string tcp;
     std::string rtu;

@@ -42,6 +42,17 @@ std::size_t utf8Length(std::string_view text) {
     return length;
 }
 
+bool isValidUtf8(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t length = static_cast<unsigned char>(text.front()) < 0x80 ? 1 : utf8Length(text);
+        if (length == 0) {
+            return false;
+        }
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
 bool isPlain(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }

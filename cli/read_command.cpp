@@ -419,6 +419,7 @@ int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE
     }
     watchStopSignals();
     Output output(out);
+    output.setEncoding(options.tableOptions.encoding);
     const bool polling = options.interval.has_value();
     ReadWriter writer(tags.table ? OutputFormat::Csv : options.format, output,
                       options.columns.empty()

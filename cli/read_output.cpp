@@ -78,16 +78,16 @@ std::string_view readColumnName(std::size_t column) {
     return column < kColumns.size() ? kColumns[column] : kReadColumns[column - kColumns.size()];
 }
 
-std::optional<std::vector<std::size_t>> parseColumns(std::string_view list) {
+std::optional<std::vector<std::size_t>> parseColumns(std::string_view list, std::size_t known) {
     std::vector<std::size_t> columns;
     while (true) {
         const auto comma = list.find(',');
         const std::string_view name = list.substr(0, comma);
         std::size_t column = 0;
-        while (column < kAllReadColumns && readColumnName(column) != name) {
+        while (column < known && readColumnName(column) != name) {
             ++column;
         }
-        if (column == kAllReadColumns || std::find(columns.begin(), columns.end(), column) != columns.end()) {
+        if (column == known || std::find(columns.begin(), columns.end(), column) != columns.end()) {
             return std::nullopt;
         }
         columns.push_back(column);

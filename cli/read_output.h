@@ -18,9 +18,10 @@ namespace tarnovel::cli {
 inline constexpr std::array<std::string_view, 4> kReadColumns = {"type", "value", "raw", "time"};
 enum ReadColumn : std::size_t { kType = kColumns.size(), kValue, kRaw, kTime, kAllReadColumns };
 
-// The column names of `list` ("plc,value,time"), as indexes; empty with an
-// unknown or repeated name.
-std::optional<std::vector<std::size_t>> parseColumns(std::string_view list);
+// The column names of `list` ("plc,value,time"), as indexes; empty with a
+// repeated name or one that is not among the first `known` columns (the
+// converter's kColumns.size(), read's kAllReadColumns).
+std::optional<std::vector<std::size_t>> parseColumns(std::string_view list, std::size_t known);
 std::string_view readColumnName(std::size_t column);
 
 // The columns shown when --columns is not given: text shows few, to keep a

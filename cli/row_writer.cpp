@@ -14,7 +14,7 @@ namespace tarnovel::cli {
 
 void Output::write(std::string_view bytes) {
     // After a failed write nothing more goes out: the output is already incomplete.
-    if (!m_failed && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+    if (!m_failed && !bytes.empty() && !m_stream.write(bytes)) {
         fail();
     }
 }
@@ -29,7 +29,7 @@ void Output::fail() {
 void Output::flush() {
     write({m_buffer.get(), m_used});
     m_used = 0;
-    if (!m_failed && std::fflush(m_file) != 0) {
+    if (!m_failed && !m_stream.flush()) {
         fail();
     }
 }
@@ -58,12 +58,21 @@ void appendCsvCell(Output &out, std::string_view cell, char delimiter) {
 
 namespace {
 
+std::vector<std::size_t> everyColumn() {
+    std::vector<std::size_t> columns(kColumns.size());
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        columns[column] = column;
+    }
+    return columns;
+}
+
 class CsvWriter final : public RowWriter {
   public:
-    CsvWriter(Output &out, std::vector<std::string_view> extra) : m_out(out) {
+    CsvWriter(Output &out, std::vector<std::size_t> columns, std::vector<std::string_view> extra)
+        : m_out(out), m_columns(std::move(columns)), m_every(m_columns == everyColumn()) {
         bool first = true;
-        for (const auto column : kColumns) {
-            header(column, first);
+        for (const auto column : m_columns) {
+            header(kColumns[column], first);
         }
         for (const auto column : extra) {
             header(column, first);
@@ -72,8 +81,29 @@ class CsvWriter final : public RowWriter {
     }
 
     void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) override {
-        // Only the input and the texts can hold a comma or a quote; the
-        // model's own cells never do. A row is written in place.
+        if (m_every) {
+            writeEveryCell(cells);
+        } else {
+            for (std::size_t i = 0; i < m_columns.size(); ++i) {
+                if (i > 0) {
+                    m_out.append(',');
+                }
+                appendCsvCell(m_out, cells[m_columns[i]]);
+            }
+        }
+        for (const auto cell : extra) {
+            m_out.append(',');
+            appendCsvCell(m_out, cell);
+        }
+        m_out.append("\r\n");
+    }
+
+    void finish() override { m_out.flush(); }
+
+  private:
+    // Only the input and the texts can hold a comma or a quote; the model's
+    // own cells never do. A row is written in place.
+    void writeEveryCell(const RowCells &cells) {
         const std::string_view input = cells[kInput];
         const std::string_view middle = cells.csvMiddle();
         const std::string_view warning = cells[kWarning];
@@ -99,16 +129,8 @@ class CsvWriter final : public RowWriter {
             m_out.append(',');
             appendCsvCell(m_out, error);
         }
-        for (const auto cell : extra) {
-            m_out.append(',');
-            appendCsvCell(m_out, cell);
-        }
-        m_out.append("\r\n");
     }
 
-    void finish() override { m_out.flush(); }
-
-  private:
     void header(std::string_view column, bool &first) {
         if (!first) {
             m_out.append(',');
@@ -118,12 +140,15 @@ class CsvWriter final : public RowWriter {
     }
 
     Output &m_out;
+    std::vector<std::size_t> m_columns;
+    bool m_every; // every column in order: the fast path
 };
 
 // Numbers where the column is one, null where a cell is empty.
 class JsonWriter final : public RowWriter {
   public:
-    JsonWriter(Output &out, std::vector<std::string_view> extra) : m_out(out), m_extra(std::move(extra)) {
+    JsonWriter(Output &out, std::vector<std::size_t> columns, std::vector<std::string_view> extra)
+        : m_out(out), m_columns(std::move(columns)), m_extra(std::move(extra)) {
         m_out.append("[");
     }
 
@@ -131,8 +156,9 @@ class JsonWriter final : public RowWriter {
     // a string that nlohmann-json quotes wherever it needs escaping.
     void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) override {
         m_out.append(m_rows++ == 0 ? "\n  {" : ",\n  {");
-        for (std::size_t column = 0; column < kColumns.size(); ++column) {
-            member(column == 0, kColumns[column], cells[column], isNumberColumn(column));
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            const std::size_t column = m_columns[i];
+            member(i == 0, kColumns[column], cells[column], isNumberColumn(column));
         }
         for (std::size_t i = 0; i < extra.size() && i < m_extra.size(); ++i) {
             member(false, m_extra[i], extra[i], false);
@@ -169,6 +195,7 @@ class JsonWriter final : public RowWriter {
     }
 
     Output &m_out;
+    std::vector<std::size_t> m_columns;
     std::vector<std::string_view> m_extra;
     std::size_t m_rows = 0;
 };
@@ -177,10 +204,11 @@ class JsonWriter final : public RowWriter {
 // still needs little memory; columns only ever widen.
 class TextWriter final : public RowWriter {
   public:
-    TextWriter(Output &out, std::vector<std::string_view> extra)
-        : m_out(out), m_columns(kColumns.size() + extra.size()), m_widths(m_columns, 0) {
-        for (const auto column : kColumns) {
-            keep(column);
+    TextWriter(Output &out, std::vector<std::size_t> chosen, std::vector<std::string_view> extra)
+        : m_out(out), m_chosen(std::move(chosen)), m_columns(m_chosen.size() + extra.size()),
+          m_widths(m_columns, 0) {
+        for (const auto column : m_chosen) {
+            keep(kColumns[column]);
         }
         for (const auto column : extra) {
             keep(column);
@@ -188,10 +216,10 @@ class TextWriter final : public RowWriter {
     }
 
     void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) override {
-        for (std::size_t column = 0; column < kColumns.size(); ++column) {
+        for (const auto column : m_chosen) {
             keep(cells[column]);
         }
-        for (std::size_t i = 0; i < m_columns - kColumns.size(); ++i) {
+        for (std::size_t i = 0; i < m_columns - m_chosen.size(); ++i) {
             keep(i < extra.size() ? extra[i] : std::string_view());
         }
         if (m_cells.size() >= kBlock * m_columns) {
@@ -258,7 +286,8 @@ class TextWriter final : public RowWriter {
     }
 
     Output &m_out;
-    std::size_t m_columns;
+    std::vector<std::size_t> m_chosen;
+    std::size_t m_columns;             // the chosen and the extra ones
     std::vector<std::size_t> m_widths; // only ever widen
     std::vector<Cell> m_cells;
     std::string m_text;
@@ -266,18 +295,28 @@ class TextWriter final : public RowWriter {
 
 } // namespace
 
-std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out,
+std::vector<std::size_t> defaultColumns(OutputFormat format, bool terminal) {
+    if (format == OutputFormat::Text && terminal) {
+        return {kInput, kPlc, kReference, kOffset, kWarning, kError};
+    }
+    return everyColumn();
+}
+
+std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out, std::vector<std::size_t> columns,
                                          std::vector<std::string_view> extra) {
+    if (columns.empty()) {
+        columns = everyColumn();
+    }
     switch (format) {
     case OutputFormat::Csv:
-        return std::make_unique<CsvWriter>(out, std::move(extra));
+        return std::make_unique<CsvWriter>(out, std::move(columns), std::move(extra));
     case OutputFormat::Json:
     case OutputFormat::JsonLines:
-        return std::make_unique<JsonWriter>(out, std::move(extra));
+        return std::make_unique<JsonWriter>(out, std::move(columns), std::move(extra));
     case OutputFormat::Text:
         break;
     }
-    return std::make_unique<TextWriter>(out, std::move(extra));
+    return std::make_unique<TextWriter>(out, std::move(columns), std::move(extra));
 }
 
 } // namespace tarnovel::cli

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cli/native_io.h"
 #include "cli/row_cells.h"
 
 #include <cstdio>
@@ -18,7 +19,7 @@ enum class OutputFormat { Text, Csv, Json, JsonLines }; // JSON Lines: read only
 // Buffered writing to a stream; a failed write is remembered, not thrown.
 class Output {
   public:
-    explicit Output(std::FILE *file) : m_file(file), m_buffer(new char[kSize]) {}
+    explicit Output(std::FILE *file) : m_stream(file), m_buffer(new char[kSize]) {}
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
     ~Output() { flush(); }
@@ -49,6 +50,8 @@ class Output {
         m_buffer[m_used++] = c;
     }
     void flush();
+    // The encoding of what follows, for a console to show (a tag table's).
+    void setEncoding(std::string encoding) { m_stream.setEncoding(std::move(encoding)); }
     bool failed() const { return m_failed; }
     // The system's error number of the first failed write.
     int error() const { return m_error; }
@@ -68,7 +71,7 @@ class Output {
     void write(std::string_view bytes);
     void fail();
 
-    std::FILE *m_file = nullptr;
+    StreamWriter m_stream;
     std::unique_ptr<char[]> m_buffer; // written before it is read: no need to clear it
     std::size_t m_used = 0;
     bool m_failed = false;
@@ -92,7 +95,13 @@ class RowWriter {
     virtual void finish() = 0;
 };
 
+// The converter's columns a format shows unless --columns chooses: text at
+// a terminal shows few, to fit a line of 80 columns; otherwise every one.
+std::vector<std::size_t> defaultColumns(OutputFormat format, bool terminal);
+
+// `columns` are indexes into kColumns, in order; empty for every one.
 std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out,
+                                         std::vector<std::size_t> columns = {},
                                          std::vector<std::string_view> extraColumns = {});
 
 } // namespace tarnovel::cli

@@ -20,23 +20,9 @@ std::string lowerAscii(std::string_view text) {
     return lower;
 }
 
-bool isValidUtf8(std::string_view text) {
-    while (!text.empty()) {
-        const std::size_t length = static_cast<unsigned char>(text.front()) < 0x80 ? 1 : utf8Length(text);
-        if (length == 0) {
-            return false;
-        }
-        text.remove_prefix(length);
-    }
-    return true;
-}
-
 // A header cell as UTF-8, so that a name given on the command line finds it.
 std::string headerName(std::string_view cell, const std::string &encoding) {
-    if (encoding == "utf-8" || (encoding.empty() && isValidUtf8(cell))) {
-        return std::string(cell);
-    }
-    return legacyToUtf8(cell, encoding.empty() ? "gbk" : encoding).value_or(std::string(cell));
+    return tableTextToUtf8(cell, encoding).value_or(std::string(cell));
 }
 
 std::optional<std::size_t> findColumn(const std::vector<std::string> &header, const std::string &column,
@@ -130,9 +116,9 @@ TableColumns::Row TableColumns::rowOf(const TagTableReader::Record &record) cons
 
 int TableColumns::usageError(std::FILE *err) const {
     if (m_state == State::Header) {
-        std::fprintf(err, "tarnovel-cli: the tag table is empty: it has no header row\n");
+        printTo(err, "tarnovel-cli: the tag table is empty: it has no header row\n");
     } else {
-        std::fprintf(err, "tarnovel-cli: the tag table has no column \"%s\"\n", printable(m_missing).c_str());
+        printTo(err, "tarnovel-cli: the tag table has no column \"%s\"\n", printable(m_missing).c_str());
     }
     return kUsageError;
 }

@@ -25,8 +25,11 @@ namespace {
 // columns appended. Only the header is held, until its column is found.
 class TagTableRun : public TagTableReader::Sink {
   public:
-    TagTableRun(const ModbusSettings &settings, const TagTableOptions &options, std::FILE *out)
-        : m_settings(settings), m_columns(options), m_output(out) {}
+    TagTableRun(const ModbusSettings &settings, const TagTableOptions &options,
+                const std::vector<std::size_t> &results, std::FILE *out)
+        : m_settings(settings), m_columns(options), m_results(results), m_output(out) {
+        m_output.setEncoding(options.encoding);
+    }
 
     // False once the header is known to lack the column: nothing more to read.
     bool wantsMore() const { return m_columns.state() != State::Missing && !m_output.failed(); }
@@ -67,6 +70,7 @@ class TagTableRun : public TagTableReader::Sink {
 
     const ModbusSettings &m_settings;
     TableColumns m_columns;
+    const std::vector<std::size_t> &m_results; // the result columns appended
     Output m_output;
     RowCells m_cells;
     FailureTally m_tally;
@@ -80,9 +84,9 @@ void TagTableRun::onHeader(const TagTableReader::Record &record) {
     m_columns.findIn(record);
     if (m_columns.state() == State::Found) {
         m_output.append(m_head);
-        for (const auto name : kColumns) {
+        for (const auto column : m_results) {
             m_output.append(record.delimiter);
-            m_output.append(name);
+            m_output.append(kColumns[column]);
         }
         m_endingOwed = true;
     }
@@ -118,10 +122,10 @@ void TagTableRun::onRow(const TagTableReader::Record &record) {
 
 void TagTableRun::appendResults(char delimiter, bool withCells) {
     m_endingOwed = true;
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    for (const auto column : m_results) {
         m_output.append(delimiter);
         if (withCells) {
-            appendCsvCell(m_output, m_cells[i], delimiter);
+            appendCsvCell(m_output, m_cells[column], delimiter);
         }
     }
 }
@@ -147,8 +151,9 @@ int TagTableRun::finish(int readError, std::FILE *err) {
 } // namespace
 
 int runTagTable(const ModbusSettings &settings, std::FILE *table, const TagTableOptions &options,
-                std::FILE *out, std::FILE *err) {
-    TagTableRun run(settings, options, out);
+                const std::vector<std::size_t> &columns, std::FILE *out, std::FILE *err) {
+    const auto results = columns.empty() ? defaultColumns(OutputFormat::Csv, false) : columns;
+    TagTableRun run(settings, options, results, out);
     TagTableReader reader(run, options.delimiter);
     std::array<char, 1 << 16> buffer{};
     std::size_t got = 0;

@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnovel::cli {
 
 // A tag table from `table`, written to `out` as it came with the result
-// columns appended to each record, in the table's own delimiter.
+// columns (indexes into kColumns; empty for every one) appended to each
+// record, in the table's own delimiter.
 int runTagTable(const ModbusSettings &settings, std::FILE *table, const TagTableOptions &options,
-                std::FILE *out, std::FILE *err);
+                const std::vector<std::size_t> &columns, std::FILE *out, std::FILE *err);
 
 } // namespace tarnovel::cli

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -71,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"csv_empty_name", {"--csv", "", "--column", "Address"}, 2},
         UsageCase{"no_header_with_a_name", {"--csv", kTable, "--column", "Address", "--no-header"}, 2},
         UsageCase{"delimiter_without_csv", {"--delimiter", ";", "VW100"}, 2},
+        UsageCase{"columns_of_read", {"--columns", "plc,value", "VW100"}, 2},
+        UsageCase{"columns_repeated", {"--columns", "plc,offset,plc", "VW100"}, 2},
+        UsageCase{"columns_before_read", {"--columns", "plc", "read", "--tcp", "127.0.0.1:1", "VW100"}, 2},
         UsageCase{"converted", {"VW100", "--start", "VB10"}, 0},
         UsageCase{"one_fails", {"VW100", "VW101"}, 1}, UsageCase{"version", {"--version"}, 0},
         UsageCase{"help", {"--help"}, 0}),
@@ -473,41 +477,141 @@ std::string readUntil(int fd, const std::string &wanted) {
     return seen;
 }
 
-// Typed at a terminal: a hint once, and each line's row as soon as it is entered.
-TEST(Cli, TerminalInputIsConvertedLineByLine) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string terminal = ptsname(master);
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();
-        const int slave = open(terminal.c_str(), O_RDWR);
-        dup2(slave, STDIN_FILENO);
-        dup2(slave, STDOUT_FILENO);
-        dup2(slave, STDERR_FILENO);
-        const std::string program = cliPath();
-        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
+// tarnovel-cli with a pseudo-terminal as its standard input, output and
+// error; killed if it has not ended when this goes.
+class OnTerminal {
+  public:
+    explicit OnTerminal(const std::vector<std::string> &args) {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+            return;
+        }
+        const std::string terminal = ptsname(m_master);
+        m_child = fork();
+        if (m_child == 0) {
+            setsid();
+            const int slave = open(terminal.c_str(), O_RDWR);
+            dup2(slave, STDIN_FILENO);
+            dup2(slave, STDOUT_FILENO);
+            dup2(slave, STDERR_FILENO);
+            execCli(args);
+        }
     }
-    const std::string hint = readUntil(master, "Ctrl+D");
-    EXPECT_NE(hint.find("type one address a line, end with Ctrl+D"), std::string::npos) << hint;
-    ASSERT_EQ(write(master, "VW0\n", 4), 4);
-    EXPECT_NE(readUntil(master, "400001").find("400001"), std::string::npos) << "the row before the end";
-    ASSERT_EQ(write(master, "\x04", 1), 1);
-    readUntil(master, "\x01"); // drain until it ends
-    int status = -1;
-    for (int round = 0; round < 50 && waitpid(child, &status, WNOHANG) == 0; ++round) {
-        usleep(100000);
+    OnTerminal(const OnTerminal &) = delete;
+    OnTerminal &operator=(const OnTerminal &) = delete;
+    ~OnTerminal() {
+        if (m_child > 0 && waitpid(m_child, nullptr, WNOHANG) == 0) {
+            kill(m_child, SIGKILL);
+            waitpid(m_child, nullptr, 0);
+        }
+        if (m_master >= 0) {
+            close(m_master);
+        }
     }
-    if (waitpid(child, nullptr, WNOHANG) == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+
+    bool started() const { return m_child > 0; }
+    int master() const { return m_master; }
+
+    // What it shows until it ends, without the terminal's carriage returns,
+    // and its exit status: -1 when it has not ended within 5 s.
+    std::pair<std::string, int> finish() {
+        std::string seen = readUntil(m_master, "\x01");
+        seen.erase(std::remove(seen.begin(), seen.end(), '\r'), seen.end());
+        int status = 0;
+        pid_t ended = 0;
+        for (int round = 0; round < 50 && (ended = waitpid(m_child, &status, WNOHANG)) == 0; ++round) {
+            usleep(100000);
+        }
+        if (ended != m_child) {
+            return {seen, -1};
+        }
+        m_child = -1;
+        return {seen, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
     }
-    close(master);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  private:
+    int m_master = -1;
+    pid_t m_child = -1;
+};
+
+struct TypedEnd {
+    std::string name;
+    std::string keys;
+};
+
+void PrintTo(const TypedEnd &c, std::ostream *out) {
+    *out << c.name;
 }
+
+class CliTyped : public testing::TestWithParam<TypedEnd> {};
+
+// Typed at a terminal: a hint once, each line's row as soon as it is
+// entered, in the columns that fit the terminal, until the input ends.
+TEST_P(CliTyped, ConvertsLineByLineUntilTheEnd) {
+    OnTerminal run({});
+    ASSERT_TRUE(run.started());
+    const std::string hint = readUntil(run.master(), "Ctrl+D");
+    EXPECT_NE(hint.find("type one address a line, end with Ctrl+D"), std::string::npos) << hint;
+    ASSERT_EQ(write(run.master(), "VW0\n", 4), 4);
+    EXPECT_NE(readUntil(run.master(), "40001")
+                  .find("input  plc  reference  offset  warning  error\r\n"
+                        "VW0    VW0  40001      0"),
+              std::string::npos)
+        << "the row before the end";
+    const std::string &keys = GetParam().keys;
+    ASSERT_EQ(write(run.master(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    EXPECT_EQ(run.finish().second, 0);
+}
+
+// Ctrl+V makes the terminal pass Ctrl+Z on, as a Microsoft Windows console does.
+INSTANTIATE_TEST_SUITE_P(Ends, CliTyped,
+                         testing::Values(TypedEnd{"ctrl_d", "\x04"}, TypedEnd{"ctrl_z_line", "\x16\x1a\n"}),
+                         [](const auto &info) { return info.param.name; });
+
+struct TerminalCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string shown;
+};
+
+void PrintTo(const TerminalCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CliOnTerminal : public testing::TestWithParam<TerminalCase> {};
+
+// Text on a terminal keeps to the columns that fit 80 characters, unless
+// --columns chooses; the machine formats keep every column.
+TEST_P(CliOnTerminal, ShowsTheColumnsThatFit) {
+    const auto &c = GetParam();
+    OnTerminal run(c.args);
+    ASSERT_TRUE(run.started());
+    const auto [seen, status] = run.finish();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(seen, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, CliOnTerminal,
+    testing::Values(
+        TerminalCase{
+            "text",
+            {"V100.0", "Q32.0"},
+            "input   plc     reference  offset  warning                                              "
+            "error\n"
+            "V100.0  V100.0  40051.08   50\n"
+            "Q32.0   Q32.0   00257      256     the S7-200 SMART slave library maps only Q0.0-Q31.7\n"},
+        TerminalCase{"text_columns",
+                     {"--columns", "offset_hex,plc", "V100.0"},
+                     "offset_hex  plc\n0x0032      V100.0\n"},
+        TerminalCase{"csv",
+                     {"--format", "csv", "V100.0"},
+                     kHeader +
+                         "\nV100.0,V100.0,holding register,40051.08,400051,50,0x0032,1,8,high,03,06 16,,\n"},
+        TerminalCase{"json_columns",
+                     {"--format", "json", "--columns", "plc,offset", "V100.0"},
+                     "[\n  {\"plc\":\"V100.0\",\"offset\":50}\n]\n"}),
+    [](const auto &info) { return info.param.name; });
 
 // A full disk under the output: each way of writing stops at once with
 // status 3 and the system's reason, endless input included.
@@ -532,6 +636,21 @@ TEST(Cli, OutputFailureStopsWithStatus3) {
     }
 }
 #endif
+
+// --columns chooses and orders the columns in CSV, quoting as before, and
+// the results appended to a tag table; refused, it names the converter's own.
+TEST(Cli, ColumnsChooseTheResults) {
+    const CliRun csv = runCli({"--format", "csv", "--columns", "input,plc", "V1,0", "VW100"});
+    EXPECT_EQ(csv.out, "input,plc\r\n\"V1,0\",\r\nVW100,VW100\r\n");
+    const CliRun table = runCli({"--csv", scratchFile("columns.csv", "Name;Address\r\nPump;VW100\r\n"),
+                                 "--column", "Address", "--columns", "offset,plc"});
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.out, "Name;Address;offset;plc\r\nPump;VW100;50;VW100\r\n");
+    const CliRun refused = runCli({"--columns", "plc,value", "VW100"});
+    EXPECT_EQ(refused.err,
+              "tarnovel-cli: --columns takes names from input, plc, table, reference, reference6, "
+              "offset, offset_hex, count, bit, byte, read_fc, write_fc, warning, error, each once\n");
+}
 
 TEST(Cli, EmptyTagTableIsAUsageError) {
     const CliRun run = runCli({"--csv", scratchFile("empty.csv", ""), "--column", "Address"});

@@ -436,6 +436,8 @@ TEST(PlcRead, MissingSerialDeviceAndUsageErrors) {
     EXPECT_EQ(runCli({"read", "--tcp", "h", "--rtu", "/dev/x", "VW100"}).status, 2); // two links
     EXPECT_EQ(runCli({"read", "--tcp", "127.0.0.1:99999", "VW100"}).status, 2);      // no such port
     const auto help = runCli({"read", "--help"});
+    EXPECT_EQ(help.out.substr(0, help.out.find('\n')),
+              "Reads PLC addresses from a live PLC over Modbus TCP or RTU.");
     EXPECT_NE(help.out.find("Read-only: it sends only the function codes 01 to 04"), std::string::npos);
 }
 

@@ -8,7 +8,7 @@
 WINDOWS_PACKAGES=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64 nsis dpkg-dev qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libcli11-dev nlohmann-json3-dev
     fonts-arphic-uming fonts-dejavu-core xvfb xauth xdotool xclip zip unzip librsvg2-bin imagemagick
-    autoconf automake libtool make)
+    autoconf automake libtool make python3 locales)
 
 WINDOWS_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tarnovel/windows"
 WINDOWS_TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
@@ -192,6 +192,9 @@ run_windows_tests() {
     # Wine opens the test's pseudo-terminal as a COM port, so the RTU cases
     # run through the Win32 serial code too.
     TARNOVEL_CLI_UNDER_TEST="$cli" ctest --test-dir "$linux_build" --output-on-failure -R 'PlcRead'
+
+    echo "== tarnovel-cli.exe in a Chinese console, and through a pipe"
+    python3 "$ROOT/tests/windows/console_test.py" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel-cli.exe"
 
     echo "== The Windows window under Wine"
     "$ROOT/tests/windows/smoke_test.sh" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel.exe"
