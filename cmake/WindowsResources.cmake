@@ -21,11 +21,13 @@ add_custom_command(OUTPUT ${TARNOVEL_ICON}
   DEPENDS ${_icon_pngs})
 add_custom_target(windows_icon DEPENDS ${TARNOVEL_ICON})
 
-# tarnovel_windows_resources(TARGET DESCRIPTION): icon, version and a
-# manifest that asks for no elevation.
-function(tarnovel_windows_resources target description)
+# tarnovel_windows_resources(TARGET DESCRIPTION CHINESE_DESCRIPTION): icon,
+# version in English and Simplified Chinese, and a manifest that asks for no
+# elevation.
+function(tarnovel_windows_resources target description chinese_description)
   set(TARNOVEL_RC_FILE_NAME "$<TARGET_FILE_NAME:${target}>")
   set(TARNOVEL_RC_DESCRIPTION "${description}")
+  set(TARNOVEL_RC_DESCRIPTION_ZH "${chinese_description}")
   set(TARNOVEL_RC_NAME "${target}")
   string(REPLACE "." "," TARNOVEL_RC_VERSION_COMMAS "${PROJECT_VERSION}.0")
   set(TARNOVEL_RC_ICON "${TARNOVEL_ICON}")

@@ -7,8 +7,8 @@
 
 WINDOWS_PACKAGES=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64 nsis dpkg-dev qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libcli11-dev nlohmann-json3-dev
-    fonts-arphic-uming fonts-dejavu-core xvfb xauth xdotool xclip zip unzip librsvg2-bin imagemagick
-    autoconf automake libtool make python3 locales)
+    libmodbus5 libcsv3 fonts-arphic-uming fonts-dejavu-core xvfb xauth xdotool xclip zip unzip librsvg2-bin imagemagick
+    autoconf automake libtool make python3 locales cmark-gfm qt6-translations-l10n)
 
 WINDOWS_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tarnovel/windows"
 WINDOWS_TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
@@ -142,6 +142,36 @@ project_version() { sed -n 's/^project(Tarnovel VERSION \([0-9.]*\).*/\1/p' "$RO
 # Text files for Microsoft Windows: CRLF line endings.
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 
+# Every file that ships beside the exes: the zip holds them, the installer
+# installs them and its uninstaller removes them. A new file is named here
+# and staged in pack_windows.
+WINDOWS_SHIPPED_FILES=(tarnovel.exe tarnovel-cli.exe README.txt README.html LICENSE.txt THIRD-PARTY-NOTICES.txt)
+
+# The packages whose code or data is linked into the exes, by the package
+# that holds the Debian copyright file.
+WINDOWS_LINKED_PACKAGES=(libqt6core6 fonts-dejavu-core libmodbus5 libcsv3 libcli11-dev nlohmann-json3-dev
+    mingw-w64-x86-64-dev)
+
+# UTF-8 with a byte order mark, so that every Notepad shows the Chinese.
+utf8_bom() { printf '\xef\xbb\xbf'; }
+
+# The licences of what is linked in: Debian's copyright files of those
+# packages, and the licence texts they point to on Debian.
+third_party_notices() {
+    local version="$1" package heading licence
+    sed "s/@VERSION@/$version/" "$ROOT/data/windows/THIRD-PARTY-NOTICES.txt.in"
+    for package in "${WINDOWS_LINKED_PACKAGES[@]}"; do
+        [ -f "/usr/share/doc/$package/copyright" ] || { echo "$package has no copyright file" >&2; return 1; }
+        heading="$(dpkg-query -W -f='${source:Package} ${Version}' "$package")"
+        printf '\n\n%s\n%s\n\n' "$heading" "$(printf '%*s' "${#heading}" '' | tr ' ' '=')"
+        cat "/usr/share/doc/$package/copyright"
+    done
+    for licence in LGPL-2.1 LGPL-3; do
+        printf '\n\n%s\n%s\n\n' "$licence" "$(printf '%*s' "${#licence}" '' | tr ' ' '=')"
+        cat "/usr/share/common-licenses/$licence"
+    done
+}
+
 pack_windows() {
     local version stage
     version="$(project_version)"
@@ -150,16 +180,28 @@ pack_windows() {
     "$MINGW_TRIPLE-strip" -o "$stage/tarnovel.exe" "$WINDOWS_BUILD/app/tarnovel.exe"
     "$MINGW_TRIPLE-strip" -o "$stage/tarnovel-cli.exe" "$WINDOWS_BUILD/cli/tarnovel-cli.exe"
     {
+        utf8_bom
         sed "s/@VERSION@/$version/" "$ROOT/data/windows/README.txt.in"
         "$WINDOWS_BUILD/wine-run" "$stage/tarnovel-cli.exe" --help
     } >"$WINDOWS_PACKAGE/README.unix.txt"
     crlf "$WINDOWS_PACKAGE/README.unix.txt" "$stage/README.txt"
     crlf "$ROOT/LICENSE" "$stage/LICENSE.txt"
-    (cd "$stage" && zip -q -X -9 "$WINDOWS_PACKAGE/tarnovel-$version-win64.zip" \
-        tarnovel.exe tarnovel-cli.exe README.txt LICENSE.txt)
-    makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$WINDOWS_BUILD/icon/tarnovel.ico" \
+    # The README the About window's links open, beside the exe.
+    cp "$WINDOWS_BUILD/app/README.html" "$stage/README.html"
+    { utf8_bom && third_party_notices "$version"; } >"$WINDOWS_PACKAGE/notices.unix.txt"
+    crlf "$WINDOWS_PACKAGE/notices.unix.txt" "$stage/THIRD-PARTY-NOTICES.txt"
+    rm -f "$WINDOWS_PACKAGE"/*.unix.txt
+
+    local file
+    for file in "${WINDOWS_SHIPPED_FILES[@]}"; do
+        [ -f "$stage/$file" ] || { echo "$file is to ship but was not staged" >&2; return 1; }
+        # shellcheck disable=SC2016 # ${ShippedFile} is for makensis
+        printf '!insertmacro ${ShippedFile} "%s"\n' "$file"
+    done >"$WINDOWS_PACKAGE/shipped_files.nsh"
+    (cd "$stage" && zip -q -X -9 "$WINDOWS_PACKAGE/tarnovel-$version-win64.zip" "${WINDOWS_SHIPPED_FILES[@]}")
+    makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DSHIPPED_FILES="$WINDOWS_PACKAGE/shipped_files.nsh" \
+        -DBUILD_DEFINES="$WINDOWS_BUILD/installer/build.nsh" -DICON="$WINDOWS_BUILD/icon/tarnovel.ico" \
         -DOUTFILE="$WINDOWS_PACKAGE/tarnovel-$version-setup.exe" "$ROOT/data/windows/installer.nsi" >/dev/null
-    rm -f "$WINDOWS_PACKAGE/README.unix.txt"
     ls -l "$WINDOWS_PACKAGE"/*.zip "$WINDOWS_PACKAGE"/*.exe
 }
 
@@ -228,14 +270,17 @@ check_system_imports() {
     return "$status"
 }
 
-# The V bit window and the About window of the Windows build, as Wine on
-# Xvfb shows them, into docs/screenshots/windows.
+# The V bit window and the About window of the Windows build, and the
+# installer's first page, as Wine on Xvfb shows them, into
+# docs/screenshots/windows. Needs pack_windows first.
 windows_screenshots() {
     local shots
     shots="$(mktemp -d)"
     xvfb-run -a -s "-screen 0 1280x1024x24" "$WINDOWS_BUILD/wine-run" \
         "$WINDOWS_BUILD/tools/take_screenshots.exe" "$shots"
+    INSTALLER_SHOT="$shots/installer.png" "$ROOT/tests/windows/installer_test.sh" "$WINDOWS_BUILD/wine-run" \
+        "$(ls "$WINDOWS_PACKAGE"/tarnovel-*-setup.exe)" "$ROOT/build/windows/installer-prefix" >/dev/null
     mkdir -p "$ROOT/docs/screenshots/windows"
-    cp "$shots/v_bit.png" "$shots/about.png" "$ROOT/docs/screenshots/windows/"
+    cp "$shots/v_bit.png" "$shots/about.png" "$shots/installer.png" "$ROOT/docs/screenshots/windows/"
     rm -rf "$shots"
 }

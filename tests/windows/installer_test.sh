@@ -1,47 +1,153 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Tarnovel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The installer under Wine, in a prefix of its own: a silent install for the
-# current user, the installed tarnovel-cli.exe converts VW100, and the
-# uninstaller leaves nothing of Tarnovel behind.
+# The zip and the installer under Wine, in a prefix of its own, on Xvfb:
+# - the zip carries the notices, and the installer installs what the zip holds;
+# - the installer's first page speaks Simplified Chinese;
+# - a silent install adds the folder to the user's PATH once, beside the
+#   entries there, and the installed tarnovel-cli.exe converts VW100;
+# - while tarnovel.exe runs, a silent install or uninstall fails and changes
+#   no file;
+# - a silent uninstall leaves nothing of Tarnovel but its settings, and takes
+#   its folder out of the PATH again.
 # Usage: installer_test.sh WINE-RUN SETUP.EXE PREFIX
+# With INSTALLER_SHOT=FILE.png, the first page is saved there.
 set -euo pipefail
 wine_run="$1"
 setup="$2"
+zip="${setup%-setup.exe}-win64.zip"
 export TARNOVEL_WINEPREFIX="$3"
 export WINEPREFIX="$3"
+# No Linux menu entries or desktop files for the shortcuts it makes.
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 rm -rf "$WINEPREFIX"
 wineserver=/usr/lib/wine/wineserver
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnovel'
+settings_key='HKCU\Software\Tarnovel'
+user_path='C:\Tools;%USERPROFILE%\bin'
 
+fail() {
+    echo "$*" >&2
+    exit 1
+}
 # Wine's own processes of this prefix end within the bound.
 settle() { timeout 120 "$wineserver" -w; }
+# Every wait is bounded: N tries of 0.25 s.
+wait_for() {
+    local tries="$1"
+    shift
+    for _ in $(seq "$tries"); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.25
+    done
+    return 1
+}
+# reg_value KEY NAME: the value as reg query shows it, or nothing.
+reg_value() {
+    { timeout 60 "$wine_run" reg query "$1" /v "$2" 2>/dev/null || true; } |
+        tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    "$wineserver" -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+wait_for 40 xdpyinfo || fail "Xvfb did not start"
+
+unzip -q "$zip" -d "$work/zip"
+(cd "$work/zip" && ls) >"$work/zipped"
+[ -f "$work/zip/THIRD-PARTY-NOTICES.txt" ] || fail "the zip has no THIRD-PARTY-NOTICES.txt"
+for package in qt6-base fonts-dejavu libmodbus libcsv cli11 nlohmann-json3 mingw-w64; do
+    grep -q "^$package " "$work/zip/THIRD-PARTY-NOTICES.txt" || fail "the notices lack $package"
+done
+[ "$(head -c 3 "$work/zip/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+    fail "README.txt does not start with a UTF-8 byte order mark"
+
+# A Chinese Microsoft Windows has SimSun (宋体), the face of the installer's
+# Chinese pages; Debian's AR PL UMing stands in for it.
+for face in 宋体 SimSun; do
+    timeout 60 "$wine_run" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "AR PL UMing CN" /f >/dev/null
+done
+timeout 60 "$wine_run" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$user_path" /f >/dev/null
+settle
+
+# The language is asked first, Chinese chosen; Enter leads to the Chinese
+# welcome page, which the window's caption shows.
+"$wine_run" "$setup" >"$work/setup.log" 2>&1 &
+pids+=($!)
+wait_for 240 xdotool search --onlyvisible --name "Installer Language" || fail "no language dialog"
+language="$(xdotool search --onlyvisible --name "Installer Language" | head -n 1)"
+sleep 0.5
+xdotool key --window "$language" Return 2>/dev/null
+wait_for 80 xdotool search --onlyvisible --name "^Tarnovel .* 安装$" || fail "no Chinese installer window"
+sleep 1
+[ -n "${INSTALLER_SHOT:-}" ] &&
+    import -window "$(xdotool search --onlyvisible --name "^Tarnovel .* 安装$" | head -n 1)" "$INSTALLER_SHOT"
+"$wineserver" -k
+settle
 
 timeout 300 "$wine_run" "$setup" /S
 settle
+install_dir="$(reg_value "$uninstall_key" InstallLocation)"
+[ -n "$install_dir" ] || fail "no InstallLocation in the uninstall key"
 user_dir="$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Local/Programs/Tarnovel 2>/dev/null | head -n 1)"
-[ -n "$user_dir" ] || { echo "nothing installed under the user's Programs folder" >&2; exit 1; }
+[ -n "$user_dir" ] || fail "nothing installed under the user's Programs folder"
 start_menu="$(dirname "$(dirname "$(dirname "$user_dir")")")/Roaming/Microsoft/Windows/Start Menu/Programs/Tarnovel"
-for file in tarnovel.exe tarnovel-cli.exe README.txt LICENSE.txt uninstall.exe; do
-    [ -f "$user_dir/$file" ] || { echo "not installed: $file" >&2; exit 1; }
+while read -r file; do
+    [ -f "$user_dir/$file" ] || fail "in the zip but not installed: $file"
+done < <(cat "$work/zipped" && echo uninstall.exe)
+for entry in Tarnovel "Tarnovel 命令行"; do
+    [ -f "$start_menu/$entry.lnk" ] || fail "no Start-menu entry $entry in $start_menu"
 done
-[ -f "$start_menu/Tarnovel.lnk" ] || { echo "no Start-menu entry in $start_menu" >&2; exit 1; }
+[ "$(reg_value 'HKCU\Environment' Path)" = "$user_path;$install_dir" ] ||
+    fail "PATH after install: $(reg_value 'HKCU\Environment' Path)"
+# Installed again: the entry is not doubled.
+timeout 300 "$wine_run" "$setup" /S
+settle
+[ "$(reg_value 'HKCU\Environment' Path)" = "$user_path;$install_dir" ] ||
+    fail "PATH after a second install: $(reg_value 'HKCU\Environment' Path)"
 
 converted="$(timeout 120 "$wine_run" "$user_dir/tarnovel-cli.exe" --format csv VW100 | tr -d '\r' | tail -n 1)"
 echo "Installed tarnovel-cli.exe: $converted"
-[ "$converted" = "VW100,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 16,," ] ||
-    { echo "unexpected conversion" >&2; exit 1; }
+[ "$converted" = "VW100,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 16,," ] || fail "unexpected conversion"
 
+# With Tarnovel's window open, neither a silent install nor a silent
+# uninstall touches a file. The copy from the zip runs, so that only its
+# mutex, not a locked exe in the folder, tells that it runs. _?= runs the
+# uninstaller in place, so that its exit status is its own.
+"$wine_run" "$work/zip/tarnovel.exe" >"$work/tarnovel.log" 2>&1 &
+running=$!
+pids+=("$running")
+wait_for 240 xdotool search --onlyvisible --name "Kestrune—V位地址区" || fail "tarnovel.exe showed no window"
+echo "left by the old version" >"$user_dir/README.txt"
+(cd "$user_dir" && sha256sum -- *) >"$work/before"
+timeout 300 "$wine_run" "$setup" /S && fail "a silent install while Tarnovel runs exited with status 0"
+timeout 300 "$wine_run" "$user_dir/uninstall.exe" /S "_?=$install_dir" &&
+    fail "a silent uninstall while Tarnovel runs exited with status 0"
+(cd "$user_dir" && sha256sum -- *) | diff "$work/before" - || fail "files changed while Tarnovel ran"
+echo "While tarnovel.exe ran, the silent install and uninstall failed and changed nothing."
+"$wineserver" -k
+wait "$running" || true
+settle
+
+timeout 60 "$wine_run" reg add "$settings_key" /v Probe /d kept /f >/dev/null
 timeout 300 "$wine_run" "$user_dir/uninstall.exe" /S
 settle
 # The uninstaller runs from a copy in the temporary folder, which ends on its own.
-for _ in $(seq 40); do
-    [ -e "$user_dir" ] || break
-    sleep 0.25
-done
+wait_for 40 sh -c "[ ! -e '$user_dir' ]" || true
 left="$( { [ -e "$user_dir" ] && find "$user_dir"; [ -e "$start_menu" ] && find "$start_menu"; } || true)"
-[ -z "$left" ] || { echo "left behind after uninstall:" >&2; echo "$left" >&2; exit 1; }
-if timeout 60 "$wine_run" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnovel' >/dev/null 2>&1; then
-    echo "the uninstall key is still in the registry" >&2
-    exit 1
-fi
-echo "Installed, converted and uninstalled; nothing left behind."
+[ -z "$left" ] || fail "left behind after uninstall:"$'\n'"$left"
+timeout 60 "$wine_run" reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstall key is still in the registry"
+[ "$(reg_value 'HKCU\Environment' Path)" = "$user_path" ] ||
+    fail "PATH after uninstall: $(reg_value 'HKCU\Environment' Path)"
+[ "$(reg_value "$settings_key" Probe)" = kept ] || fail "a silent uninstall removed the settings"
+echo "Installed, converted and uninstalled; the PATH is as before, the settings are kept, nothing else is left."
