@@ -7,7 +7,9 @@
 #include "cli/native_io.h"
 #include "cli/printable.h"
 #include "cli/row_cells.h"
+#include "cli/texts.h"
 #include "conversion/number_text.h"
+#include "tag_table/tag_row.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +24,7 @@ template <typename Where>
 void convertOne(std::string_view input, const ConvertOptions &options, RowCells &cells, RowWriter &writer,
                 FailureTally &tally, const Where &where) {
     static const std::vector<std::string_view> kNoExtra;
-    auto result = convertInput(input, options.type, options.settings);
+    auto result = tag_table::convertInput(input, options.type, options.settings);
     for (std::uint32_t step = 0; step < options.count; ++step) {
         if (step > 0) {
             const auto &previous = std::get<AddressConversion>(result);
@@ -56,7 +58,7 @@ void convertLine(std::string_view text, std::size_t number, bool tooLong, const 
                  RowCells &cells, RowWriter &writer, FailureTally &tally) {
     const auto where = [number] { return "line " + std::to_string(number); };
     if (tooLong) {
-        cells.fillError(text.substr(0, 64), "longer than 4096 bytes");
+        cells.fillError(text.substr(0, tag_table::kShownOfTooLong), tooLongText());
         writer.writeRow(cells, {});
         tally.add(true, where);
         return;
@@ -65,12 +67,6 @@ void convertLine(std::string_view text, std::size_t number, bool tooLong, const 
 }
 
 } // namespace
-
-Result<AddressConversion> convertInput(std::string_view input, std::optional<DataType> type,
-                                       const ModbusSettings &settings) {
-    const auto typed = splitTypeSuffix(input);
-    return convertTyped(typed.address, typed.type ? typed.type : type, settings);
-}
 
 int ioFailure(std::FILE *err, const char *what, int error) {
     printTo(err, "tarnovel-cli: %s: %s\n", what, std::strerror(error));
@@ -86,8 +82,8 @@ void convertArguments(const ConvertOptions &options, Output &output, RowWriter &
         const auto where = [&] {
             return "argument " + std::to_string(i + 1) + " (" + printable(address.substr(0, 40)) + ")";
         };
-        if (address.size() > kLongestAddress) {
-            cells.fillError(address.substr(0, 64), "longer than 4096 bytes");
+        if (address.size() > tag_table::kLongestAddress) {
+            cells.fillError(address.substr(0, tag_table::kShownOfTooLong), tooLongText());
             writer.writeRow(cells, {});
             tally.add(true, where);
             continue;
@@ -128,8 +124,7 @@ int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std
     }
     LineReader reader(in, typed);
     if (options.addresses.empty() && !reader.start()) {
-        printTo(err, "tarnovel-cli: the input is UTF-16 (it starts with a UTF-16 byte order mark); "
-                     "save it as UTF-8\n");
+        printTo(err, "tarnovel-cli: %s\n", kUtf16InputText);
         return kUsageError;
     }
     Output output(out);

@@ -28,10 +28,6 @@ inline constexpr int kSomeFailed = 1;
 inline constexpr int kUsageError = 2;
 inline constexpr int kIoFailure = 3; // the input could not be read or the output written
 
-// An input converted with its type: its own ":TYPE" suffix, else `type`.
-Result<AddressConversion> convertInput(std::string_view input, std::optional<DataType> type,
-                                       const ModbusSettings &settings);
-
 // What ends typed input at a terminal.
 #ifdef _WIN32
 inline constexpr const char *kEndOfInput = "Ctrl+Z then Enter";

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "tag_table/table_columns.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -10,7 +12,7 @@
 
 namespace tarnovel::cli {
 
-inline constexpr std::size_t kLongestAddress = 4096;
+using tag_table::kLongestAddress;
 
 // Lines of UTF-8 text ended by LF, CRLF or CR alone. A UTF-8 byte order mark
 // at the start is skipped; memory stays bounded however long a line is.

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/native_io.h"
 
-#include "cli/printable.h"
+#include "tag_table/text_encoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,11 +16,12 @@
 
 #include <shellapi.h> // needs windows.h first
 #else
-#include <iconv.h>
 #include <unistd.h>
 #endif
 
 namespace tarnovel::cli {
+
+using tag_table::isValidUtf8;
 
 #ifdef _WIN32
 
@@ -138,25 +139,6 @@ bool StreamWriter::writeConsole(std::string_view bytes) {
     return true;
 }
 
-std::optional<std::string> legacyToUtf8(std::string_view bytes, const std::string &encoding) {
-    const UINT codePage = encoding == "gbk" ? 936 : encoding == "gb18030" ? 54936 : 0;
-    if (codePage == 0) {
-        return std::nullopt;
-    }
-    if (bytes.empty()) {
-        return std::string();
-    }
-    const int size = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(),
-                                         static_cast<int>(bytes.size()), nullptr, 0);
-    if (size <= 0) {
-        return std::nullopt;
-    }
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
-                        wide.data(), size);
-    return narrow(wide.c_str());
-}
-
 std::FILE *openFile(const std::string &utf8Path, const char *mode) {
     return _wfopen(widen(utf8Path).c_str(), widen(mode).c_str());
 }
@@ -183,41 +165,11 @@ bool StreamWriter::flush() {
     return std::fflush(m_file) == 0;
 }
 
-std::optional<std::string> legacyToUtf8(std::string_view bytes, const std::string &encoding) {
-    if (encoding != "gbk" && encoding != "gb18030") {
-        return std::nullopt;
-    }
-    const iconv_t converter = iconv_open("UTF-8", encoding == "gbk" ? "GBK" : "GB18030");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        return std::nullopt;
-    }
-    std::string in(bytes);
-    std::string out(4 * bytes.size() + 4, '\0');
-    char *from = in.data();
-    char *to = out.data();
-    std::size_t fromLeft = in.size();
-    std::size_t toLeft = out.size();
-    const std::size_t done = iconv(converter, &from, &fromLeft, &to, &toLeft);
-    iconv_close(converter);
-    if (done == static_cast<std::size_t>(-1) || fromLeft != 0) {
-        return std::nullopt;
-    }
-    out.resize(out.size() - toLeft);
-    return out;
-}
-
 std::FILE *openFile(const std::string &utf8Path, const char *mode) {
     return std::fopen(utf8Path.c_str(), mode);
 }
 
 #endif
-
-std::optional<std::string> tableTextToUtf8(std::string_view bytes, const std::string &encoding) {
-    if (encoding == "utf-8" || (encoding.empty() && isValidUtf8(bytes))) {
-        return std::string(bytes);
-    }
-    return legacyToUtf8(bytes, encoding.empty() ? "gbk" : encoding);
-}
 
 int printTo(std::FILE *stream, const char *format, ...) {
     std::va_list arguments;

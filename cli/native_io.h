@@ -4,6 +4,8 @@
 
 // What differs between Linux and Microsoft Windows at the program's edges:
 // arguments, file names and the standard streams are bytes of UTF-8 here.
+#include "tag_table/text_encoding.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -11,6 +13,8 @@
 #include <vector>
 
 namespace tarnovel::cli {
+
+using tag_table::tableTextToUtf8;
 
 // The arguments as UTF-8. Microsoft Windows hands main them in the ANSI code
 // page (GBK on Chinese systems), so they are taken from its UTF-16 line.
@@ -21,16 +25,6 @@ void useBinaryStandardStreams();
 
 // Whether the stream is a terminal (a console on Microsoft Windows).
 bool isTerminal(std::FILE *file);
-
-// Text in a legacy encoding ("gbk" or "gb18030", as Excel on Chinese
-// Microsoft Windows saves CSV) as UTF-8; empty when the bytes are not valid
-// in it or the encoding is unknown.
-std::optional<std::string> legacyToUtf8(std::string_view bytes, const std::string &encoding);
-
-// Text of a tag table as UTF-8: "utf-8" as it is, "gbk" or "gb18030"
-// decoded; with no encoding given, UTF-8 where it is valid, else GBK. Empty
-// when the bytes are not valid in it.
-std::optional<std::string> tableTextToUtf8(std::string_view bytes, const std::string &encoding);
 
 // The bytes a stream is given, on their way out. They go as they are, except
 // to a Microsoft Windows console, which would show them in its code page (936

@@ -5,10 +5,10 @@
 #include "cli/native_io.h"
 #include "cli/printable.h"
 #include "cli/read_output.h"
-#include "cli/table_columns.h"
-#include "cli/tag_table_run.h"
+#include "cli/table_converter.h"
 #include "cli/texts.h"
 #include "conversion/number_text.h"
+#include "tag_table/table_columns.h"
 
 #include <CLI/CLI.hpp>
 
@@ -239,9 +239,9 @@ OutputFormat formatOf(const CommonOptions &common) {
                                : OutputFormat::Text;
 }
 
-std::optional<TagTableOptions> tagTableOptions(const TableOptionsText &given, const CommonOptions &common,
-                                               std::FILE *err) {
-    TagTableOptions table;
+std::optional<tag_table::TagTableOptions> tagTableOptions(const TableOptionsText &given,
+                                                          const CommonOptions &common, std::FILE *err) {
+    tag_table::TagTableOptions table;
     table.column = given.column;
     table.typeColumn = given.typeColumn;
     table.type = typeOf(common);
@@ -251,11 +251,11 @@ std::optional<TagTableOptions> tagTableOptions(const TableOptionsText &given, co
     if (!delimiter.empty()) {
         table.delimiter = delimiter == "tab" ? '\t' : delimiter[0];
     }
-    if (given.noHeader && columnNumber(given.column) == 0) {
+    if (given.noHeader && tag_table::columnNumber(given.column) == 0) {
         printTo(err, "tarnovel-cli: --no-header needs --column as a column number, as --column 2\n");
         return std::nullopt;
     }
-    if (given.noHeader && !given.typeColumn.empty() && columnNumber(given.typeColumn) == 0) {
+    if (given.noHeader && !given.typeColumn.empty() && tag_table::columnNumber(given.typeColumn) == 0) {
         printTo(err,
                 "tarnovel-cli: --no-header needs --type-column as a column number, as --type-column 3\n");
         return std::nullopt;
@@ -263,24 +263,26 @@ std::optional<TagTableOptions> tagTableOptions(const TableOptionsText &given, co
     return table;
 }
 
-// A tag table as asked for, open, or none with the reason on `err`.
+// A tag table as asked for, open; or the exit status, with the reason on `err`.
 struct OpenTable {
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file{nullptr, &std::fclose};
-    TagTableOptions options;
+    tag_table::TagTableOptions options;
+    int status = 0; // kUsageError for options that do not fit, kIoFailure for a file that will not open
 };
 
-std::optional<OpenTable> openTable(const TableOptionsText &given, const CommonOptions &common,
-                                   std::FILE *err) {
+OpenTable openTable(const TableOptionsText &given, const CommonOptions &common, std::FILE *err) {
+    OpenTable table;
     auto options = tagTableOptions(given, common, err);
     if (!options) {
-        return std::nullopt;
+        table.status = kUsageError;
+        return table;
     }
-    OpenTable table;
     table.file.reset(openFile(given.csvFile, "rb"));
     if (!table.file) {
         printTo(err, "tarnovel-cli: cannot open %s: %s\n", printable(given.csvFile).c_str(),
                 std::strerror(errno));
-        return std::nullopt;
+        table.status = kIoFailure;
+        return table;
     }
     table.options = std::move(*options);
     return table;
@@ -303,7 +305,12 @@ void addTableOptions(CLI::App &app, TableOptionsText &table) {
         app.add_option("--delimiter", table.delimiter,
                        "The tag table's delimiter: , or ; or tab\n(default: found in its header line)")
             ->option_text("CHAR")
-            ->check(CLI::IsMember({",", ";", "tab"}, CLI::ignore_case));
+            ->check([](const std::string &text) {
+                const std::string lower = CLI::detail::to_lower(text);
+                return lower == "," || lower == ";" || lower == "tab"
+                           ? std::string()
+                           : std::string("give a comma (,), a semicolon (;) or tab");
+            });
     auto *encoding = app.add_option("--encoding", table.encoding,
                                     "The tag table header's encoding: utf-8, gbk or\ngb18030 (default: "
                                     "UTF-8, or GBK where it is not)")
@@ -396,11 +403,11 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
         return kUsageError;
     }
     const auto table = openTable(read.table, read.common, err);
-    if (!table) {
-        return kUsageError;
+    if (table.status != 0) {
+        return table.status;
     }
-    options.table = table->file.get();
-    options.tableOptions = table->options;
+    options.table = table.file.get();
+    options.tableOptions = table.options;
     return runRead(options, in, out, err);
 }
 
@@ -460,10 +467,10 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
         return kUsageError;
     }
     const auto table = openTable(options.table, options.common, err);
-    if (!table) {
-        return kUsageError;
+    if (table.status != 0) {
+        return table.status;
     }
-    return runTagTable(convert.settings, table->file.get(), table->options, convert.columns, out, err);
+    return convertTagTable(convert.settings, table.file.get(), table.options, convert.columns, out, err);
 }
 
 } // namespace tarnovel::cli

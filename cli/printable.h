@@ -11,11 +11,6 @@
 // came in.
 namespace tarnovel::cli {
 
-// The length of the valid UTF-8 sequence at the start of `text`, or 0.
-std::size_t utf8Length(std::string_view text);
-
-bool isValidUtf8(std::string_view text);
-
 // Printable ASCII only: shown as it is.
 bool isPlain(std::string_view text);
 

@@ -347,6 +347,9 @@ RoundTally writeRound(const ReadTags &tags, const ReadOutcome &read,
                       std::chrono::system_clock::time_point roundStart, const ModbusSettings &settings,
                       ReadWriter &writer) {
     RowCells cells;
+    if (tags.table) {
+        cells.keepInputBytes();
+    }
     ReadCells readCells;
     RoundTally tally;
     for (const ReadTag &tag : tags.tags) {
@@ -398,7 +401,7 @@ std::variant<ReadTags, int> gatherTags(const ReadOptions &options, std::FILE *in
     }
     ReadTags tags;
     for (const auto &address : options.addresses) {
-        tags.tags.push_back(tagOf(address, options.type, options.settings));
+        tags.tags.push_back(tagFromText(address, options.type, options.settings));
     }
     return tags;
 }

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "cli/row_writer.h"
-#include "cli/table_columns.h"
 #include "conversion/address_model.h"
 #include "plc_link/modbus_link.h"
+#include "tag_table/table_columns.h"
 
 #include <chrono>
 #include <cstdint>
@@ -23,7 +23,7 @@ struct ReadOptions {
     std::vector<std::string> addresses; // none and no table: one a line from standard input
     std::optional<DataType> type;       // --type
     std::FILE *table = nullptr;         // --csv, open
-    TagTableOptions tableOptions;
+    tag_table::TagTableOptions tableOptions;
     std::optional<std::chrono::milliseconds> interval; // polling
     std::optional<std::uint64_t> repeat;               // rounds; none: until stopped
     std::vector<std::size_t> columns;                  // --columns; empty for the format's own

@@ -5,28 +5,35 @@
 #include "cli/convert_command.h"
 #include "cli/line_reader.h"
 #include "cli/native_io.h"
-#include "cli/printable.h"
-#include "cli/tag_table_reader.h"
 #include "cli/texts.h"
 #include "conversion/number_text.h"
+#include "tag_table/tag_row.h"
+#include "tag_table/tag_table_reader.h"
 
 #include <array>
 #include <cerrno>
 
 namespace tarnovel::cli {
+namespace {
 
-ReadTag tagOf(std::string_view input, std::optional<DataType> type, const ModbusSettings &settings) {
+using tag_table::RowFault;
+using tag_table::TableColumns;
+using tag_table::TagTableReader;
+
+ReadTag tagOf(const tag_table::TagResult &result, std::string_view error) {
     ReadTag tag;
-    tag.input = std::string(input.substr(0, kLongestAddress));
-    if (input.size() > kLongestAddress) {
-        tag.input.resize(64);
-        tag.error = "longer than 4096 bytes";
-        return tag;
-    }
-    const auto suffix = splitTypeSuffix(input).type;
-    tag.type = suffix ? suffix : type;
-    tag.conversion = convertInput(input, type, settings);
+    tag.input = std::string(result.input);
+    tag.type = result.type;
+    tag.conversion = result.conversion;
+    tag.error = error;
     return tag;
+}
+
+} // namespace
+
+ReadTag tagFromText(std::string_view input, std::optional<DataType> type, const ModbusSettings &settings) {
+    const auto result = tag_table::convertText(input, type, settings);
+    return tagOf(result, result.fault == RowFault::TooLong ? tooLongText() : std::string_view());
 }
 
 namespace {
@@ -35,8 +42,8 @@ namespace {
 // one tag a record.
 class TableTags : public TagTableReader::Sink {
   public:
-    TableTags(const TagTableOptions &options, const ModbusSettings &settings)
-        : m_columns(options), m_settings(settings) {
+    TableTags(const tag_table::TagTableOptions &options, const ModbusSettings &settings)
+        : m_options(options), m_columns(options), m_settings(settings) {
         m_result.table = true;
     }
 
@@ -51,7 +58,7 @@ class TableTags : public TagTableReader::Sink {
             m_columns.findIn(record);
         } else if (m_columns.state() == State::Found) {
             m_inHead = false;
-            m_result.tags.push_back(tagOf(record));
+            m_result.tags.push_back(tagFromRecord(record));
         }
         m_raw.clear();
     }
@@ -69,7 +76,8 @@ class TableTags : public TagTableReader::Sink {
 
     std::variant<ReadTags, int> finish(std::FILE *err) {
         if (m_columns.state() != State::Found) {
-            return m_columns.usageError(err);
+            printTo(err, "tarnovel-cli: %s\n", tableFaultText(m_columns.fault()).c_str());
+            return kUsageError;
         }
         // A last record without an ending gets the table's own.
         if (!m_result.tags.empty() && m_result.tags.back().ending.empty() &&
@@ -83,7 +91,9 @@ class TableTags : public TagTableReader::Sink {
     using State = TableColumns::State;
     using Row = TableColumns::Row;
 
-    ReadTag tagOf(const TagTableReader::Record &record) {
+    // The record's bytes as they came, closed and padded so that the read
+    // columns stand under their headings.
+    ReadTag tagFromRecord(const TagTableReader::Record &record) {
         const Row row = m_columns.rowOf(record);
         ReadTag tag;
         switch (row.kind) {
@@ -93,18 +103,22 @@ class TableTags : public TagTableReader::Sink {
         case Row::Kind::Empty:
             tag.kind = ReadTag::Kind::Empty;
             break;
-        case Row::Kind::Error:
-            tag.input = std::string(row.address);
-            tag.error = row.error;
-            break;
         case Row::Kind::Address:
-            tag = cli::tagOf(row.address, row.type, m_settings);
+        case Row::Kind::Fault: {
+            const auto result = tag_table::convertRow(row, m_settings);
+            tag = tagOf(result, rowFaultText(result.fault, row.quoteLine, row.typeCell, m_options.column));
             break;
         }
+        }
         tag.raw = std::move(m_raw);
+        if (row.closeQuote) {
+            tag.raw += '"';
+        }
+        tag.raw.append(row.missingCells, record.delimiter);
         return tag;
     }
 
+    const tag_table::TagTableOptions &m_options;
     TableColumns m_columns;
     const ModbusSettings &m_settings;
     std::string m_raw;
@@ -115,7 +129,7 @@ class TableTags : public TagTableReader::Sink {
 
 } // namespace
 
-std::variant<ReadTags, int> readTableTags(std::FILE *table, const TagTableOptions &options,
+std::variant<ReadTags, int> readTableTags(std::FILE *table, const tag_table::TagTableOptions &options,
                                           const ModbusSettings &settings, std::FILE *err) {
     TableTags tags(options, settings);
     TagTableReader reader(tags, options.delimiter);
@@ -134,26 +148,25 @@ std::variant<ReadTags, int> readTableTags(std::FILE *table, const TagTableOption
 std::variant<ReadTags, int> readLineTags(std::FILE *in, std::optional<DataType> type,
                                          const ModbusSettings &settings, std::FILE *err) {
     if (isTerminal(in)) {
-        std::fprintf(err,
-                     "tarnovel-cli: type one address a line and end with %s to read them; or give the "
-                     "addresses as arguments (read --help)\n",
-                     kEndOfInput);
+        printTo(err,
+                "tarnovel-cli: type one address a line and end with %s to read them; or give the "
+                "addresses as arguments (read --help)\n",
+                kEndOfInput);
     }
     LineReader reader(in, isTerminal(in));
     if (!reader.start()) {
-        std::fprintf(err, "tarnovel-cli: the input is UTF-16 (it starts with a UTF-16 byte order mark); "
-                          "save it as UTF-8\n");
+        printTo(err, "tarnovel-cli: %s\n", kUtf16InputText);
         return kUsageError;
     }
     ReadTags result;
     while (const auto line = reader.next()) {
         if (line->tooLong) {
             ReadTag tag;
-            tag.input = std::string(line->text.substr(0, 64));
-            tag.error = "longer than 4096 bytes";
+            tag.input = std::string(line->text.substr(0, tag_table::kShownOfTooLong));
+            tag.error = tooLongText();
             result.tags.push_back(std::move(tag));
         } else if (!trimBlanks(line->text).empty()) {
-            result.tags.push_back(tagOf(line->text, type, settings));
+            result.tags.push_back(tagFromText(line->text, type, settings));
         }
     }
     if (reader.failed()) {

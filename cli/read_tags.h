@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "cli/table_columns.h"
 #include "conversion/address_model.h"
 #include "conversion/data_type.h"
+#include "tag_table/table_columns.h"
 
 #include <cstdio>
 #include <optional>
@@ -37,11 +37,11 @@ struct ReadTags {
 };
 
 // The tag from one address as given, with `type` for one without a suffix.
-ReadTag tagOf(std::string_view input, std::optional<DataType> type, const ModbusSettings &settings);
+ReadTag tagFromText(std::string_view input, std::optional<DataType> type, const ModbusSettings &settings);
 
 // A whole tag table, held: a read plans every address before it writes a
 // row. Gives the exit status where it cannot be used (no header or column).
-std::variant<ReadTags, int> readTableTags(std::FILE *table, const TagTableOptions &options,
+std::variant<ReadTags, int> readTableTags(std::FILE *table, const tag_table::TagTableOptions &options,
                                           const ModbusSettings &settings, std::FILE *err);
 
 // One address a line, blank lines skipped.

@@ -72,9 +72,8 @@ void RowCells::clear() {
 
 void RowCells::fillError(std::string_view input, std::string_view error) {
     clear();
-    appendPrintable(m_input, trimBlanks(input));
+    setInput(input);
     m_error = error;
-    m_cells[kInput] = m_input;
     m_cells[kError] = m_error;
 }
 
@@ -129,7 +128,7 @@ std::string_view RowCells::warningText(const AddressConversion &conversion, cons
 void RowCells::setInput(std::string_view input) {
     // Plain text is shown as it is, without a copy; it outlives the row.
     const std::string_view shown = trimBlanks(input);
-    if (isPlain(shown)) {
+    if (m_keepInputBytes || isPlain(shown)) {
         m_cells[kInput] = shown;
     } else {
         appendPrintable(m_input, shown);

@@ -48,6 +48,9 @@ class RowCells {
     void fillError(std::string_view input, std::string_view error);
     // An error after the conversion, such as a failed read; the other cells stay.
     void setError(std::string_view error);
+    // The input cell as its own bytes, not made printable: a tag table's
+    // cell, which goes back into the table it came from.
+    void keepInputBytes() { m_keepInputBytes = true; }
 
     std::string_view operator[](std::size_t column) const { return m_cells[column]; }
     bool failed() const { return !m_cells[kError].empty(); }
@@ -72,6 +75,7 @@ class RowCells {
     std::array<std::optional<std::string>, 4 * (1U << kWarningCount)> m_warningTexts;
     ModbusSettings m_warningSettings;
     std::string m_error;
+    bool m_keepInputBytes = false;
 };
 
 } // namespace tarnovel::cli

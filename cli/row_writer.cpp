@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/row_writer.h"
 
-#include <csv.h>
+#include "tag_table/csv_cell.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <cstring>
 
 namespace tarnovel::cli {
+
+using tag_table::putCsvCell;
 
 void Output::write(std::string_view bytes) {
     // After a failed write nothing more goes out: the output is already incomplete.
@@ -32,18 +35,6 @@ void Output::flush() {
     if (!m_failed && !m_stream.flush()) {
         fail();
     }
-}
-
-char *putCsvCell(char *out, std::string_view cell, char delimiter) {
-    // One pass that copies as it looks: most cells are a few plain characters.
-    char *first = out;
-    for (const char c : cell) {
-        if (c == delimiter || c == '"' || c == '\r' || c == '\n') {
-            return first + csv_write(first, 2 * cell.size() + 2, cell.data(), cell.size());
-        }
-        *out++ = c;
-    }
-    return out;
 }
 
 void appendCsvCell(Output &out, std::string_view cell, char delimiter) {

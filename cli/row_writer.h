@@ -78,11 +78,8 @@ class Output {
     int m_error = 0;
 };
 
-// One cell as RFC 4180 wants it: quoted, with doubled quotes, only where it
-// holds a comma, a quote or a line break.
+// One cell as RFC 4180 wants it (tag_table::putCsvCell), into the output.
 void appendCsvCell(Output &out, std::string_view cell, char delimiter = ',');
-// The same into a buffer with room for 2 * cell.size() + 2 bytes; gives the end.
-char *putCsvCell(char *out, std::string_view cell, char delimiter = ',');
 
 // Writes result rows in one format, streaming; extra columns (the values of
 // a live read) follow the converter's.

@@ -44,6 +44,62 @@ std::string unknownTypeText(std::string_view cell) {
            "\": give BOOL, BYTE, WORD, INT, DWORD, DINT or REAL";
 }
 
+std::string_view tooLongText() {
+    static const std::string text = "longer than " + std::to_string(tag_table::kLongestAddress) + " bytes";
+    return text;
+}
+
+std::string rowFaultText(tag_table::RowFault fault, std::size_t quoteLine, std::string_view type,
+                         std::string_view column) {
+    using tag_table::RowFault;
+    switch (fault) {
+    case RowFault::UnclosedQuote:
+        return "the quote that opens on line " + std::to_string(quoteLine) + " is never closed";
+    case RowFault::NoCell:
+        return "this row has no cell in column " + printable(column);
+    case RowFault::UnknownType:
+        return unknownTypeText(type);
+    case RowFault::TooLong:
+        return std::string(tooLongText());
+    case RowFault::None:
+        break;
+    }
+    return {};
+}
+
+std::string tableFaultText(const tag_table::HeaderFault &fault) {
+    using tag_table::TableFault;
+    const std::string column = printable(fault.column);
+    switch (fault.fault) {
+    case TableFault::NoHeader:
+        return "the tag table is empty: it has no header row";
+    case TableFault::DuplicateName:
+        return "the tag table has more than one column \"" + column +
+               "\": give the one you mean by its number, as --column 2";
+    case TableFault::BeyondColumns:
+        return "the tag table has " + std::to_string(fault.names.size()) +
+               (fault.names.size() == 1 ? " column" : " columns") + ": there is no column " + column;
+    case TableFault::Zip:
+        return "the tag table is a zip archive, as an Excel workbook (.xlsx) is, not CSV text: save it from "
+               "Excel as \"CSV UTF-8\"";
+    case TableFault::Utf16:
+        return "the tag table is UTF-16 text, as Excel saves \"Unicode text\": save it as \"CSV UTF-8\"";
+    case TableFault::Binary:
+        return "the tag table is not text: it holds NUL or control bytes";
+    case TableFault::NoColumn:
+        break;
+    }
+    std::string names;
+    for (const std::string &name : fault.names) {
+        names += (names.empty() ? "\"" : ", \"") + printable(trimBlanks(name).substr(0, 40)) + "\"";
+        if (names.size() > 300) {
+            names += ", ...";
+            break;
+        }
+    }
+    return "the tag table has no column \"" + column + "\"; its columns are " + names;
+}
+
 std::string_view familyText(CpuFamily family) {
     return family == CpuFamily::S7_200 ? "S7-200" : "S7-200 SMART";
 }

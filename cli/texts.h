@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/address_model.h"
+#include "tag_table/table_columns.h"
 
 #include <string>
 #include <string_view>
@@ -18,6 +19,21 @@ void appendWarnings(std::string &out, const AddressConversion &conversion, const
 
 // A type cell that names no data type.
 std::string unknownTypeText(std::string_view cell);
+
+// An address past kLongestAddress.
+std::string_view tooLongText();
+
+// Why a tag table row has no result; `type` is its type cell, `column` the
+// address column as given.
+std::string rowFaultText(tag_table::RowFault fault, std::size_t quoteLine, std::string_view type,
+                         std::string_view column);
+
+// Why a tag table's header cannot be used, as one line without the program's name.
+std::string tableFaultText(const tag_table::HeaderFault &fault);
+
+// What standard input in UTF-16 gets, and what a person at a terminal is told.
+inline constexpr const char *kUtf16InputText =
+    "the input is UTF-16 (it starts with a UTF-16 byte order mark); save it as UTF-8";
 
 std::string_view tableText(ModbusTable table);
 std::string_view familyText(CpuFamily family);

@@ -3,7 +3,7 @@
 // Arbitrary bytes as a CSV tag table, fed in pieces of varying size: no
 // crash, and the records' own bytes and line endings put back together give
 // the input again, so that no byte of a user's table can be lost.
-#include "cli/tag_table_reader.h"
+#include "tag_table/tag_table_reader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t piece = 1 + data[0] % 17;
     const std::string_view input(reinterpret_cast<const char *>(data) + 1, size - 1);
 
-    struct Joiner : tarnovel::cli::TagTableReader::Sink {
+    struct Joiner : tarnovel::tag_table::TagTableReader::Sink {
         std::string joined;
         std::size_t lastLine = 0;
         void bytes(std::string_view bytes) override { joined.append(bytes); }
         void ending(std::string_view ending) override { joined.append(ending); }
-        void record(const tarnovel::cli::TagTableReader::Record &record) override {
+        void record(const tarnovel::tag_table::TagTableReader::Record &record) override {
             if (record.line < lastLine) {
                 std::fprintf(stderr, "line numbers go back\n");
                 std::abort();
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             lastLine = record.line;
         }
     } joiner;
-    tarnovel::cli::TagTableReader reader(joiner);
+    tarnovel::tag_table::TagTableReader reader(joiner);
     for (std::size_t at = 0; at < input.size(); at += piece) {
         reader.feed(input.substr(at, piece));
     }

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"start_negative", {"--start", "-2", "VW100"}, 2},
         UsageCase{"family_s7_300", {"--family", "s7-300", "VW100"}, 2},
         UsageCase{"csv_without_column", {"--csv", kTable}, 2},
-        UsageCase{"csv_missing_file", {"--csv", "/nonexistent/tags.csv", "--column", "Address"}, 2},
+        UsageCase{"csv_missing_file", {"--csv", "/nonexistent/tags.csv", "--column", "Address"}, 3},
         UsageCase{"csv_unknown_column", {"--csv", kTable, "--column", "Tag"}, 2},
         UsageCase{"csv_with_json", {"--csv", kTable, "--column", "Address", "--format", "json"}, 2},
         UsageCase{"csv_with_text", {"--csv", kTable, "--column", "Address", "--format", "text"}, 2},
@@ -255,13 +255,13 @@ TEST(Cli, TagTableKeepsEveryOriginalByte) {
         "\r\n" +
         "Valve,\"two\r\nlines\",  V100.0  ,V100.0,V100.0,holding register,40051.08,400051,50,0x0032,1,8,"
         "high,03,06 16,,\r\n" +
-        "Short,only two,,,,,,,,,,,,,,this row has no cell in column Address\r\n" +
+        "Short,only two,,,,,,,,,,,,,,,\r\n" +
         "Spare,,,,,,,,,,,,,,,,\r\n" +
         "Bad,x,VW101,VW101,,,,,,,,,,,,,a word must start on a byte of the start address's parity (VB0): "
         "VW101 "
         "straddles registers 40051 and 40052\r\n";
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, "tarnovel-cli: 2 of 4 rows failed; the first on line 6\n");
+    EXPECT_EQ(run.err, "tarnovel-cli: 1 of 3 rows failed; the first on line 8\n");
 }
 
 struct DialectCase {
@@ -341,13 +341,13 @@ INSTANTIATE_TEST_SUITE_P(
             "unclosed_quote",
             "Name,Address\n\"Pump,VW101\nValve,VW100\n",
             {"--column", "Address"},
-            "Name,Address;@\n\"Pump,VW101;;;;;;;;;;;;;;the quote that opens on line 2 is never closed\n"
+            "Name,Address;@\n\"Pump,VW101\";;;;;;;;;;;;;;;the quote that opens on line 2 is never closed\n"
             "Valve,VW100;#\n"},
         DialectCase{
             "unclosed_quote_on_last_line",
             "Name,Address\r\nValve,VW100\r\n\r\n\"Pump,VW101",
             {"--column", "Address"},
-            "Name,Address;@\r\nValve,VW100;#\r\n\r\n\"Pump,VW101;;;;;;;;;;;;;;the quote that opens on line 4 "
+            "Name,Address;@\r\nValve,VW100;#\r\n\r\n\"Pump,VW101\";;;;;;;;;;;;;;;the quote that opens on line 4 "
             "is never closed\r\n"},
         DialectCase{
             "type_column",

@@ -1,37 +1,36 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/tag_table_run.h"
+#include "cli/table_converter.h"
 
 #include "cli/convert_command.h"
 #include "cli/failure_tally.h"
-#include "cli/line_reader.h"
-#include "cli/native_io.h"
-#include "cli/printable.h"
 #include "cli/row_cells.h"
 #include "cli/row_writer.h"
-#include "cli/table_columns.h"
-#include "cli/tag_table_reader.h"
 #include "cli/texts.h"
-#include "conversion/number_text.h"
+#include "tag_table/tag_row.h"
+#include "tag_table/tag_table_reader.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 
 namespace tarnovel::cli {
 namespace {
 
+using tag_table::TableColumns;
+using tag_table::TagTableReader;
+
 // A tag table written back record by record as it streams in, the result
 // columns appended. Only the header is held, until its column is found.
-class TagTableRun : public TagTableReader::Sink {
+class TableConverter : public TagTableReader::Sink {
   public:
-    TagTableRun(const ModbusSettings &settings, const TagTableOptions &options,
-                const std::vector<std::size_t> &results, std::FILE *out)
-        : m_settings(settings), m_columns(options), m_results(results), m_output(out) {
+    TableConverter(const ModbusSettings &settings, const tag_table::TagTableOptions &options,
+                   const std::vector<std::size_t> &results, std::FILE *out)
+        : m_settings(settings), m_options(options), m_columns(options), m_results(results), m_output(out) {
         m_output.setEncoding(options.encoding);
+        m_cells.keepInputBytes();
     }
 
-    // False once the header is known to lack the column: nothing more to read.
+    // False once the header is known to be unusable: nothing more to read.
     bool wantsMore() const { return m_columns.state() != State::Missing && !m_output.failed(); }
 
     void bytes(std::string_view bytes) override {
@@ -66,9 +65,10 @@ class TagTableRun : public TagTableReader::Sink {
 
     void onHeader(const TagTableReader::Record &record);
     void onRow(const TagTableReader::Record &record);
-    void appendResults(char delimiter, bool withCells);
+    void appendResults(char delimiter, const Row &row, bool withCells);
 
     const ModbusSettings &m_settings;
+    const tag_table::TagTableOptions &m_options;
     TableColumns m_columns;
     const std::vector<std::size_t> &m_results; // the result columns appended
     Output m_output;
@@ -79,7 +79,7 @@ class TagTableRun : public TagTableReader::Sink {
     bool m_endingOwed = false;   // results were appended to a record whose ending has not come
 };
 
-void TagTableRun::onHeader(const TagTableReader::Record &record) {
+void TableConverter::onHeader(const TagTableReader::Record &record) {
     // Blank lines before the header are written with it, once it is known to be good.
     m_columns.findIn(record);
     if (m_columns.state() == State::Found) {
@@ -96,32 +96,38 @@ void TagTableRun::onHeader(const TagTableReader::Record &record) {
     }
 }
 
-void TagTableRun::onRow(const TagTableReader::Record &record) {
-    const auto where = [line = record.line] { return "line " + std::to_string(line); };
+void TableConverter::onRow(const TagTableReader::Record &record) {
     const Row row = m_columns.rowOf(record);
     switch (row.kind) {
     case Row::Kind::Blank:
         return; // blank lines and empty rows stay as they are
     case Row::Kind::Empty:
-        appendResults(record.delimiter, false);
+        appendResults(record.delimiter, row, false);
         return;
-    case Row::Kind::Error:
-        m_cells.fillError(row.address, row.error);
-        break;
     case Row::Kind::Address:
-        if (row.address.size() > kLongestAddress) {
-            m_cells.fillError(row.address.substr(0, 64), "longer than 4096 bytes");
+    case Row::Kind::Fault: {
+        const auto tag = tag_table::convertRow(row, m_settings);
+        if (tag.fault != tag_table::RowFault::None) {
+            m_cells.fillError(tag.input,
+                              rowFaultText(tag.fault, row.quoteLine, row.typeCell, m_options.column));
         } else {
-            m_cells.fill(row.address, convertInput(row.address, row.type, m_settings), m_settings);
+            m_cells.fill(tag.input, tag.conversion, m_settings);
         }
         break;
     }
-    appendResults(record.delimiter, true);
-    m_tally.add(m_cells.failed(), where);
+    }
+    appendResults(record.delimiter, row, true);
+    m_tally.add(m_cells.failed(), [line = record.line] { return "line " + std::to_string(line); });
 }
 
-void TagTableRun::appendResults(char delimiter, bool withCells) {
+void TableConverter::appendResults(char delimiter, const Row &row, bool withCells) {
     m_endingOwed = true;
+    if (row.closeQuote) {
+        m_output.append('"');
+    }
+    for (std::size_t i = 0; i < row.missingCells; ++i) {
+        m_output.append(delimiter);
+    }
     for (const auto column : m_results) {
         m_output.append(delimiter);
         if (withCells) {
@@ -130,13 +136,14 @@ void TagTableRun::appendResults(char delimiter, bool withCells) {
     }
 }
 
-int TagTableRun::finish(int readError, std::FILE *err) {
+int TableConverter::finish(int readError, std::FILE *err) {
     if (readError != 0) {
         m_output.flush();
         return ioFailure(err, "cannot read the tag table", readError);
     }
     if (m_columns.state() != State::Found) {
-        return m_columns.usageError(err);
+        printTo(err, "tarnovel-cli: %s\n", tableFaultText(m_columns.fault()).c_str());
+        return kUsageError;
     }
     if (m_endingOwed) {
         m_output.append(m_ending);
@@ -150,22 +157,23 @@ int TagTableRun::finish(int readError, std::FILE *err) {
 
 } // namespace
 
-int runTagTable(const ModbusSettings &settings, std::FILE *table, const TagTableOptions &options,
-                const std::vector<std::size_t> &columns, std::FILE *out, std::FILE *err) {
+int convertTagTable(const ModbusSettings &settings, std::FILE *table,
+                    const tag_table::TagTableOptions &options, const std::vector<std::size_t> &columns,
+                    std::FILE *out, std::FILE *err) {
     const auto results = columns.empty() ? defaultColumns(OutputFormat::Csv, false) : columns;
-    TagTableRun run(settings, options, results, out);
-    TagTableReader reader(run, options.delimiter);
+    TableConverter converter(settings, options, results, out);
+    TagTableReader reader(converter, options.delimiter);
     std::array<char, 1 << 16> buffer{};
     std::size_t got = 0;
-    while (run.wantsMore() && (got = std::fread(buffer.data(), 1, buffer.size(), table)) > 0) {
+    while (converter.wantsMore() && (got = std::fread(buffer.data(), 1, buffer.size(), table)) > 0) {
         reader.feed({buffer.data(), got});
     }
     // EIO where a failed read leaves no reason of its own.
     const int readError = std::ferror(table) != 0 ? (errno != 0 ? errno : EIO) : 0;
-    if (run.wantsMore()) {
+    if (converter.wantsMore()) {
         reader.finish();
     }
-    return run.finish(readError, err);
+    return converter.finish(readError, err);
 }
 
 } // namespace tarnovel::cli

@@ -1,12 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/tag_table_reader.h"
+#include "tag_table/tag_table_reader.h"
 
 #include "conversion/number_text.h"
 
+#include <csv.h>
+
 #include <array>
 
-namespace tarnovel::cli {
+namespace tarnovel::tag_table {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -38,7 +40,36 @@ unsigned char unusedByte(const std::vector<std::string> &pieces) {
     return static_cast<unsigned char>(unused);
 }
 
+// The end of the line break at `at`, a CR's LF with it; npos when the bytes
+// may not hold all of it yet.
+std::size_t afterLineBreak(std::string_view text, std::size_t at) {
+    if (text[at] == '\n') {
+        return at + 1;
+    }
+    if (at + 1 >= text.size()) {
+        return std::string_view::npos;
+    }
+    return at + (text[at + 1] == '\n' ? 2 : 1);
+}
+
+// Where the first line with content starts, past a BOM and blank lines.
+std::size_t firstContent(std::string_view head) {
+    return head.find_first_not_of(std::string(kBom) + "\r\n");
+}
+
+// Excel's "sep=;" line names the delimiter and holds nothing else.
+std::optional<char> sepLine(std::string_view line) {
+    if (line.size() == 5 && (line.substr(0, 4) == "sep=" || line.substr(0, 4) == "SEP=")) {
+        return line[4];
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+struct TagTableReader::Parser {
+    csv_parser csv{};
+};
 
 char detectDelimiter(std::string_view line) {
     std::array<std::size_t, 3> counts{};
@@ -60,14 +91,14 @@ char detectDelimiter(std::string_view line) {
 }
 
 TagTableReader::TagTableReader(Sink &sink, std::optional<char> delimiter)
-    : m_sink(sink), m_delimiter(delimiter) {
-    csv_init(&m_parser, 0);
-    csv_set_blk_size(&m_parser, kPassAt); // a long field grows in steps, not byte by byte
+    : m_sink(sink), m_delimiter(delimiter), m_parser(std::make_unique<Parser>()) {
+    csv_init(&m_parser->csv, 0);
+    csv_set_blk_size(&m_parser->csv, kPassAt); // a long field grows in steps, not byte by byte
     startRecord();
 }
 
 TagTableReader::~TagTableReader() {
-    csv_free(&m_parser);
+    csv_free(&m_parser->csv);
 }
 
 void TagTableReader::onCell(void *cell, std::size_t size, void *self) {
@@ -94,7 +125,7 @@ void TagTableReader::onEnd(int terminator, void *self) {
 }
 
 bool TagTableReader::quoteOpen() const {
-    return m_parser.pstate == kFieldBegun && m_parser.quoted != 0;
+    return m_parser->csv.pstate == kFieldBegun && m_parser->csv.quoted != 0;
 }
 
 void TagTableReader::passBytes() {
@@ -141,12 +172,17 @@ void TagTableReader::feed(std::string_view bytes) {
         parse(bytes);
         return;
     }
-    // Hold the bytes until the first line is whole, to find its delimiter.
+    // Hold the bytes until the first line is whole, to find its delimiter;
+    // after a "sep=" line, until the line after it is.
     m_head.append(bytes);
-    const auto content = m_head.find_first_not_of(std::string(kBom) + "\r\n");
-    if (content != std::string::npos && m_head.find_first_of("\r\n", content) != std::string::npos) {
-        start();
-    } else if (m_head.size() > (1U << 20)) {
+    const std::string_view head = m_head;
+    const std::size_t content = firstContent(head);
+    std::size_t end = content == std::string_view::npos ? content : head.find_first_of("\r\n", content);
+    if (end != std::string_view::npos && sepLine(head.substr(content, end - content))) {
+        const std::size_t next = afterLineBreak(head, end);
+        end = next == std::string_view::npos ? next : head.find_first_of("\r\n", next);
+    }
+    if (end != std::string_view::npos || m_head.size() > (1U << 20)) {
         start();
     }
 }
@@ -156,13 +192,29 @@ void TagTableReader::start() {
     std::string head = std::move(m_head);
     m_head.clear();
     std::string_view rest = head;
+    const std::size_t content = firstContent(rest);
+    const std::string_view first =
+        content == std::string_view::npos ? std::string_view() : rest.substr(content);
+    const std::string_view line = first.substr(0, first.find_first_of("\r\n"));
+    const auto named = sepLine(line);
     if (!m_delimiter) {
-        const auto first = rest.find_first_not_of(std::string(kBom) + "\r\n");
-        const auto line = first == std::string_view::npos ? std::string_view() : rest.substr(first);
-        m_delimiter = detectDelimiter(line.substr(0, line.find_first_of("\r\n")));
+        m_delimiter = named ? *named : detectDelimiter(line);
     }
-    csv_set_delim(&m_parser, static_cast<unsigned char>(*m_delimiter));
-    if (rest.substr(0, kBom.size()) == kBom) {
+    csv_set_delim(&m_parser->csv, static_cast<unsigned char>(*m_delimiter));
+    if (named) {
+        // The line is passed on as it is, with what comes before it, as no record's.
+        const std::size_t lineEnd = content + line.size();
+        const std::size_t next = lineEnd < rest.size() ? afterLineBreak(rest, lineEnd) : lineEnd;
+        const std::size_t end = next == std::string_view::npos ? rest.size() : next;
+        bool afterCr = false;
+        for (const char byte : rest.substr(0, end)) {
+            m_line += byte == '\r' || (byte == '\n' && !afterCr) ? 1 : 0;
+            afterCr = byte == '\r';
+        }
+        m_passing.append(rest.substr(0, end));
+        m_hasBytes = true;
+        rest.remove_prefix(end);
+    } else if (rest.substr(0, kBom.size()) == kBom) {
         m_passing.append(kBom); // written back, but no part of the first cell
         m_hasBytes = true;
         rest.remove_prefix(kBom.size());
@@ -182,7 +234,7 @@ void TagTableReader::parseByte(char byte) {
         m_pendingCr = false;
         if (byte == '\n') {
             m_sink.ending("\r\n");
-            csv_parse(&m_parser, &byte, 1, onCell, onEnd, this); // an empty line to libcsv
+            csv_parse(&m_parser->csv, &byte, 1, onCell, onEnd, this); // an empty line to libcsv
             m_justEnded = false;
             m_lastWasCr = false; // the CR counted the line already
             m_recordLine = m_line;
@@ -195,9 +247,9 @@ void TagTableReader::parseByte(char byte) {
         m_begun = true;
         m_recordLine = m_line;
     }
-    const bool wasQuoted = m_parser.quoted != 0;
-    csv_parse(&m_parser, &byte, 1, onCell, onEnd, this);
-    if (!wasQuoted && m_parser.quoted != 0) {
+    const bool wasQuoted = m_parser->csv.quoted != 0;
+    csv_parse(&m_parser->csv, &byte, 1, onCell, onEnd, this);
+    if (!wasQuoted && m_parser->csv.quoted != 0) {
         m_quoteLine = m_line;
     }
     // Lines are counted as text editors count them: CRLF, CR or LF.
@@ -205,7 +257,7 @@ void TagTableReader::parseByte(char byte) {
         ++m_line;
     }
     m_lastWasCr = byte == '\r';
-    if (m_holding && m_parser.quoted == 0) {
+    if (m_holding && m_parser->csv.quoted == 0) {
         releaseHeld();
     }
     if (m_justEnded) {
@@ -238,11 +290,11 @@ void TagTableReader::rereadUnclosedQuote() {
     m_held.clear();
     m_holding = false;
     endRecord(m_quoteLine);
-    csv_free(&m_parser);
-    csv_init(&m_parser, 0);
-    csv_set_blk_size(&m_parser, kPassAt);
-    csv_set_delim(&m_parser, static_cast<unsigned char>(delimiter()));
-    csv_set_quote(&m_parser, unusedByte(rest));
+    csv_free(&m_parser->csv);
+    csv_init(&m_parser->csv, 0);
+    csv_set_blk_size(&m_parser->csv, kPassAt);
+    csv_set_delim(&m_parser->csv, static_cast<unsigned char>(delimiter()));
+    csv_set_quote(&m_parser->csv, unusedByte(rest));
     m_quotesPlain = true;
     m_line = m_quoteLine + 1;
     m_recordLine = m_line;
@@ -279,11 +331,11 @@ void TagTableReader::finish() {
     } else if (m_holding) {
         releaseHeld(); // a quote closed by the table's last byte
     }
-    csv_fini(&m_parser, onCell, onEnd, this);
+    csv_fini(&m_parser->csv, onCell, onEnd, this);
     if (m_justEnded || m_hasBytes) {
         m_justEnded = false;
         endRecord(0);
     }
 }
 
-} // namespace tarnovel::cli
+} // namespace tarnovel::tag_table

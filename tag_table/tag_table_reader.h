@@ -2,23 +2,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <csv.h>
-
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tarnovel::cli {
+namespace tarnovel::tag_table {
 
 // Splits a CSV table into records as libcsv parses it (quotes, doubled
 // quotes, delimiters and line breaks inside quotes, CR, LF or CRLF). Each
 // record's own bytes are passed on as they arrive, so that a caller can write
 // the record back exactly as it came without holding it. The delimiter is
-// given or found in the first line (comma, semicolon or tab, as Excel writes
-// them); a UTF-8 BOM stays in the first record's bytes but not in its first
-// cell.
+// given, or named by a first line "sep=;" as Excel writes and reads it (the
+// line's bytes are passed on before the first record's), or else found in the
+// first line (comma, semicolon or tab); a UTF-8 BOM stays in the first
+// record's bytes but not in its first cell.
 class TagTableReader {
   public:
     // Cells are kept up to this many bytes: one more than any address or
@@ -78,7 +78,8 @@ class TagTableReader {
 
     Sink &m_sink;
     std::optional<char> m_delimiter;
-    csv_parser m_parser{};
+    struct Parser; // libcsv's, kept out of this header
+    std::unique_ptr<Parser> m_parser;
     std::string m_head; // the bytes up to the first line's end, until the delimiter is known
     bool m_started = false;
     std::string m_passing; // the current record's bytes not yet passed on
@@ -106,4 +107,4 @@ class TagTableReader {
 // occurs most often outside quotes; a comma when none does.
 char detectDelimiter(std::string_view line);
 
-} // namespace tarnovel::cli
+} // namespace tarnovel::tag_table

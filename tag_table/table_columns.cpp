@@ -1,0 +1,178 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tag_table/table_columns.h"
+
+#include "conversion/number_text.h"
+#include "tag_table/text_encoding.h"
+
+#include <algorithm>
+
+namespace tarnovel::tag_table {
+namespace {
+
+// A header cell as UTF-8, so that a name given on the command line finds it.
+std::string headerName(std::string_view cell, const std::string &encoding) {
+    return tableTextToUtf8(cell, encoding).value_or(std::string(cell));
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    a = trimBlanks(a);
+    b = trimBlanks(b);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
+               return lower(x) == lower(y);
+           });
+}
+
+// What a header that names no column really is, when it is no CSV text.
+std::optional<TableFault> notText(const std::vector<std::string> &header) {
+    if (header.empty()) {
+        return std::nullopt;
+    }
+    const std::string_view first = header.front();
+    if (first.substr(0, 4) == "PK\x03\x04") {
+        return TableFault::Zip;
+    }
+    if (first.substr(0, 2) == "\xFF\xFE" || first.substr(0, 2) == "\xFE\xFF") {
+        return TableFault::Utf16;
+    }
+    std::size_t bytes = 0;
+    std::size_t nuls = 0;
+    bool control = false;
+    for (const std::string &cell : header) {
+        bytes += cell.size();
+        for (const char c : cell) {
+            nuls += c == '\0' ? 1 : 0;
+            control = control || (c != '\0' && c != '\t' && c != '\r' && c != '\n' &&
+                                  static_cast<unsigned char>(c) < 0x20);
+        }
+    }
+    // Text in UTF-16 without a byte order mark: a NUL beside every Latin letter.
+    if (nuls > 0 && !control && 3 * nuls >= bytes) {
+        return TableFault::Utf16;
+    }
+    if (nuls > 0 || control) {
+        return TableFault::Binary;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::size_t columnNumber(std::string_view column) {
+    const auto number = readWholeNumber(column);
+    return number && column.find('.') == std::string_view::npos && number->whole <= 100000
+               ? static_cast<std::size_t>(number->whole)
+               : 0;
+}
+
+TableColumns::TableColumns(const TagTableOptions &options) : m_options(options) {
+    if (!options.header) {
+        m_state = State::Found;
+        m_address = columnNumber(options.column) - 1;
+        if (!options.typeColumn.empty()) {
+            m_type = columnNumber(options.typeColumn) - 1;
+        }
+    }
+}
+
+std::optional<std::size_t> TableColumns::findColumn(const std::vector<std::string> &header,
+                                                    const std::string &column) {
+    std::optional<std::size_t> named;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (sameName(headerName(header[i], m_options.encoding), column)) {
+            if (named) {
+                m_fault.fault = TableFault::DuplicateName;
+                return std::nullopt;
+            }
+            named = i;
+        }
+    }
+    if (named) {
+        return named;
+    }
+    const std::size_t number = columnNumber(column);
+    if (number >= 1 && number <= header.size()) {
+        return number - 1;
+    }
+    m_fault.fault =
+        number > header.size() ? TableFault::BeyondColumns : notText(header).value_or(TableFault::NoColumn);
+    return std::nullopt;
+}
+
+void TableColumns::findIn(const TagTableReader::Record &header) {
+    if (header.cells.empty()) {
+        return;
+    }
+    m_width = header.cellCount;
+    const auto address = findColumn(header.cells, m_options.column);
+    const auto type = !address || m_options.typeColumn.empty()
+                          ? std::optional<std::size_t>(0)
+                          : findColumn(header.cells, m_options.typeColumn);
+    m_state = address && type ? State::Found : State::Missing;
+    if (m_state == State::Missing) {
+        m_fault.column = !address ? m_options.column : m_options.typeColumn;
+        for (const std::string &cell : header.cells) {
+            m_fault.names.push_back(headerName(cell, m_options.encoding));
+        }
+    }
+    m_address = address.value_or(0);
+    if (!m_options.typeColumn.empty()) {
+        m_type = type;
+    }
+}
+
+std::vector<std::size_t> TableColumns::wanted() const {
+    if (m_state != State::Found) {
+        return {};
+    }
+    return m_type ? std::vector<std::size_t>{m_address, *m_type} : std::vector<std::size_t>{m_address};
+}
+
+// The cells come as wanted() asked: the address first, then the type.
+TableColumns::Row TableColumns::rowOf(const TagTableReader::Record &record) {
+    Row row;
+    if (!m_options.header && m_width == 0) {
+        m_width = record.cellCount;
+    }
+    if (record.unclosedQuoteLine != 0) {
+        // Closed after the cells the record has: the quoted one is one more.
+        row.kind = Row::Kind::Fault;
+        row.fault = RowFault::UnclosedQuote;
+        row.quoteLine = record.unclosedQuoteLine;
+        row.closeQuote = true;
+        row.missingCells = m_width > record.cellCount + 1 ? m_width - record.cellCount - 1 : 0;
+        return row;
+    }
+    if (record.blank) {
+        row.kind = Row::Kind::Blank;
+        return row;
+    }
+    row.missingCells = m_width > record.cellCount ? m_width - record.cellCount : 0;
+    // Excel drops a row's empty cells at its end: padded, the address cell is empty.
+    if (m_address >= record.cellCount && m_address >= m_width) {
+        row.kind = Row::Kind::Fault;
+        row.fault = RowFault::NoCell;
+        return row;
+    }
+    row.address = m_address < record.cellCount ? std::string_view(record.cells[0]) : std::string_view();
+    if (trimBlanks(row.address).empty()) {
+        row.kind = Row::Kind::Empty;
+        return row;
+    }
+    const bool typeGiven = m_type && *m_type < record.cellCount && !trimBlanks(record.cells[1]).empty();
+    row.type = typeGiven ? parseDataType(record.cells[1]) : m_options.type;
+    if (typeGiven && !row.type) {
+        row.kind = Row::Kind::Fault;
+        row.fault = RowFault::UnknownType;
+        row.typeCell = record.cells[1];
+    } else if (row.address.size() > kLongestAddress) {
+        row.kind = Row::Kind::Fault;
+        row.fault = RowFault::TooLong;
+    }
+    return row;
+}
+
+} // namespace tarnovel::tag_table

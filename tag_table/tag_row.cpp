@@ -1,0 +1,37 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tag_table/tag_row.h"
+
+namespace tarnovel::tag_table {
+
+Result<AddressConversion> convertInput(std::string_view input, std::optional<DataType> type,
+                                       const ModbusSettings &settings) {
+    const auto typed = splitTypeSuffix(input);
+    return convertTyped(typed.address, typed.type ? typed.type : type, settings);
+}
+
+TagResult convertText(std::string_view input, std::optional<DataType> type, const ModbusSettings &settings) {
+    TagResult result;
+    if (input.size() > kLongestAddress) {
+        result.input = input.substr(0, kShownOfTooLong);
+        result.fault = RowFault::TooLong;
+        return result;
+    }
+    result.input = input;
+    const auto suffix = splitTypeSuffix(input).type;
+    result.type = suffix ? suffix : type;
+    result.conversion = convertInput(input, type, settings);
+    return result;
+}
+
+TagResult convertRow(const TableColumns::Row &row, const ModbusSettings &settings) {
+    if (row.fault == RowFault::None || row.fault == RowFault::TooLong) {
+        return convertText(row.address, row.type, settings);
+    }
+    TagResult result;
+    result.input = row.address;
+    result.fault = row.fault;
+    return result;
+}
+
+} // namespace tarnovel::tag_table
