@@ -146,11 +146,11 @@ RefOutcome refFound(const ModbusReference &reference) {
     return {reference, Failure::EmptyText, true};
 }
 
-PlcOutcome failed(Failure failure) {
+PlcOutcome plcFailed(Failure failure) {
     return {{}, failure, false};
 }
 
-PlcOutcome found(const PlcAddress &address) {
+PlcOutcome plcFound(const PlcAddress &address) {
     return {address, Failure::EmptyText, true};
 }
 
@@ -320,57 +320,54 @@ AddressText splitLetters(std::string_view text) {
     return {text, text.substr(0, letters)};
 }
 
-PlcOutcome readPlc(const AddressText &address) {
+PlcOutcome plcOutcomeOf(const AddressText &address) {
     const std::string_view text = address.text;
     const std::string_view name = address.letters;
     const std::size_t letters = name.size();
     if (text.empty()) {
-        return failed(Failure::EmptyText);
+        return plcFailed(Failure::EmptyText);
     }
     const auto known = std::find_if(kAreas.begin(), kAreas.end(),
                                     [name](const AreaName &a) { return equalsIgnoringCase(name, a.name); });
     if (known == kAreas.end()) {
         if (std::any_of(kIoWords.begin(), kIoWords.end(),
                         [name](std::string_view w) { return equalsIgnoringCase(name, w); })) {
-            return failed(Failure::UnmappedIoWord);
+            return plcFailed(Failure::UnmappedIoWord);
         }
         const bool unmapped = std::any_of(kUnmapped.begin(), kUnmapped.end(),
                                           [name](std::string_view u) { return equalsIgnoringCase(name, u); });
-        return failed(unmapped ? Failure::UnmappedArea : Failure::UnknownArea);
+        return plcFailed(unmapped ? Failure::UnmappedArea : Failure::UnknownArea);
     }
     const std::string_view number = trimBlanks(text.substr(letters));
     const auto point = number.find('.');
     const auto byte = readDigits(number.substr(0, point));
     const bool bitArea = isBitArea(known->area);
     if (!byte || (point != std::string_view::npos && !bitArea)) {
-        return failed(Failure::Malformed);
+        return plcFailed(Failure::Malformed);
     }
     if (bitArea && point == std::string_view::npos) {
-        return failed(Failure::MissingBit);
+        return plcFailed(Failure::MissingBit);
     }
     // The bit is one digit; I12.03 could mean bit 0 or bit 3.
     const std::string_view bitDigits = bitArea ? number.substr(point + 1) : std::string_view("0");
     const auto bit = readDigits(bitDigits);
     if (!bit) {
-        return failed(Failure::Malformed);
+        return plcFailed(Failure::Malformed);
     }
     if (*byte > kMax32) {
-        return failed(Failure::NumberTooLarge);
+        return plcFailed(Failure::NumberTooLarge);
     }
     if (*bit > 7) {
-        return failed(Failure::BitAboveSeven);
+        return plcFailed(Failure::BitAboveSeven);
     }
     if (bitDigits.size() != 1) {
-        return failed(Failure::Malformed);
+        return plcFailed(Failure::Malformed);
     }
-    return found(PlcAddress{known->area, static_cast<std::uint32_t>(*byte), static_cast<std::uint8_t>(*bit)});
+    return plcFound(
+        PlcAddress{known->area, static_cast<std::uint32_t>(*byte), static_cast<std::uint8_t>(*bit)});
 }
 
-Result<PlcAddress> parsePlc(const AddressText &address) {
-    return resultOf(readPlc(address));
-}
-
-RefOutcome readRef(const AddressText &address) {
+RefOutcome referenceOutcomeOf(const AddressText &address) {
     const std::string_view text = address.text;
     const std::string_view letters = address.letters;
     if (text.empty()) {
@@ -386,14 +383,16 @@ RefOutcome readRef(const AddressText &address) {
     return parseProtocolAddress(*table, text.substr(letters.size()));
 }
 
-Result<ModbusReference> parseRef(const AddressText &address) {
-    return resultOf(readRef(address));
-}
-
 } // namespace
 
 Result<PlcAddress> parsePlcAddress(std::string_view text) {
-    return parsePlc(splitLetters(text));
+    auto result = resultOf(plcOutcomeOf(splitLetters(text)));
+    if (failureOf(result) != nullptr) {
+        if (const auto folded = foldWideForms(text)) {
+            result = resultOf(plcOutcomeOf(splitLetters(*folded)));
+        }
+    }
+    return result;
 }
 
 PlcName plcName(const PlcAddress &address) {
@@ -414,7 +413,13 @@ std::string plcText(const PlcAddress &address) {
 }
 
 Result<ModbusReference> parseReference(std::string_view text) {
-    return parseRef(splitLetters(text));
+    auto result = resultOf(referenceOutcomeOf(splitLetters(text)));
+    if (failureOf(result) != nullptr) {
+        if (const auto folded = foldWideForms(text)) {
+            result = resultOf(referenceOutcomeOf(splitLetters(*folded)));
+        }
+    }
+    return result;
 }
 
 namespace {
@@ -589,28 +594,28 @@ PlcOutcome plcOfReference(const ModbusReference &reference, const ModbusSettings
     switch (reference.table) {
     case ModbusTable::Coil:
     case ModbusTable::DiscreteInput:
-        return found(PlcAddress{reference.table == ModbusTable::Coil ? PlcArea::Q : PlcArea::I,
-                                static_cast<std::uint32_t>(offset / 8),
-                                static_cast<std::uint8_t>(offset % 8)});
+        return plcFound(PlcAddress{reference.table == ModbusTable::Coil ? PlcArea::Q : PlcArea::I,
+                                   static_cast<std::uint32_t>(offset / 8),
+                                   static_cast<std::uint8_t>(offset % 8)});
     case ModbusTable::InputRegister:
-        return found(PlcAddress{PlcArea::AIW, static_cast<std::uint32_t>(2 * offset), 0});
+        return plcFound(PlcAddress{PlcArea::AIW, static_cast<std::uint32_t>(2 * offset), 0});
     case ModbusTable::HoldingRegister:
         break;
     }
     const std::uint64_t word = settings.start + 2 * offset;
     if (!reference.bit) {
         if (word > kMax32) {
-            return failed(Failure::NumberTooLarge);
+            return plcFailed(Failure::NumberTooLarge);
         }
-        return found(PlcAddress{PlcArea::VW, static_cast<std::uint32_t>(word), 0});
+        return plcFound(PlcAddress{PlcArea::VW, static_cast<std::uint32_t>(word), 0});
     }
     const bool high = *reference.bit >= 8;
     const std::uint64_t byte = high ? word : word + 1;
     if (byte > kMax32) {
-        return failed(Failure::NumberTooLarge);
+        return plcFailed(Failure::NumberTooLarge);
     }
-    return found(PlcAddress{PlcArea::VBit, static_cast<std::uint32_t>(byte),
-                            static_cast<std::uint8_t>(*reference.bit - (high ? 8 : 0))});
+    return plcFound(PlcAddress{PlcArea::VBit, static_cast<std::uint32_t>(byte),
+                               static_cast<std::uint8_t>(*reference.bit - (high ? 8 : 0))});
 }
 
 } // namespace
@@ -625,13 +630,13 @@ namespace {
 // digit or a table's name, a PLC address with its area.
 PlcOutcome plcAddressIn(const AddressText &typed, const ModbusSettings &settings) {
     if (typed.letters.empty() || tableNamed(typed.letters)) {
-        const RefOutcome reference = readRef(typed);
+        const RefOutcome reference = referenceOutcomeOf(typed);
         if (!reference.ok) {
-            return failed(reference.failure);
+            return plcFailed(reference.failure);
         }
         return plcOfReference(reference.value, settings);
     }
-    return readPlc(typed);
+    return plcOutcomeOf(typed);
 }
 
 } // namespace
@@ -645,6 +650,10 @@ Result<AddressConversion> convertAddress(std::string_view text, const ModbusSett
     }
     const PlcOutcome plc = plcAddressIn(typed, settings);
     if (!plc.ok) {
+        // Folded only when the text fails as it is, so that the stream pays nothing for it.
+        if (const auto folded = foldWideForms(text)) {
+            return convertAddress(*folded, settings);
+        }
         return plc.failure;
     }
     if (const auto failure = unplaceable(plc.value, settings)) {

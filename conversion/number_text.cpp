@@ -74,6 +74,33 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
+std::optional<std::string> foldWideForms(std::string_view text) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    std::string folded;
+    bool any = false;
+    for (std::size_t i = 0; i < text.size();) {
+        // U+FF01-U+FF3F are EF BC 81-BF, U+FF40-U+FF5E EF BD 80-9E; 。 is E3 80 82.
+        if (i + 2 < text.size() && byte(i) == 0xEF && byte(i + 1) == 0xBC && byte(i + 2) >= 0x81 &&
+            byte(i + 2) <= 0xBF) {
+            folded += static_cast<char>(byte(i + 2) - 0x81 + 0x21);
+        } else if (i + 2 < text.size() && byte(i) == 0xEF && byte(i + 1) == 0xBD && byte(i + 2) >= 0x80 &&
+                   byte(i + 2) <= 0x9E) {
+            folded += static_cast<char>(byte(i + 2) - 0x80 + 0x60);
+        } else if (i + 2 < text.size() && byte(i) == 0xE3 && byte(i + 1) == 0x80 && byte(i + 2) == 0x82) {
+            folded += '.';
+        } else {
+            folded += text[i++];
+            continue;
+        }
+        any = true;
+        i += 3;
+    }
+    if (!any) {
+        return std::nullopt;
+    }
+    return folded;
+}
+
 bool isNumberText(std::string_view text) {
     return readWholeNumber(text).has_value();
 }

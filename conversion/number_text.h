@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Blanks and plain decimal numbers, as every face reads them.
@@ -13,6 +14,12 @@ namespace tarnovel {
 // The text without the blanks around it: ASCII white space and the Unicode
 // spaces a paste brings along (no-break, ideographic and the like), in UTF-8.
 std::string_view trimBlanks(std::string_view text);
+
+// The text with the full-width forms of ASCII (U+FF01 to U+FF5E), as a
+// Chinese input method types them, and the ideographic full stop 。 made
+// ASCII: "ＶＷ１００" is VW100, "V100。0" V100.0, "40051：8" 40051:8. Empty
+// when the text holds none of them.
+std::optional<std::string> foldWideForms(std::string_view text);
 
 // `text` equals `lowerCase` with ASCII letters in any case: "VW" and "vw".
 // Inline: the stream compares every address's letters with each area's.

@@ -65,12 +65,18 @@ void PrintTo(const ModelCase &c, std::ostream *out) {
 std::string caseName(const testing::TestParamInfo<ModelCase> &info) {
     std::string name = info.param.input + "_start_" + std::to_string(info.param.start) +
                        (info.param.family == CpuFamily::S7_200 ? "_s7_200" : "");
-    for (char &c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) {
-            c = '_';
+    // Bytes of other scripts as hex, so that full-width rows keep their own names.
+    std::string safe;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            safe += "0123456789abcdef"[byte >> 4];
+            safe += "0123456789abcdef"[byte & 15U];
+        } else {
+            safe += std::isalnum(byte) ? c : '_';
         }
     }
-    return name;
+    return safe;
 }
 
 class AddressModelTest : public testing::TestWithParam<ModelCase> {};
@@ -148,6 +154,19 @@ INSTANTIATE_TEST_SUITE_P(
                     ModelCase{"coil 13", 0, kSmart, "Q1.5 coil 13 r5=00014 r6=000014"},
                     ModelCase{"di 99", 0, kSmart, "I12.3 di 99 r5=10100 r6=100100"},
                     ModelCase{"ir 2", 0, kSmart, "AIW4 ir 2 r5=30003 r6=300003"}),
+    caseName);
+
+// As a Chinese input method types them: full-width ASCII forms, 。 and ：.
+INSTANTIATE_TEST_SUITE_P(
+    FullWidth, AddressModelTest,
+    testing::Values(ModelCase{"ＶＷ１００", 0, kSmart, "VW100 hr 50 r5=40051 r6=400051"},
+                    ModelCase{"V100。0", 0, kSmart, "V100.0 hr 50 r5=40051 r6=400051 bit=8 high"},
+                    ModelCase{"40051：8", 0, kSmart, "V100.0 hr 50 r5=40051 r6=400051 bit=8 high"},
+                    ModelCase{"ｈｒ：５０", 0, kSmart, "VW100 hr 50 r5=40051 r6=400051"},
+                    ModelCase{"ｉ１２．３", 0, kSmart, "I12.3 di 99 r5=10100 r6=100100"},
+                    ModelCase{"ＶＷ１０１", 0, kSmart, "word-straddles"},
+                    ModelCase{"Ｍ０．０", 0, kSmart, "unmapped-area"},
+                    ModelCase{"V100、0", 0, kSmart, "malformed"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
