@@ -35,6 +35,7 @@ struct UsageCase {
     std::string name;
     std::vector<std::string> args;
     int status;
+    std::string says = {}; // what standard error must hold, when given
 };
 
 void PrintTo(const UsageCase &c, std::ostream *out) {
@@ -47,14 +48,30 @@ TEST_P(CliUsage, ExitsWithItsStatusAndWritesNothingOnAUsageError) {
     const auto &c = GetParam();
     const CliRun run = runCli(c.args);
     EXPECT_EQ(run.status, c.status) << run.err;
-    if (c.status == 2) {
+    if (c.status >= 2) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err, "");
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     }
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
 }
 
 const std::string kTable = scratchFile("usage.csv", "Name,Address\nPump,VW100\n");
+const std::string kFourColumns = scratchFile("four.csv", "A,B,C,D\nx,VW100,y,z\n");
+const std::string kTwice = scratchFile("twice.csv", "Name;Address;Address\nP;VW100;VW102\n");
+// The start of an XLSX workbook: a zip archive.
+const std::string kXlsx =
+    scratchFile("tags.xlsx", std::string("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00", 14) +
+                                 "[Content_Types].xml\n\x01\x02");
+const std::string kBinary = scratchFile("tags.bin", std::string("\x7F"
+                                                                "ELF\x02\x01\x01\x00\x00\x00\n",
+                                                                11));
+// "Name<TAB>Address" as Excel saves "Unicode text": UTF-16 LE with its byte order mark.
+const std::string kUtf16 = scratchFile(
+    "unicode.txt",
+    std::string("\xFF\xFEN\0a\0m\0e\0\t\0A\0d\0d\0r\0e\0s\0s\0\r\0\n\0P\0\t\0V\0W\0\x31\0\r\0\n\0", 44));
+const std::string kUtf16WithoutBom =
+    scratchFile("unicode_bare.txt", std::string("N\0a\0m\0e\0,\0A\0\n\0", 14));
 
 INSTANTIATE_TEST_SUITE_P(
     Options, CliUsage,
@@ -64,9 +81,33 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"start_VX3", {"--start", "VX3", "VW100"}, 2},
         UsageCase{"start_negative", {"--start", "-2", "VW100"}, 2},
         UsageCase{"family_s7_300", {"--family", "s7-300", "VW100"}, 2},
+        UsageCase{"type_unknown", {"--type", "Quad", "VW100"}, 2, "unknown data type \"Quad\""},
         UsageCase{"csv_without_column", {"--csv", kTable}, 2},
-        UsageCase{"csv_missing_file", {"--csv", "/nonexistent/tags.csv", "--column", "Address"}, 3},
-        UsageCase{"csv_unknown_column", {"--csv", kTable, "--column", "Tag"}, 2},
+        UsageCase{"csv_missing_file",
+                  {"--csv", "/nonexistent/tags.csv", "--column", "Address"},
+                  3,
+                  "cannot open /nonexistent/tags.csv: "},
+        UsageCase{"csv_empty_table",
+                  {"--csv", scratchFile("empty.csv", ""), "--column", "Address"},
+                  2,
+                  "the tag table is empty"},
+        UsageCase{"csv_unknown_column",
+                  {"--csv", kTable, "--column", "Tag"},
+                  2,
+                  "no column \"Tag\"; its columns are \"Name\", \"Address\""},
+        UsageCase{"csv_column_beyond", {"--csv", kFourColumns, "--column", "9"}, 2, "has 4 columns"},
+        UsageCase{"csv_name_twice",
+                  {"--csv", kTwice, "--column", "address"},
+                  2,
+                  "more than one column \"address\": give the one you mean by its number"},
+        UsageCase{"csv_xlsx", {"--csv", kXlsx, "--column", "Address"}, 2, "is a zip archive"},
+        UsageCase{"csv_binary", {"--csv", kBinary, "--column", "Address"}, 2, "is not text"},
+        UsageCase{"csv_utf16", {"--csv", kUtf16, "--column", "Address"}, 2, "is UTF-16 text"},
+        UsageCase{"csv_utf16_without_bom", {"--csv", kUtf16WithoutBom, "--column", "A"}, 2, "is UTF-16 text"},
+        UsageCase{"read_csv_xlsx",
+                  {"read", "--rtu", "/nonexistent/tty", "--csv", kXlsx, "--column", "Address"},
+                  2,
+                  "is a zip archive"},
         UsageCase{"csv_with_json", {"--csv", kTable, "--column", "Address", "--format", "json"}, 2},
         UsageCase{"csv_with_text", {"--csv", kTable, "--column", "Address", "--format", "text"}, 2},
         UsageCase{"csv_empty_name", {"--csv", "", "--column", "Address"}, 2},
@@ -75,6 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"columns_of_read", {"--columns", "plc,value", "VW100"}, 2},
         UsageCase{"columns_repeated", {"--columns", "plc,offset,plc", "VW100"}, 2},
         UsageCase{"columns_before_read", {"--columns", "plc", "read", "--tcp", "127.0.0.1:1", "VW100"}, 2},
+        UsageCase{"delimiter_x",
+                  {"--csv", kTable, "--column", "Address", "--delimiter", "x"},
+                  2,
+                  "give a comma (,), a semicolon (;) or tab"},
+        UsageCase{"encoding_utf8_on_a_gbk_header",
+                  {"--csv", scratchFile("gbk.csv", "\xB5\xD8\xD6\xB7\nVW100\n"), "--column", "地址",
+                   "--encoding", "utf-8"},
+                  2,
+                  "no column"},
+        UsageCase{"encoding_latin1", {"--csv", kTable, "--column", "Address", "--encoding", "latin1"}, 2},
         UsageCase{"converted", {"VW100", "--start", "VB10"}, 0},
         UsageCase{"one_fails", {"VW100", "VW101"}, 1}, UsageCase{"version", {"--version"}, 0},
         UsageCase{"help", {"--help"}, 0}),
@@ -115,6 +166,43 @@ TEST(Cli, ForwardAndReverseRowsInCsv) {
         "reach it\r\n";
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "tarnovel-cli: 2 of 15 addresses failed; the first on argument 14 (VW101)\n");
+}
+
+// A suffix of its own, else --type, decides an address's span.
+TEST(Cli, TypeGivesTheSpanAndASuffixComesFirst) {
+    const CliRun run = runCli({"--format", "csv", "--type", "REAL", "40051", "40053:INT"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, kHeader +
+                           "\r\n40051,VD100,holding register,40051,400051,50,0x0032,2,,,03,06 16,,\r\n"
+                           "40053:INT,VW104,holding register,40053,400053,52,0x0034,1,,,03,06 16,,\r\n");
+}
+
+// read takes --type and --type-column as the converter does, and pads a
+// short row before its columns. No PLC is needed: a missing serial device
+// fails every row, and the rows are still written.
+TEST(Cli, ReadTypesAndPadsTableRowsAsTheConverterDoes) {
+    const std::string table =
+        scratchFile("read_types.csv", "Name;Address;Type;Comment\nA;40051\nB;40053;Real;x\nC;40055;;y\n");
+    const CliRun run = runCli({"read", "--rtu", "/nonexistent/tty", "--csv", table, "--column", "Address",
+                               "--type-column", "Type", "--type", "INT", "--columns", "plc,count"});
+    EXPECT_EQ(run.status, 1);
+    std::string out = run.out;
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    EXPECT_EQ(out, "Name;Address;Type;Comment;plc;count\nA;40051;;;VW100;1\nB;40053;Real;x;VD104;2\nC;40055;;"
+                   "y;VW108;1\n");
+    const CliRun given = runCli({"read", "--rtu", "/nonexistent/tty", "--type", "REAL", "--format", "csv",
+                                 "--columns", "plc,count", "40051", "40053:INT"});
+    out = given.out;
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    EXPECT_EQ(out, "plc,count\nVD100,2\nVW104,1\n");
+}
+
+// Quotes and backslashes escaped; a control character was made U+FFFD before.
+TEST(Cli, JsonEscapesTheInput) {
+    const CliRun run = runCli({"--format", "json", "Pump \"A\"\\\x01"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("{\"input\":\"Pump \\\"A\\\"\\\\\xEF\xBF\xBD\",\"plc\":null,"), std::string::npos)
+        << run.out;
 }
 
 TEST(Cli, CountStepsLikeTheWindowsRows) {
@@ -255,8 +343,7 @@ TEST(Cli, TagTableKeepsEveryOriginalByte) {
         "\r\n" +
         "Valve,\"two\r\nlines\",  V100.0  ,V100.0,V100.0,holding register,40051.08,400051,50,0x0032,1,8,"
         "high,03,06 16,,\r\n" +
-        "Short,only two,,,,,,,,,,,,,,,\r\n" +
-        "Spare,,,,,,,,,,,,,,,,\r\n" +
+        "Short,only two,,,,,,,,,,,,,,,\r\n" + "Spare,,,,,,,,,,,,,,,,\r\n" +
         "Bad,x,VW101,VW101,,,,,,,,,,,,,a word must start on a byte of the start address's parity (VB0): "
         "VW101 "
         "straddles registers 40051 and 40052\r\n";
@@ -343,12 +430,12 @@ INSTANTIATE_TEST_SUITE_P(
             {"--column", "Address"},
             "Name,Address;@\n\"Pump,VW101\";;;;;;;;;;;;;;;the quote that opens on line 2 is never closed\n"
             "Valve,VW100;#\n"},
-        DialectCase{
-            "unclosed_quote_on_last_line",
-            "Name,Address\r\nValve,VW100\r\n\r\n\"Pump,VW101",
-            {"--column", "Address"},
-            "Name,Address;@\r\nValve,VW100;#\r\n\r\n\"Pump,VW101\";;;;;;;;;;;;;;;the quote that opens on line 4 "
-            "is never closed\r\n"},
+        DialectCase{"unclosed_quote_on_last_line",
+                    "Name,Address\r\nValve,VW100\r\n\r\n\"Pump,VW101",
+                    {"--column", "Address"},
+                    "Name,Address;@\r\nValve,VW100;#\r\n\r\n\"Pump,VW101\";;;;;;;;;;;;;;;the quote that "
+                    "opens on line 4 "
+                    "is never closed\r\n"},
         DialectCase{
             "type_column",
             "Name,Address,Type\nTemp,40051,Float\nPump,VW100,\nBad,VW100,Quad\n",
@@ -356,6 +443,46 @@ INSTANTIATE_TEST_SUITE_P(
             "Name,Address,Type;@\nTemp,40051,Float;40051;VD100;holding register;40051;400051;50;0x0032;2;;;"
             "03;06 16;;\nPump,VW100,;#\nBad,VW100,Quad;VW100;;;;;;;;;;;;;\"unknown data type \"\"Quad\"\": "
             "give BOOL, BYTE, WORD, INT, DWORD, DINT or REAL\"\n"},
+        // Excel drops a row's empty cells at its end: the results still stand under their headings.
+        DialectCase{"semicolon_short_row",
+                    "Name;Address;Type;Comment\r\nSpeed;VW100\r\n",
+                    {"--column", "Address"},
+                    "Name;Address;Type;Comment;@\r\nSpeed;VW100;;;#\r\n"},
+        DialectCase{"short_row_without_its_address",
+                    "Name,Comment,Address\nSpeed\n",
+                    {"--column", "Address"},
+                    "Name,Comment,Address;@\nSpeed;;;;;;;;;;;;;;;;\n"},
+        DialectCase{"long_row",
+                    "Name,Address\nPump,VW100,extra\n",
+                    {"--column", "2"},
+                    "Name,Address;@\nPump,VW100,extra;#\n"},
+        DialectCase{"semicolon_sep_line",
+                    "sep=;\r\nName;Address\r\nPump;VW100\r\n",
+                    {"--column", "Address"},
+                    "sep=;\r\nName;Address;@\r\nPump;VW100;#\r\n"},
+        DialectCase{"tab_given",
+                    "A,B,C\tAddress\nx,y,z\tVW100\n",
+                    {"--column", "Address", "--delimiter", "tab"},
+                    "A,B,C;Address;@\nx,y,z;VW100;#\n"},
+        DialectCase{"gb18030_header",
+                    "\xB5\xD8\xD6\xB7\r\nVW100\r\n",
+                    {"--column", "地址", "--encoding", "GB18030"},
+                    "\xB5\xD8\xD6\xB7;@\r\nVW100;#\r\n"},
+        // A failed cell comes back as its own bytes, not as U+FFFD.
+        DialectCase{
+            "gbk_failed_input",
+            "\xB5\xD8\xD6\xB7\r\n\xD6\xD0VW\r\n",
+            {"--column", "1"},
+            "\xB5\xD8\xD6\xB7;@\r\n\xD6\xD0VW;\xD6\xD0VW;;;;;;;;;;;;;\"unknown area: give I, Q, IB, QB, AIW, "
+            "V, "
+            "VB, VW or VD, a 5- or 6-digit reference, or coil, di, ir or hr with a protocol address\"\r\n"},
+        // The type column's cell, where there is one, before --type.
+        DialectCase{
+            "type_column_before_type",
+            "Name,Address,Type\nA,40051,\nB,40053,Real\n",
+            {"--column", "Address", "--type-column", "Type", "--type", "INT"},
+            "Name,Address,Type;@\nA,40051,;40051;VW100;holding register;40051;400051;50;0x0032;1;;;03;06 "
+            "16;;\nB,40053,Real;40053;VD104;holding register;40053;400053;52;0x0034;2;;;03;06 16;;\n"},
         DialectCase{"quoted_line_break",
                     "Name,Address\r\n\"Big\r\npump\",VW100\r\n",
                     {"--column", "Address"},
@@ -431,6 +558,8 @@ TEST_P(CliStdin, ReadsEachLineOnce) {
 INSTANTIATE_TEST_SUITE_P(
     EncodingsAndEndings, CliStdin,
     testing::Values(StdinCase{"utf8_bom", "\xEF\xBB\xBFVW0\nVW2\n", 0, "VW0 VW2"},
+                    StdinCase{"full_width_forms", "ＶＷ１００\nV100。0\n40051：8\n", 0,
+                              "VW100 V100.0 V100.0"},
                     StdinCase{"cr_only", "VW0\rVW2\r", 0, "VW0 VW2"},
                     StdinCase{"crlf", "VW0\r\nVW2\r\n", 0, "VW0 VW2"},
                     StdinCase{"mixed_without_last_ending", "VW0\r\n\rVW2\nVW4", 0, "VW0 VW2 VW4"},
@@ -650,12 +779,6 @@ TEST(Cli, ColumnsChooseTheResults) {
     EXPECT_EQ(refused.err,
               "tarnovel-cli: --columns takes names from input, plc, table, reference, reference6, "
               "offset, offset_hex, count, bit, byte, read_fc, write_fc, warning, error, each once\n");
-}
-
-TEST(Cli, EmptyTagTableIsAUsageError) {
-    const CliRun run = runCli({"--csv", scratchFile("empty.csv", ""), "--column", "Address"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
 }
 
 } // namespace

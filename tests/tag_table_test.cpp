@@ -1,0 +1,102 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The tag table reader fed in pieces of every size: a table's first lines
+// are held until its delimiter is known, and no piece boundary may change
+// the records, their lines or a byte of what is passed on.
+#include "tag_table/table_columns.h"
+#include "tag_table/tag_table_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarnovel::tag_table::TableColumns;
+using tarnovel::tag_table::TagTableOptions;
+using tarnovel::tag_table::TagTableReader;
+
+// Each record as "line:cell|cell", and every byte passed on.
+struct Recorder : TagTableReader::Sink {
+    std::string joined;
+    std::vector<std::string> records;
+    void bytes(std::string_view bytes) override { joined.append(bytes); }
+    void ending(std::string_view ending) override { joined.append(ending); }
+    void record(const TagTableReader::Record &record) override {
+        std::string text = std::to_string(record.line) + ":";
+        for (std::size_t i = 0; i < record.cellCount; ++i) {
+            text += (i == 0 ? "" : "|") + record.cells[i];
+        }
+        records.push_back(text);
+    }
+};
+
+struct PieceCase {
+    std::string name;
+    std::string table;
+    std::vector<std::string> records;
+};
+
+void PrintTo(const PieceCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class TagTablePieces : public testing::TestWithParam<PieceCase> {};
+
+TEST_P(TagTablePieces, GiveTheSameRecordsAndBytesWhateverTheirSize) {
+    const auto &c = GetParam();
+    for (std::size_t piece = 1; piece <= c.table.size(); ++piece) {
+        Recorder recorder;
+        TagTableReader reader(recorder);
+        for (std::size_t at = 0; at < c.table.size(); at += piece) {
+            reader.feed(std::string_view(c.table).substr(at, piece));
+        }
+        reader.finish();
+        EXPECT_EQ(recorder.joined, c.table) << "pieces of " << piece;
+        EXPECT_EQ(recorder.records, c.records) << "pieces of " << piece;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TagTablePieces,
+    testing::Values(
+        PieceCase{
+            "sep_line_crlf", "sep=;\r\nName;Address\r\nP,1;VW100\r\n", {"2:Name|Address", "3:P,1|VW100"}},
+        PieceCase{"sep_line_after_bom_and_blank_line", "\xEF\xBB\xBF\nsep=,\nA;B,C\n", {"3:A;B|C"}},
+        PieceCase{"no_sep_line", "Name;Address\rP;VW100", {"1:Name|Address", "2:P|VW100"}},
+        PieceCase{"sep_as_a_header", "sep=;x\nA;B\n", {"1:sep=|x", "2:A|B"}}),
+    [](const auto &info) { return info.param.name; });
+
+// The header decides the width that short rows are padded to.
+TEST(TagTableColumns, PadsAShortRowToTheHeadersWidth) {
+    TagTableOptions options;
+    options.column = "Address";
+    struct Rows : TagTableReader::Sink {
+        explicit Rows(const TagTableOptions &options) : table(options) {}
+        TableColumns table;
+        std::vector<std::size_t> missing;
+        std::vector<TableColumns::Row::Kind> kinds;
+        void bytes(std::string_view) override {}
+        void ending(std::string_view) override {}
+        std::vector<std::size_t> columns() const override { return table.wanted(); }
+        void record(const TagTableReader::Record &record) override {
+            if (table.state() == TableColumns::State::Header) {
+                table.findIn(record);
+                return;
+            }
+            const auto row = table.rowOf(record);
+            missing.push_back(row.missingCells);
+            kinds.push_back(row.kind);
+        }
+    } rows(options);
+    TagTableReader reader(rows);
+    reader.feed("Name;Address;Type;Comment\nA;VW100\nB\nC;VW2;INT;x;y\n");
+    reader.finish();
+    using Kind = TableColumns::Row::Kind;
+    EXPECT_EQ(rows.missing, (std::vector<std::size_t>{2, 3, 0}));
+    EXPECT_EQ(rows.kinds, (std::vector<Kind>{Kind::Address, Kind::Empty, Kind::Address}));
+}
+
+} // namespace
