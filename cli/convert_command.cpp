@@ -117,10 +117,7 @@ void convertLines(const ConvertOptions &options, LineReader &reader, Output &out
 int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std::FILE *err) {
     const bool typed = options.addresses.empty() && isTerminal(in);
     if (typed) {
-        printTo(err,
-                "tarnovel-cli: type one address a line, end with %s; or give the addresses as "
-                "arguments (--help)\n",
-                kEndOfInput);
+        printTo(err, "tarnovel-cli: %s\n", typingHintText("--help").c_str());
     }
     LineReader reader(in, typed);
     if (options.addresses.empty() && !reader.start()) {

@@ -224,7 +224,7 @@ void defineReadCommand(CLI::App &app, Options &options) {
 
 ModbusSettings settingsOf(const CommonOptions &common) {
     return {std::get<std::uint32_t>(parseStartAddress(common.start)),
-            CLI::detail::to_lower(common.family) == "s7-200" ? CpuFamily::S7_200 : CpuFamily::Smart};
+            lowerAscii(common.family) == "s7-200" ? CpuFamily::S7_200 : CpuFamily::Smart};
 }
 
 std::optional<DataType> typeOf(const CommonOptions &common) {
@@ -232,7 +232,7 @@ std::optional<DataType> typeOf(const CommonOptions &common) {
 }
 
 OutputFormat formatOf(const CommonOptions &common) {
-    const std::string format = CLI::detail::to_lower(common.format);
+    const std::string format = lowerAscii(common.format);
     return format == "csv"     ? OutputFormat::Csv
            : format == "json"  ? OutputFormat::Json
            : format == "jsonl" ? OutputFormat::JsonLines
@@ -246,8 +246,8 @@ std::optional<tag_table::TagTableOptions> tagTableOptions(const TableOptionsText
     table.typeColumn = given.typeColumn;
     table.type = typeOf(common);
     table.header = !given.noHeader;
-    table.encoding = CLI::detail::to_lower(given.encoding);
-    const std::string delimiter = CLI::detail::to_lower(given.delimiter);
+    table.encoding = lowerAscii(given.encoding);
+    const std::string delimiter = lowerAscii(given.delimiter);
     if (!delimiter.empty()) {
         table.delimiter = delimiter == "tab" ? '\t' : delimiter[0];
     }
@@ -306,7 +306,7 @@ void addTableOptions(CLI::App &app, TableOptionsText &table) {
                        "The tag table's delimiter: , or ; or tab\n(default: found in its header line)")
             ->option_text("CHAR")
             ->check([](const std::string &text) {
-                const std::string lower = CLI::detail::to_lower(text);
+                const std::string lower = lowerAscii(text);
                 return lower == "," || lower == ";" || lower == "tab"
                            ? std::string()
                            : std::string("give a comma (,), a semicolon (;) or tab");

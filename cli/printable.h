@@ -15,6 +15,11 @@ namespace tarnovel::cli {
 bool isPlain(std::string_view text);
 
 void appendPrintable(std::string &out, std::string_view text);
+
+// The columns a terminal gives the UTF-8 text: two for each East Asian wide
+// or full-width character (Chinese, Japanese, Korean, full-width forms), one
+// for any other character.
+std::size_t displayWidth(std::string_view text);
 std::string printable(std::string_view text);
 
 } // namespace tarnovel::cli

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/read_output.h"
 
+#include "cli/printable.h"
+#include "tag_table/csv_cell.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -147,7 +150,7 @@ void ReadWriter::begin() {
             m_out.append(i == 0 ? "" : ",");
             m_out.append(readColumnName(m_columns[i]));
         }
-        m_out.append('\n');
+        m_out.append(tag_table::kRecordEnd);
     } else if (m_format == OutputFormat::Json) {
         m_out.append("[");
     }
@@ -214,7 +217,7 @@ void ReadWriter::row(const RowCells &cells, const ReadCells &read) {
             }
             appendCsvCell(m_out, cellText(m_columns[i], cells, read));
         }
-        m_out.append('\n');
+        m_out.append(tag_table::kRecordEnd);
     } else {
         jsonRow(cells, read);
     }
@@ -238,14 +241,14 @@ void ReadWriter::endRound() {
     std::vector<std::size_t> widths(m_columns.size(), 0);
     for (const auto &texts : m_textRows) {
         for (std::size_t i = 0; i < texts.size(); ++i) {
-            widths[i] = std::max(widths[i], texts[i].size());
+            widths[i] = std::max(widths[i], displayWidth(texts[i]));
         }
     }
     for (const auto &texts : m_textRows) {
         std::string line;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             line += texts[i];
-            line.append(i + 1 < texts.size() ? widths[i] - texts[i].size() + 2 : 0, ' ');
+            line.append(i + 1 < texts.size() ? widths[i] - displayWidth(texts[i]) + 2 : 0, ' ');
         }
         line.erase(line.find_last_not_of(' ') + 1);
         m_out.append(line);

@@ -148,10 +148,7 @@ std::variant<ReadTags, int> readTableTags(std::FILE *table, const tag_table::Tag
 std::variant<ReadTags, int> readLineTags(std::FILE *in, std::optional<DataType> type,
                                          const ModbusSettings &settings, std::FILE *err) {
     if (isTerminal(in)) {
-        printTo(err,
-                "tarnovel-cli: type one address a line and end with %s to read them; or give the "
-                "addresses as arguments (read --help)\n",
-                kEndOfInput);
+        printTo(err, "tarnovel-cli: %s\n", typingHintText("read --help").c_str());
     }
     LineReader reader(in, isTerminal(in));
     if (!reader.start()) {

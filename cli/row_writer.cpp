@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/row_writer.h"
 
+#include "cli/printable.h"
 #include "tag_table/csv_cell.h"
 
 #include <nlohmann/json.hpp>
@@ -68,7 +69,7 @@ class CsvWriter final : public RowWriter {
         for (const auto column : extra) {
             header(column, first);
         }
-        m_out.append("\r\n");
+        m_out.append(tag_table::kRecordEnd);
     }
 
     void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) override {
@@ -86,7 +87,7 @@ class CsvWriter final : public RowWriter {
             m_out.append(',');
             appendCsvCell(m_out, cell);
         }
-        m_out.append("\r\n");
+        m_out.append(tag_table::kRecordEnd);
     }
 
     void finish() override { m_out.flush(); }
@@ -267,13 +268,6 @@ class TextWriter final : public RowWriter {
         for (; count > 0; count -= std::min(count, kBlanks.size())) {
             m_out.append(kBlanks.substr(0, std::min(count, kBlanks.size())));
         }
-    }
-
-    // Characters, not bytes, so that non-ASCII input keeps the columns straight.
-    static std::size_t displayWidth(std::string_view text) {
-        return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-            return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
-        }));
     }
 
     Output &m_out;

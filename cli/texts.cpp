@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/texts.h"
 
+#include "cli/convert_command.h"
 #include "cli/printable.h"
 #include "conversion/number_text.h"
 
@@ -42,6 +43,11 @@ std::string_view tableText(ModbusTable table) {
 std::string unknownTypeText(std::string_view cell) {
     return "unknown data type \"" + printable(trimBlanks(cell).substr(0, 40)) +
            "\": give BOOL, BYTE, WORD, INT, DWORD, DINT or REAL";
+}
+
+std::string typingHintText(std::string_view help) {
+    return std::string("type one address a line, end with ") + kEndOfInput +
+           "; or give the addresses as arguments (" + std::string(help) + ")";
 }
 
 std::string_view tooLongText() {

@@ -31,7 +31,11 @@ std::string rowFaultText(tag_table::RowFault fault, std::size_t quoteLine, std::
 // Why a tag table's header cannot be used, as one line without the program's name.
 std::string tableFaultText(const tag_table::HeaderFault &fault);
 
-// What standard input in UTF-16 gets, and what a person at a terminal is told.
+// What a person typing addresses at a terminal is told; `help` is the help
+// command that says more.
+std::string typingHintText(std::string_view help);
+
+// What standard input in UTF-16 gets.
 inline constexpr const char *kUtf16InputText =
     "the input is UTF-16 (it starts with a UTF-16 byte order mark); save it as UTF-8";
 

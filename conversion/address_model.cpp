@@ -26,10 +26,6 @@ bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Decimal digits, at least one, held at kMax32 + 1 once they pass 32 bits.
 std::optional<std::uint64_t> readDigits(std::string_view digits) {
     const auto number = readWholeNumber(digits);
@@ -42,10 +38,10 @@ std::optional<std::uint64_t> readDigits(std::string_view digits) {
 
 // "0x32" or "50", held at kMax32 + 1 once past 32 bits.
 std::optional<std::uint64_t> readProtocolNumber(std::string_view text) {
-    if (text.size() > 2 && text[0] == '0' && lower(text[1]) == 'x') {
+    if (text.size() > 2 && text[0] == '0' && lowerAscii(text[1]) == 'x') {
         std::uint64_t value = 0;
         for (char c : text.substr(2)) {
-            const char l = lower(c);
+            const char l = lowerAscii(c);
             int digit = 0;
             if (isDigit(l)) {
                 digit = l - '0';
@@ -229,7 +225,7 @@ RefOutcome parseNumericReference(std::string_view text) {
     const auto separator = text.find_first_of(".:");
     const std::string_view number = text.substr(0, separator);
     // 4x0051: the table's digit, then the 1-based number in any width.
-    const bool prefixed = number.size() >= 2 && lower(number[1]) == 'x';
+    const bool prefixed = number.size() >= 2 && lowerAscii(number[1]) == 'x';
     const std::string_view digits = number.substr(prefixed ? 2 : 1);
     const auto rest = readDigits(digits);
     if (!isDigit(number[0]) || !rest) {
@@ -722,10 +718,10 @@ Result<std::uint32_t> parseStartAddress(std::string_view text) {
         return Failure::EmptyText;
     }
     // &VB100, as the slave library's own parameter is written.
-    if (text.size() > 3 && text[0] == '&' && lower(text[1]) == 'v' && lower(text[2]) == 'b') {
+    if (text.size() > 3 && text[0] == '&' && lowerAscii(text[1]) == 'v' && lowerAscii(text[2]) == 'b') {
         text.remove_prefix(1);
     }
-    if (text.size() > 2 && lower(text[0]) == 'v' && lower(text[1]) == 'b') {
+    if (text.size() > 2 && lowerAscii(text[0]) == 'v' && lowerAscii(text[1]) == 'b') {
         text.remove_prefix(2);
     }
     const auto value = readDigits(text);

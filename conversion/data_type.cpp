@@ -103,7 +103,7 @@ TypedText splitTypeSuffix(std::string_view text) {
     }
     // A type name starts with a letter; "coil:13" and "40051:8" are addresses whole.
     const std::string_view after = trimBlanks(text.substr(colon + 1));
-    if (after.empty() || !((after.front() | 0x20) >= 'a' && (after.front() | 0x20) <= 'z')) {
+    if (after.empty() || lowerAscii(after.front()) < 'a' || lowerAscii(after.front()) > 'z') {
         return {text, std::nullopt};
     }
     const auto type = parseDataType(after);

@@ -74,6 +74,14 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
+std::string lowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char &c : lower) {
+        c = lowerAscii(c);
+    }
+    return lower;
+}
+
 std::optional<std::string> foldWideForms(std::string_view text) {
     const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     std::string folded;

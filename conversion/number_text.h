@@ -21,6 +21,13 @@ std::string_view trimBlanks(std::string_view text);
 // when the text holds none of them.
 std::optional<std::string> foldWideForms(std::string_view text);
 
+// The one case-fold of the program: ASCII letters only, as addresses,
+// type names, options and header names are compared.
+inline char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+std::string lowerAscii(std::string_view text);
+
 // `text` equals `lowerCase` with ASCII letters in any case: "VW" and "vw".
 // Inline: the stream compares every address's letters with each area's.
 inline bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
@@ -28,8 +35,7 @@ inline bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase
         return false;
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lowerCase[i]) {
+        if (lowerAscii(text[i]) != lowerCase[i]) {
             return false;
         }
     }

@@ -5,8 +5,6 @@
 #include "conversion/number_text.h"
 #include "tag_table/text_encoding.h"
 
-#include <algorithm>
-
 namespace tarnovel::tag_table {
 namespace {
 
@@ -16,14 +14,7 @@ std::string headerName(std::string_view cell, const std::string &encoding) {
 }
 
 bool sameName(std::string_view a, std::string_view b) {
-    a = trimBlanks(a);
-    b = trimBlanks(b);
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
+    return lowerAscii(trimBlanks(a)) == lowerAscii(trimBlanks(b));
 }
 
 // What a header that names no column really is, when it is no CSV text.

@@ -186,15 +186,13 @@ TEST(Cli, ReadTypesAndPadsTableRowsAsTheConverterDoes) {
     const CliRun run = runCli({"read", "--rtu", "/nonexistent/tty", "--csv", table, "--column", "Address",
                                "--type-column", "Type", "--type", "INT", "--columns", "plc,count"});
     EXPECT_EQ(run.status, 1);
-    std::string out = run.out;
-    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
-    EXPECT_EQ(out, "Name;Address;Type;Comment;plc;count\nA;40051;;;VW100;1\nB;40053;Real;x;VD104;2\nC;40055;;"
-                   "y;VW108;1\n");
+    EXPECT_EQ(run.out,
+              "Name;Address;Type;Comment;plc;count\nA;40051;;;VW100;1\nB;40053;Real;x;VD104;2\nC;40055;;"
+              "y;VW108;1\n");
     const CliRun given = runCli({"read", "--rtu", "/nonexistent/tty", "--type", "REAL", "--format", "csv",
                                  "--columns", "plc,count", "40051", "40053:INT"});
-    out = given.out;
-    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
-    EXPECT_EQ(out, "plc,count\nVD100,2\nVW104,1\n");
+    // Its own CSV ends its records in CRLF, as the converter's does; a table keeps its own endings.
+    EXPECT_EQ(given.out, "plc,count\r\nVD100,2\r\nVW104,1\r\n");
 }
 
 // Quotes and backslashes escaped; a control character was made U+FFFD before.
@@ -303,8 +301,8 @@ TEST(Cli, TextIsAnAlignedTable) {
     const std::string header =
         "input   plc     table             reference  reference6  offset  offset_hex  count  "
         "bit  byte  read_fc  write_fc  warning  error";
-    // One character, then blanks up to the error column.
-    const std::string wide = "\xE4\xB8\xAD" + std::string(header.find("error") - 1, ' ');
+    // A Chinese character fills two columns of a terminal, then blanks up to the error column.
+    const std::string wide = "\xE4\xB8\xAD" + std::string(header.find("error") - 2, ' ');
     EXPECT_EQ(
         run.out,
         header + "\n" +
