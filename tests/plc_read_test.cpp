@@ -481,8 +481,9 @@ TEST_P(PlcReadTyped, EachTypeDecodes) {
     csvArgs.insert(csvArgs.end(), secondLink.begin(), secondLink.end());
     csvArgs.insert(csvArgs.end(), {"VD112:REAL", "VD116", "VD116:real", "VD124:DINT"});
     const auto csv = runCli(csvArgs);
-    EXPECT_EQ(csv.out, "input,type,value\nVD112:REAL,REAL,100\nVD116,,\"DINT -1052246016, REAL -12.5\"\n"
-                       "VD116:real,REAL,-12.5\nVD124:DINT,DINT,-100000\n")
+    EXPECT_EQ(csv.out,
+              "input,type,value\r\nVD112:REAL,REAL,100\r\nVD116,,\"DINT -1052246016, REAL -12.5\"\r\n"
+              "VD116:real,REAL,-12.5\r\nVD124:DINT,DINT,-100000\r\n")
         << csv.err;
 }
 
@@ -552,6 +553,9 @@ std::vector<std::vector<std::string>> csvRows(const std::string &text) {
         const auto end = text.find('\n', at);
         std::vector<std::string> cells;
         std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back(); // read's own CSV ends its records in CRLF
+        }
         for (std::size_t from = 0;;) {
             const auto comma = line.find(',', from);
             cells.push_back(line.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
