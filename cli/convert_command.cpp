@@ -23,7 +23,6 @@ namespace {
 template <typename Where>
 void convertOne(std::string_view input, const ConvertOptions &options, RowCells &cells, RowWriter &writer,
                 FailureTally &tally, const Where &where) {
-    static const std::vector<std::string_view> kNoExtra;
     auto result = tag_table::convertInput(input, options.type, options.settings);
     for (std::uint32_t step = 0; step < options.count; ++step) {
         if (step > 0) {
@@ -42,7 +41,7 @@ void convertOne(std::string_view input, const ConvertOptions &options, RowCells 
             }
         }
         cells.fill(input, result, options.settings);
-        writer.writeRow(cells, kNoExtra);
+        writer.writeCells(cells);
         tally.add(cells.failed(), where);
         if (failureOf(result)) {
             return; // nothing follows an address that does not exist
@@ -59,7 +58,7 @@ void convertLine(std::string_view text, std::size_t number, bool tooLong, const 
     const auto where = [number] { return "line " + std::to_string(number); };
     if (tooLong) {
         cells.fillError(text.substr(0, tag_table::kShownOfTooLong), tooLongText());
-        writer.writeRow(cells, {});
+        writer.writeCells(cells);
         tally.add(true, where);
         return;
     }
@@ -84,7 +83,7 @@ void convertArguments(const ConvertOptions &options, Output &output, RowWriter &
         };
         if (address.size() > tag_table::kLongestAddress) {
             cells.fillError(address.substr(0, tag_table::kShownOfTooLong), tooLongText());
-            writer.writeRow(cells, {});
+            writer.writeCells(cells);
             tally.add(true, where);
             continue;
         }
@@ -125,7 +124,7 @@ int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std
         return kUsageError;
     }
     Output output(out);
-    const auto writer = makeRowWriter(
+    const auto writer = makeConverterWriter(
         options.format, output,
         options.columns.empty() ? defaultColumns(options.format, isTerminal(out)) : options.columns);
     FailureTally tally;

@@ -145,15 +145,12 @@ void ReadWriter::beginTable(std::string_view head, char delimiter) {
 }
 
 void ReadWriter::begin() {
-    if (m_format == OutputFormat::Csv) {
-        for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            m_out.append(i == 0 ? "" : ",");
-            m_out.append(readColumnName(m_columns[i]));
-        }
-        m_out.append(tag_table::kRecordEnd);
-    } else if (m_format == OutputFormat::Json) {
-        m_out.append("[");
+    std::vector<std::string_view> names;
+    for (const std::size_t column : m_columns) {
+        names.push_back(readColumnName(column));
     }
+    // Text shows one short line an address, with no header.
+    m_writer = makeRowWriter(m_format, m_out, std::move(names), {}, false);
 }
 
 std::string ReadWriter::cellText(std::size_t column, const RowCells &cells, const ReadCells &read) const {
@@ -173,55 +170,32 @@ std::string ReadWriter::cellText(std::size_t column, const RowCells &cells, cons
     return read.time;
 }
 
-void ReadWriter::jsonRow(const RowCells &cells, const ReadCells &read) {
-    nlohmann::ordered_json row = nlohmann::ordered_json::object();
-    for (const std::size_t column : m_columns) {
-        const std::string name(readColumnName(column));
-        const std::string text = cellText(column, cells, read);
-        if (column == kValue && read.value) {
-            if (read.value->type) {
-                row[name] = typedJson(*read.value->type, read.value->bits);
-            } else {
-                row["dint"] = static_cast<std::int32_t>(read.value->bits);
-                row["real"] = realJson(read.value->bits);
-            }
-        } else if (text.empty()) {
-            row[name] = nullptr;
-        } else if (isNumberColumn(column)) {
-            row[name] = std::strtoll(text.c_str(), nullptr, 10);
-        } else {
-            row[name] = text;
-        }
-    }
-    const std::string dumped = row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    if (m_format == OutputFormat::Json) {
-        m_out.append(m_rows == 0 ? "\n  " : ",\n  ");
-    }
-    m_out.append(dumped);
-    if (m_format != OutputFormat::Json) {
-        m_out.append('\n');
-    }
-}
-
 void ReadWriter::row(const RowCells &cells, const ReadCells &read) {
-    if (m_format == OutputFormat::Text) {
-        std::vector<std::string> texts;
-        for (const std::size_t column : m_columns) {
-            texts.push_back(cellText(column, cells, read));
-        }
-        m_textRows.push_back(std::move(texts));
-    } else if (m_format == OutputFormat::Csv) {
-        for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            if (i > 0) {
-                m_out.append(',');
+    const bool json = m_format == OutputFormat::Json || m_format == OutputFormat::JsonLines;
+    m_texts.clear();
+    for (const std::size_t column : m_columns) {
+        if (json && column == kValue && read.value) {
+            // A typed value as a JSON number or true/false; a VD without a type as "dint" and "real".
+            if (read.value->type) {
+                m_texts.push_back(typedJson(*read.value->type, read.value->bits).dump());
+            } else {
+                m_texts.push_back("\"dint\":" + std::to_string(static_cast<std::int32_t>(read.value->bits)) +
+                                  ",\"real\":" + realJson(read.value->bits).dump());
             }
-            appendCsvCell(m_out, cellText(m_columns[i], cells, read));
+        } else {
+            m_texts.push_back(cellText(column, cells, read));
         }
-        m_out.append(tag_table::kRecordEnd);
-    } else {
-        jsonRow(cells, read);
     }
-    ++m_rows;
+    std::vector<OutCell> out;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const std::size_t column = m_columns[i];
+        JsonKind kind = isNumberColumn(column) ? JsonKind::Number : JsonKind::Text;
+        if (column == kValue && read.value) {
+            kind = read.value->type ? JsonKind::Value : JsonKind::Members;
+        }
+        out.push_back({m_texts[i], kind});
+    }
+    m_writer->writeRow(out);
 }
 
 void ReadWriter::record(std::string_view raw, std::string_view ending, const RowCells *cells,
@@ -234,34 +208,18 @@ void ReadWriter::record(std::string_view raw, std::string_view ending, const Row
         }
     }
     m_out.append(ending);
-    ++m_rows;
 }
 
 void ReadWriter::endRound() {
-    std::vector<std::size_t> widths(m_columns.size(), 0);
-    for (const auto &texts : m_textRows) {
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            widths[i] = std::max(widths[i], displayWidth(texts[i]));
-        }
+    if (m_writer) {
+        m_writer->writeHeldRows();
     }
-    for (const auto &texts : m_textRows) {
-        std::string line;
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            line += texts[i];
-            line.append(i + 1 < texts.size() ? widths[i] - displayWidth(texts[i]) + 2 : 0, ' ');
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        m_out.append(line);
-        m_out.append('\n');
-    }
-    m_textRows.clear();
     m_out.flush();
 }
 
 void ReadWriter::finish() {
-    endRound();
-    if (m_format == OutputFormat::Json && !m_table) {
-        m_out.append(m_rows == 0 ? "]\n" : "\n]\n");
+    if (m_writer) {
+        m_writer->finish();
     }
     m_out.flush();
 }

@@ -57,15 +57,14 @@ class ReadWriter {
 
   private:
     std::string cellText(std::size_t column, const RowCells &cells, const ReadCells &read) const;
-    void jsonRow(const RowCells &cells, const ReadCells &read);
 
     OutputFormat m_format;
     Output &m_out;
     std::vector<std::size_t> m_columns;
     char m_delimiter = ',';
     bool m_table = false;
-    std::size_t m_rows = 0;
-    std::vector<std::vector<std::string>> m_textRows; // a round's, to align
+    std::unique_ptr<RowWriter> m_writer; // for rows of its own, not a table's records
+    std::vector<std::string> m_texts;    // a row's cells, kept to allocate once
 };
 
 } // namespace tarnovel::cli

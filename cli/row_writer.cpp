@@ -48,6 +48,14 @@ void appendCsvCell(Output &out, std::string_view cell, char delimiter) {
     out.append(quoted);
 }
 
+void RowWriter::writeCells(const RowCells &cells) {
+    m_row.clear();
+    for (const std::size_t column : m_converterColumns) {
+        m_row.push_back({cells[column], isNumberColumn(column) ? JsonKind::Number : JsonKind::Text});
+    }
+    writeRow(m_row);
+}
+
 namespace {
 
 std::vector<std::size_t> everyColumn() {
@@ -60,34 +68,34 @@ std::vector<std::size_t> everyColumn() {
 
 class CsvWriter final : public RowWriter {
   public:
-    CsvWriter(Output &out, std::vector<std::size_t> columns, std::vector<std::string_view> extra)
-        : m_out(out), m_columns(std::move(columns)), m_every(m_columns == everyColumn()) {
-        bool first = true;
-        for (const auto column : m_columns) {
-            header(kColumns[column], first);
-        }
-        for (const auto column : extra) {
-            header(column, first);
+    CsvWriter(Output &out, const std::vector<std::string_view> &names, bool every)
+        : m_out(out), m_every(every) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) {
+                m_out.append(',');
+            }
+            m_out.append(names[i]);
         }
         m_out.append(tag_table::kRecordEnd);
     }
 
-    void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) override {
-        if (m_every) {
-            writeEveryCell(cells);
-        } else {
-            for (std::size_t i = 0; i < m_columns.size(); ++i) {
-                if (i > 0) {
-                    m_out.append(',');
-                }
-                appendCsvCell(m_out, cells[m_columns[i]]);
+    void writeRow(const std::vector<OutCell> &cells) override {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0) {
+                m_out.append(',');
             }
-        }
-        for (const auto cell : extra) {
-            m_out.append(',');
-            appendCsvCell(m_out, cell);
+            appendCsvCell(m_out, cells[i].text);
         }
         m_out.append(tag_table::kRecordEnd);
+    }
+
+    void writeCells(const RowCells &cells) override {
+        if (m_every) {
+            writeEveryCell(cells);
+            m_out.append(tag_table::kRecordEnd);
+        } else {
+            RowWriter::writeCells(cells);
+        }
     }
 
     void finish() override { m_out.flush(); }
@@ -123,96 +131,100 @@ class CsvWriter final : public RowWriter {
         }
     }
 
-    void header(std::string_view column, bool &first) {
-        if (!first) {
-            m_out.append(',');
-        }
-        first = false;
-        m_out.append(column);
-    }
-
     Output &m_out;
-    std::vector<std::size_t> m_columns;
-    bool m_every; // every column in order: the fast path
+    bool m_every; // the converter's every column in order: the fast path
 };
 
-// Numbers where the column is one, null where a cell is empty.
+// A JSON array with a row an object a line, or JSON Lines: one object a
+// line. Numbers where the column is one, null where a cell is empty.
 class JsonWriter final : public RowWriter {
   public:
-    JsonWriter(Output &out, std::vector<std::size_t> columns, std::vector<std::string_view> extra)
-        : m_out(out), m_columns(std::move(columns)), m_extra(std::move(extra)) {
-        m_out.append("[");
+    JsonWriter(Output &out, std::vector<std::string_view> names, bool lines)
+        : m_out(out), m_names(std::move(names)), m_lines(lines) {
+        if (!m_lines) {
+            m_out.append("[");
+        }
     }
 
-    // The keys are the fixed column names; each value is null, a number, or
-    // a string that nlohmann-json quotes wherever it needs escaping.
-    void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) override {
-        m_out.append(m_rows++ == 0 ? "\n  {" : ",\n  {");
-        for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            const std::size_t column = m_columns[i];
-            member(i == 0, kColumns[column], cells[column], isNumberColumn(column));
+    void writeRow(const std::vector<OutCell> &cells) override {
+        if (!m_lines) {
+            m_out.append(m_rows == 0 ? "\n  " : ",\n  ");
         }
-        for (std::size_t i = 0; i < extra.size() && i < m_extra.size(); ++i) {
-            member(false, m_extra[i], extra[i], false);
+        ++m_rows;
+        m_out.append('{');
+        for (std::size_t i = 0; i < cells.size() && i < m_names.size(); ++i) {
+            member(i == 0, m_names[i], cells[i]);
         }
         m_out.append('}');
+        if (m_lines) {
+            m_out.append('\n');
+        }
     }
 
     void finish() override {
-        m_out.append(m_rows == 0 ? "]\n" : "\n]\n");
+        if (!m_lines) {
+            m_out.append(m_rows == 0 ? "]\n" : "\n]\n");
+        }
         m_out.flush();
     }
 
   private:
-    void member(bool first, std::string_view key, std::string_view cell, bool number) {
-        m_out.append(first ? "\"" : ",\"");
+    // The keys are the fixed column names; a string is quoted by
+    // nlohmann-json wherever it needs escaping.
+    void member(bool first, std::string_view key, const OutCell &cell) {
+        if (!first) {
+            m_out.append(',');
+        }
+        if (cell.json == JsonKind::Members && !cell.text.empty()) {
+            m_out.append(cell.text);
+            return;
+        }
+        m_out.append('"');
         m_out.append(key);
         m_out.append("\":");
+        const std::string_view text = cell.text;
         long long parsed = 0;
-        if (cell.empty()) {
+        if (text.empty()) {
             m_out.append("null");
-        } else if (number &&
-                   std::from_chars(cell.data(), cell.data() + cell.size(), parsed).ec == std::errc{}) {
-            m_out.append(cell);
-        } else if (std::none_of(cell.begin(), cell.end(), [](char c) {
-                       return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+        } else if (cell.json == JsonKind::Value ||
+                   (cell.json == JsonKind::Number &&
+                    std::from_chars(text.data(), text.data() + text.size(), parsed).ec == std::errc{})) {
+            m_out.append(text);
+        } else if (std::none_of(text.begin(), text.end(), [](char c) {
+                       return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 ||
+                              static_cast<unsigned char>(c) >= 0x80;
                    })) {
             m_out.append('"');
-            m_out.append(cell);
+            m_out.append(text);
             m_out.append('"');
         } else {
-            m_out.append(nlohmann::json(std::string(cell))
+            m_out.append(nlohmann::json(std::string(text))
                              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         }
     }
 
     Output &m_out;
-    std::vector<std::size_t> m_columns;
-    std::vector<std::string_view> m_extra;
+    std::vector<std::string_view> m_names;
+    bool m_lines;
     std::size_t m_rows = 0;
 };
 
-// Aligned columns for people. Rows are held in blocks so that a long stream
-// still needs little memory; columns only ever widen.
+// Aligned columns for people, by display width. Rows are held in blocks so
+// that a long stream still needs little memory; columns only ever widen.
 class TextWriter final : public RowWriter {
   public:
-    TextWriter(Output &out, std::vector<std::size_t> chosen, std::vector<std::string_view> extra)
-        : m_out(out), m_chosen(std::move(chosen)), m_columns(m_chosen.size() + extra.size()),
-          m_widths(m_columns, 0) {
-        for (const auto column : m_chosen) {
-            keep(kColumns[column]);
-        }
-        for (const auto column : extra) {
-            keep(column);
+    TextWriter(Output &out, const std::vector<std::string_view> &names, bool header)
+        : m_out(out), m_columns(names.size()), m_widths(m_columns, 0) {
+        if (header) {
+            for (const auto name : names) {
+                keep(name);
+            }
         }
     }
 
-    void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) override {
-        for (const auto column : m_chosen) {
-            keep(cells[column]);
-        }
-        for (std::size_t i = 0; i < m_columns - m_chosen.size(); ++i) {
-            keep(i < extra.size() ? extra[i] : std::string_view());
+    void writeRow(const std::vector<OutCell> &cells) override {
+        for (std::size_t i = 0; i < m_columns; ++i) {
+            keep(i < cells.size() ? cells[i].text : std::string_view());
         }
         if (m_cells.size() >= kBlock * m_columns) {
             writeBlock();
@@ -271,14 +283,33 @@ class TextWriter final : public RowWriter {
     }
 
     Output &m_out;
-    std::vector<std::size_t> m_chosen;
-    std::size_t m_columns;             // the chosen and the extra ones
+    std::size_t m_columns;
     std::vector<std::size_t> m_widths; // only ever widen
     std::vector<Cell> m_cells;
     std::string m_text;
 };
 
 } // namespace
+
+std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out,
+                                         std::vector<std::string_view> names,
+                                         std::vector<std::size_t> converterColumns, bool textHeader) {
+    std::unique_ptr<RowWriter> writer;
+    switch (format) {
+    case OutputFormat::Csv:
+        writer = std::make_unique<CsvWriter>(out, names, converterColumns == everyColumn());
+        break;
+    case OutputFormat::Json:
+    case OutputFormat::JsonLines:
+        writer = std::make_unique<JsonWriter>(out, std::move(names), format == OutputFormat::JsonLines);
+        break;
+    case OutputFormat::Text:
+        writer = std::make_unique<TextWriter>(out, names, textHeader);
+        break;
+    }
+    writer->m_converterColumns = std::move(converterColumns);
+    return writer;
+}
 
 std::vector<std::size_t> defaultColumns(OutputFormat format, bool terminal) {
     if (format == OutputFormat::Text && terminal) {
@@ -287,21 +318,16 @@ std::vector<std::size_t> defaultColumns(OutputFormat format, bool terminal) {
     return everyColumn();
 }
 
-std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out, std::vector<std::size_t> columns,
-                                         std::vector<std::string_view> extra) {
+std::unique_ptr<RowWriter> makeConverterWriter(OutputFormat format, Output &out,
+                                               std::vector<std::size_t> columns) {
     if (columns.empty()) {
         columns = everyColumn();
     }
-    switch (format) {
-    case OutputFormat::Csv:
-        return std::make_unique<CsvWriter>(out, std::move(columns), std::move(extra));
-    case OutputFormat::Json:
-    case OutputFormat::JsonLines:
-        return std::make_unique<JsonWriter>(out, std::move(columns), std::move(extra));
-    case OutputFormat::Text:
-        break;
+    std::vector<std::string_view> names;
+    for (const std::size_t column : columns) {
+        names.push_back(kColumns[column]);
     }
-    return std::make_unique<TextWriter>(out, std::move(columns), std::move(extra));
+    return makeRowWriter(format, out, std::move(names), std::move(columns));
 }
 
 } // namespace tarnovel::cli

@@ -81,24 +81,57 @@ class Output {
 // One cell as RFC 4180 wants it (tag_table::putCsvCell), into the output.
 void appendCsvCell(Output &out, std::string_view cell, char delimiter = ',');
 
-// Writes result rows in one format, streaming; extra columns (the values of
-// a live read) follow the converter's.
+// How JSON shows a cell: a string, a number where it reads as one, or JSON
+// made already (a typed value, true or false).
+enum class JsonKind {
+    Text,    // a string
+    Number,  // a number where the text reads as one, else a string
+    Value,   // `text` is a JSON value
+    Members, // `text` is JSON members that stand for the column: "dint":1,"real":1e-45
+};
+
+// One cell of a row; an empty text is null in JSON and blank elsewhere.
+struct OutCell {
+    std::string_view text;
+    JsonKind json = JsonKind::Text;
+};
+
+// Rows in one format, streaming: text (aligned), CSV (RFC 4180, CRLF), a
+// JSON array, or JSON Lines. The converter and read both write through it.
 class RowWriter {
   public:
     virtual ~RowWriter() = default;
-    virtual void writeRow(const RowCells &cells, const std::vector<std::string_view> &extra) = 0;
-    // Writes out the rows held so far, for a person waiting at a terminal.
+    // One row: a cell for each column the writer was made with.
+    virtual void writeRow(const std::vector<OutCell> &cells) = 0;
+    // The converter's cells in the columns `converterColumns` named.
+    virtual void writeCells(const RowCells &cells);
+    // Writes out the rows held so far: for a person waiting at a terminal,
+    // or at the end of a round of reads.
     virtual void writeHeldRows() {}
     virtual void finish() = 0;
+
+  protected:
+    std::vector<std::size_t> m_converterColumns;
+    std::vector<OutCell> m_row; // writeCells's, kept to allocate once
+
+    friend std::unique_ptr<RowWriter> makeRowWriter(OutputFormat, Output &, std::vector<std::string_view>,
+                                                    std::vector<std::size_t>, bool);
 };
+
+// `names` are the columns' names; `converterColumns` the converter's
+// columns (kInput...) that writeCells writes; `textHeader` false for text
+// without its header line.
+std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out,
+                                         std::vector<std::string_view> names,
+                                         std::vector<std::size_t> converterColumns = {},
+                                         bool textHeader = true);
 
 // The converter's columns a format shows unless --columns chooses: text at
 // a terminal shows few, to fit a line of 80 columns; otherwise every one.
 std::vector<std::size_t> defaultColumns(OutputFormat format, bool terminal);
 
-// `columns` are indexes into kColumns, in order; empty for every one.
-std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out,
-                                         std::vector<std::size_t> columns = {},
-                                         std::vector<std::string_view> extraColumns = {});
+// The converter's writer: every column in order, or those chosen.
+std::unique_ptr<RowWriter> makeConverterWriter(OutputFormat format, Output &out,
+                                               std::vector<std::size_t> columns = {});
 
 } // namespace tarnovel::cli
