@@ -5,10 +5,10 @@
 #include "cli/failure_tally.h"
 #include "cli/line_reader.h"
 #include "cli/native_io.h"
-#include "cli/printable.h"
-#include "cli/row_cells.h"
 #include "cli/texts.h"
 #include "conversion/number_text.h"
+#include "tag_table/printable.h"
+#include "tag_table/row_cells.h"
 #include "tag_table/tag_row.h"
 
 #include <algorithm>
@@ -17,6 +17,8 @@
 #include <cstring>
 
 namespace tarnovel::cli {
+
+using tag_table::printable;
 namespace {
 
 // One input and the addresses that follow it, one row each.
@@ -75,7 +77,8 @@ int ioFailure(std::FILE *err, const char *what, int error) {
 namespace {
 
 void convertArguments(const ConvertOptions &options, Output &output, RowWriter &writer, FailureTally &tally) {
-    RowCells cells;
+    const EnglishWording wording;
+    RowCells cells(wording);
     for (std::size_t i = 0; i < options.addresses.size() && !output.failed(); ++i) {
         const std::string &address = options.addresses[i];
         const auto where = [&] {
@@ -95,7 +98,8 @@ void convertArguments(const ConvertOptions &options, Output &output, RowWriter &
 // input is left; on a terminal each line's rows go out as it is entered.
 void convertLines(const ConvertOptions &options, LineReader &reader, Output &output, RowWriter &writer,
                   FailureTally &tally, bool flushEachLine) {
-    RowCells cells;
+    const EnglishWording wording;
+    RowCells cells(wording);
     while (!output.failed()) {
         const auto line = reader.next();
         if (!line) {

@@ -3,7 +3,7 @@
 #include "cli/convert_command.h"
 #include "cli/native_io.h"
 #include "cli/options.h"
-#include "cli/printable.h"
+#include "tag_table/printable.h"
 
 #include <CLI/CLI.hpp>
 
@@ -43,7 +43,7 @@ int main(int argc, char **argv) {
     } catch (const CLI::CallForVersion &e) {
         return answered(e);
     } catch (const CLI::ParseError &e) {
-        printTo(stderr, "tarnovel-cli: %s\n", printable(e.what()).c_str());
+        printTo(stderr, "tarnovel-cli: %s\n", tarnovel::tag_table::printable(e.what()).c_str());
         return kUsageError;
     }
     return runCommand(options, stdin, stdout, stderr);

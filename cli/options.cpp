@@ -3,11 +3,11 @@
 #include "cli/options.h"
 
 #include "cli/native_io.h"
-#include "cli/printable.h"
 #include "cli/read_output.h"
 #include "cli/table_converter.h"
 #include "cli/texts.h"
 #include "conversion/number_text.h"
+#include "tag_table/printable.h"
 #include "tag_table/table_columns.h"
 
 #include <CLI/CLI.hpp>
@@ -22,6 +22,8 @@
 #include <sstream>
 
 namespace tarnovel::cli {
+
+using tag_table::printable;
 namespace {
 
 constexpr const char *kDescription =

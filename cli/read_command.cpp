@@ -7,10 +7,10 @@
 #include "cli/local_time.h"
 #include "cli/read_output.h"
 #include "cli/read_tags.h"
-#include "cli/row_cells.h"
 #include "cli/stop_signal.h"
 #include "cli/texts.h"
 #include "plc_link/read_plan.h"
+#include "tag_table/row_cells.h"
 
 #include <array>
 #include <cstring>
@@ -346,7 +346,8 @@ struct RoundTally {
 RoundTally writeRound(const ReadTags &tags, const ReadOutcome &read,
                       std::chrono::system_clock::time_point roundStart, const ModbusSettings &settings,
                       ReadWriter &writer) {
-    RowCells cells;
+    const EnglishWording wording;
+    RowCells cells(wording);
     if (tags.table) {
         cells.keepInputBytes();
     }
@@ -358,7 +359,7 @@ RoundTally writeRound(const ReadTags &tags, const ReadOutcome &read,
         }
         if (tag.kind != ReadTag::Kind::Address) {
             // Blank rows stay as they are; a row without an address gets empty cells.
-            const RowCells none;
+            const RowCells none(wording);
             writer.record(tag.raw, tag.ending, tag.kind == ReadTag::Kind::Empty ? &none : nullptr, {});
             continue;
         }

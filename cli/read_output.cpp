@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/read_output.h"
 
-#include "cli/printable.h"
 #include "tag_table/csv_cell.h"
+#include "tag_table/printable.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "cli/row_cells.h"
 #include "cli/row_writer.h"
 #include "plc_link/read_plan.h"
+#include "tag_table/row_cells.h"
 
 #include <cstddef>
 #include <optional>

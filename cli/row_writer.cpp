@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/row_writer.h"
 
-#include "cli/printable.h"
 #include "tag_table/csv_cell.h"
+#include "tag_table/printable.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +13,8 @@
 #include <cstring>
 
 namespace tarnovel::cli {
+
+using tag_table::displayWidth;
 
 using tag_table::putCsvCell;
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/native_io.h"
-#include "cli/row_cells.h"
+#include "tag_table/row_cells.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +13,13 @@
 #include <vector>
 
 namespace tarnovel::cli {
+
+// The result columns, as the library names them.
+using tag_table::Column;
+using tag_table::isNumberColumn;
+using tag_table::kColumns;
+using tag_table::RowCells;
+using enum tag_table::Column;
 
 enum class OutputFormat { Text, Csv, Json, JsonLines }; // JSON Lines: read only
 

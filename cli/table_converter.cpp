@@ -4,9 +4,9 @@
 
 #include "cli/convert_command.h"
 #include "cli/failure_tally.h"
-#include "cli/row_cells.h"
 #include "cli/row_writer.h"
 #include "cli/texts.h"
+#include "tag_table/row_cells.h"
 #include "tag_table/tag_row.h"
 #include "tag_table/tag_table_reader.h"
 
@@ -72,7 +72,8 @@ class TableConverter : public TagTableReader::Sink {
     TableColumns m_columns;
     const std::vector<std::size_t> &m_results; // the result columns appended
     Output m_output;
-    RowCells m_cells;
+    EnglishWording m_wording;
+    RowCells m_cells{m_wording};
     FailureTally m_tally;
     std::string m_head;          // blank lines and the header, until the column is found
     std::string m_ending = "\n"; // the table's own, for a last record that has none

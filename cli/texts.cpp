@@ -3,10 +3,12 @@
 #include "cli/texts.h"
 
 #include "cli/convert_command.h"
-#include "cli/printable.h"
 #include "conversion/number_text.h"
+#include "tag_table/printable.h"
 
 namespace tarnovel::cli {
+
+using tag_table::printable;
 namespace {
 
 std::string straddleText(std::string_view input, const ModbusSettings &settings) {
@@ -25,20 +27,6 @@ std::string straddleText(std::string_view input, const ModbusSettings &settings)
 }
 
 } // namespace
-
-std::string_view tableText(ModbusTable table) {
-    switch (table) {
-    case ModbusTable::Coil:
-        return "coil";
-    case ModbusTable::DiscreteInput:
-        return "discrete input";
-    case ModbusTable::InputRegister:
-        return "input register";
-    case ModbusTable::HoldingRegister:
-        return "holding register";
-    }
-    return "";
-}
 
 std::string unknownTypeText(std::string_view cell) {
     return "unknown data type \"" + printable(trimBlanks(cell).substr(0, 40)) +
@@ -220,6 +208,16 @@ void appendWarnings(std::string &out, const AddressConversion &conversion, const
         out += std::to_string(settings.start);
         out += ": a register below 40001 that no master can reach";
     }
+}
+
+std::string EnglishWording::failure(Failure failure, std::string_view input,
+                                    const ModbusSettings &settings) const {
+    return failureText(failure, input, settings);
+}
+
+void EnglishWording::appendWarnings(std::string &out, const AddressConversion &conversion,
+                                    const ModbusSettings &settings) const {
+    cli::appendWarnings(out, conversion, settings);
 }
 
 } // namespace tarnovel::cli

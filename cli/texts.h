@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/address_model.h"
+#include "tag_table/row_cells.h"
 #include "tag_table/table_columns.h"
 
 #include <string>
@@ -10,6 +11,15 @@
 
 // The command line's own English texts for the model's codes.
 namespace tarnovel::cli {
+
+// The wording of the result columns' errors and warnings.
+class EnglishWording final : public tag_table::ResultWording {
+  public:
+    std::string failure(Failure failure, std::string_view input,
+                        const ModbusSettings &settings) const override;
+    void appendWarnings(std::string &out, const AddressConversion &conversion,
+                        const ModbusSettings &settings) const override;
+};
 
 // Why `input` gave no conversion; names the registers where that helps.
 std::string failureText(Failure failure, std::string_view input, const ModbusSettings &settings);
@@ -39,7 +49,6 @@ std::string typingHintText(std::string_view help);
 inline constexpr const char *kUtf16InputText =
     "the input is UTF-16 (it starts with a UTF-16 byte order mark); save it as UTF-8";
 
-std::string_view tableText(ModbusTable table);
 std::string_view familyText(CpuFamily family);
 
 } // namespace tarnovel::cli

@@ -1,15 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/printable.h"
+#include "tag_table/printable.h"
 
 #include "tag_table/text_encoding.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace tarnovel::cli {
-
-using tag_table::utf8Length;
+namespace tarnovel::tag_table {
 
 namespace {
 
@@ -79,4 +77,4 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-} // namespace tarnovel::cli
+} // namespace tarnovel::tag_table

@@ -9,7 +9,7 @@
 // Text from outside made safe to show: control characters and broken UTF-8
 // become U+FFFD, so that no output format or terminal is corrupted by what
 // came in.
-namespace tarnovel::cli {
+namespace tarnovel::tag_table {
 
 // Printable ASCII only: shown as it is.
 bool isPlain(std::string_view text);
@@ -22,4 +22,4 @@ void appendPrintable(std::string &out, std::string_view text);
 std::size_t displayWidth(std::string_view text);
 std::string printable(std::string_view text);
 
-} // namespace tarnovel::cli
+} // namespace tarnovel::tag_table

@@ -1,17 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/row_cells.h"
+#include "tag_table/row_cells.h"
 
-#include "cli/printable.h"
+#include "tag_table/printable.h"
 
-#include "cli/texts.h"
 #include "conversion/number_rules.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
-namespace tarnovel::cli {
+namespace tarnovel::tag_table {
 namespace {
 
 // The eleven empty cells from plc to write_fc.
@@ -62,6 +61,20 @@ class ScratchCells {
 
 } // namespace
 
+std::string_view tableText(ModbusTable table) {
+    switch (table) {
+    case ModbusTable::Coil:
+        return "coil";
+    case ModbusTable::DiscreteInput:
+        return "discrete input";
+    case ModbusTable::InputRegister:
+        return "input register";
+    case ModbusTable::HoldingRegister:
+        return "holding register";
+    }
+    return "";
+}
+
 void RowCells::clear() {
     m_cells.fill({});
     std::copy(kEmptyMiddle.begin(), kEmptyMiddle.end(), m_scratch.begin());
@@ -95,7 +108,7 @@ void RowCells::fill(std::string_view input, const Result<AddressConversion> &res
     }
     setInput(input);
     if (failure != nullptr) {
-        m_error = failureText(*failure, input, settings);
+        m_error = m_wording->failure(*failure, input, settings);
         m_cells[kError] = m_error;
         return;
     }
@@ -120,7 +133,7 @@ std::string_view RowCells::warningText(const AddressConversion &conversion, cons
     auto &text = m_warningTexts[kind * (1U << kWarningCount) + conversion.location.warnings.to_ulong()];
     if (!text) {
         text.emplace();
-        appendWarnings(*text, conversion, settings);
+        m_wording->appendWarnings(*text, conversion, settings);
     }
     return *text;
 }
@@ -193,4 +206,4 @@ void RowCells::writeLocation(const AddressConversion &conversion) {
     m_middle = out.joined();
 }
 
-} // namespace tarnovel::cli
+} // namespace tarnovel::tag_table

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnovel::cli {
+namespace tarnovel::tag_table {
 
 inline constexpr std::array<std::string_view, 14> kColumns = {
     "input", "plc", "table", "reference", "reference6", "offset",  "offset_hex",
@@ -38,10 +38,28 @@ inline bool isNumberColumn(std::size_t column) {
     return column == kOffset || column == kCount || column == kBit;
 }
 
+// The words a face gives the model's failures and warnings in the error and
+// warning columns: the library holds no message of its own.
+class ResultWording {
+  public:
+    virtual ~ResultWording() = default;
+    // Why `input` gave no conversion.
+    virtual std::string failure(Failure failure, std::string_view input,
+                                const ModbusSettings &settings) const = 0;
+    // The location's warnings, appended to `out`.
+    virtual void appendWarnings(std::string &out, const AddressConversion &conversion,
+                                const ModbusSettings &settings) const = 0;
+};
+
+// The table column's value: coil, discrete input, input register or holding register.
+std::string_view tableText(ModbusTable table);
+
 // The cells of one output row. Filled again for every row, so that a long
 // stream allocates nothing once the first rows have sized the buffers.
 class RowCells {
   public:
+    explicit RowCells(const ResultWording &wording) : m_wording(&wording) {}
+
     void fill(std::string_view input, const Result<AddressConversion> &result,
               const ModbusSettings &settings);
     // An error row that the model never saw: the line was too long.
@@ -68,6 +86,7 @@ class RowCells {
     void writeLocation(const AddressConversion &conversion);
     std::string_view warningText(const AddressConversion &conversion, const ModbusSettings &settings);
 
+    const ResultWording *m_wording;
     std::array<std::string_view, kColumns.size()> m_cells{};
     std::array<char, kScratchSize> m_scratch{}; // the short cells, one after another
     std::string_view m_middle;
@@ -78,4 +97,4 @@ class RowCells {
     bool m_keepInputBytes = false;
 };
 
-} // namespace tarnovel::cli
+} // namespace tarnovel::tag_table
