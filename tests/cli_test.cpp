@@ -462,9 +462,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "A,B,C\tAddress\nx,y,z\tVW100\n",
                     {"--column", "Address", "--delimiter", "tab"},
                     "A,B,C;Address;@\nx,y,z;VW100;#\n"},
-        DialectCase{"gb18030_header",
+        DialectCase{"gbk_header_named",
                     "\xB5\xD8\xD6\xB7\r\nVW100\r\n",
-                    {"--column", "地址", "--encoding", "GB18030"},
+                    {"--column", "地址", "--encoding", "GBK"},
                     "\xB5\xD8\xD6\xB7;@\r\nVW100;#\r\n"},
         // A failed cell comes back as its own bytes, not as U+FFFD.
         DialectCase{
