@@ -17,6 +17,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -212,7 +213,16 @@ void defineReadCommand(CLI::App &app, Options &options) {
                          "Poll: read every address again every SECONDS\n(0.1 and up), with a time "
                          "column")
             ->option_text("SECONDS")
-            ->check(CLI::Range(0.1, 86400.0));
+            ->check(CLI::Validator(
+                [](std::string &text) -> std::string {
+                    char *end = nullptr;
+                    const double seconds = std::strtod(text.c_str(), &end);
+                    if (end != text.c_str() && *end == '\0' && seconds >= 0.1 && seconds <= 86400) {
+                        return {};
+                    }
+                    return "from 0.1 to 86400 seconds (a tenth of a second to a day), not " + text;
+                },
+                ""));
     command->add_option("--repeat", read.repeat, "Rounds to poll (default: until Ctrl+C or SIGTERM)")
         ->option_text("N")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1000000000}))
@@ -387,7 +397,9 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
         }
         const auto target = parseTcpTarget(read.tcp);
         if (!target) {
-            printTo(err, "tarnovel-cli: --tcp takes HOST, HOST:PORT or [IPv6]:PORT\n");
+            printTo(
+                err,
+                "tarnovel-cli: --tcp takes HOST, HOST:PORT or [IPv6]:PORT, with a port from 1 to 65535\n");
             return kUsageError;
         }
         options.link.target = *target;

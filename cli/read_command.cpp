@@ -9,12 +9,13 @@
 #include "cli/read_tags.h"
 #include "cli/stop_signal.h"
 #include "cli/texts.h"
+#include "live_read/read_session.h"
 #include "plc_link/read_plan.h"
 #include "tag_table/row_cells.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <deque>
 
 namespace tarnovel::cli {
 namespace {
@@ -113,24 +114,13 @@ std::string linkText(const LinkFailure &failure, ModbusTable table, const plc::L
     case LinkError::DeviceBusy:
         return "serial device " + std::get<plc::RtuTarget>(link.target).device +
                " is busy or may not be opened";
+    case LinkError::Stopped:
+        return "stopped before its reply came";
     case LinkError::Other:
         break;
     }
     return std::strerror(failure.systemError);
 }
-
-// A timeout, a reply that stops short or a closed connection ends the
-// session: every later request would wait for the timeout again.
-bool endsTheSession(LinkError error) {
-    return error == LinkError::Timeout || error == LinkError::IncompleteReply ||
-           error == LinkError::ConnectionClosed;
-}
-
-struct RequestResult {
-    ReadRequest request;
-    std::optional<std::string> failure;
-    std::chrono::system_clock::time_point at; // when its reply came, or it failed
-};
 
 } // namespace
 
@@ -159,7 +149,7 @@ std::optional<plc::TcpTarget> parseTcpTarget(const std::string &text) {
     }
     const bool portIsNumber = !target.port.empty() && target.port.size() <= 5 &&
                               target.port.find_first_not_of("0123456789") == std::string::npos &&
-                              std::stoi(target.port) <= 65535;
+                              std::stoi(target.port) >= 1 && std::stoi(target.port) <= 65535;
     if (target.host.empty() || !portIsNumber) {
         return std::nullopt;
     }
@@ -168,157 +158,25 @@ std::optional<plc::TcpTarget> parseTcpTarget(const std::string &text) {
 
 namespace {
 
-struct ReadOutcome {
-    plc::ReadValues values;
-    std::vector<RequestResult> results; // the requests as finally sent, each with its failure
-    bool sessionEnded = false;          // the link is to be opened again before the next round
-    bool stopped = false;               // a stop was requested before every request was sent
-};
-
-// One request, its bits or registers stored in `values` when it succeeds.
-std::optional<LinkFailure> readOnce(plc::ModbusLink &link, const ReadRequest &request,
-                                    plc::ReadValues &values) {
-    const auto &[table, offset, count] = request;
-    if (table == ModbusTable::Coil || table == ModbusTable::DiscreteInput) {
-        auto bits = link.readBits(table, offset, count);
-        if (auto *read = std::get_if<std::vector<std::uint8_t>>(&bits)) {
-            values.storeBits(table, offset, *read);
-            return std::nullopt;
-        }
-        return std::get<LinkFailure>(bits);
-    }
-    auto registers = link.readRegisters(table, offset, count);
-    if (auto *read = std::get_if<std::vector<std::uint16_t>>(&registers)) {
-        values.storeRegisters(table, offset, *read);
-        return std::nullopt;
-    }
-    return std::get<LinkFailure>(registers);
-}
-
-// Sends the planned requests. A request refused with exception 02 is split
-// and its halves sent again, down to single addresses, so that a bad
-// neighbour spoils no address the slave can read; at most one split per
-// location, since each split leaves fewer locations in each half.
-ReadOutcome readAll(plc::ModbusLink &link, const std::vector<ReadRequest> &planned,
-                    const std::vector<ModbusLocation> &locations, const plc::LinkSettings &settings,
-                    std::FILE *err) {
-    ReadOutcome outcome;
-    std::deque<ReadRequest> pending(planned.begin(), planned.end());
-    std::size_t splits = 0;
-    std::optional<std::string> ended;
-    while (!pending.empty()) {
-        if (stopRequested()) {
-            outcome.stopped = true;
-            return outcome;
-        }
-        const ReadRequest request = pending.front();
-        pending.pop_front();
-        if (ended) {
-            outcome.results.push_back({request, ended, std::chrono::system_clock::now()});
-            continue;
-        }
-        const auto failure = readOnce(link, request, outcome.values);
-        if (failure && failure->error == LinkError::IllegalAddress && splits < locations.size()) {
-            const auto halves = plc::splitRead(request, locations);
-            if (!halves.empty()) {
-                ++splits;
-                pending.insert(pending.begin(), halves.begin(), halves.end());
-                continue;
-            }
-        }
-        RequestResult result{request, std::nullopt, std::chrono::system_clock::now()};
-        if (failure) {
-            result.failure = linkText(*failure, request.table, settings);
-            const auto name = protocolName(request.table);
-            std::fprintf(err, "tarnovel-cli: reading %.*s %u-%u: %s\n", static_cast<int>(name.size()),
-                         name.data(), request.offset, request.offset + request.count - 1,
-                         result.failure->c_str());
-            if (endsTheSession(failure->error)) {
-                ended = result.failure;
-                outcome.sessionEnded = true;
-            }
-        }
-        outcome.results.push_back(std::move(result));
-    }
-    return outcome;
-}
-
-// The link over the rounds of a poll: opened when first needed, and again
-// in the round after one that lost it.
-class Session {
-  public:
-    Session(const plc::LinkSettings &settings, std::FILE *err) : m_settings(settings), m_err(err) {}
-
-    ReadOutcome read(const std::vector<ReadRequest> &planned, const std::vector<ModbusLocation> &locations) {
-        if (planned.empty()) {
-            return {};
-        }
-        if (!m_link) {
-            auto opened = plc::ModbusLink::open(m_settings);
-            if (const auto *failure = std::get_if<LinkFailure>(&opened)) {
-                const std::string text = linkText(*failure, planned.front().table, m_settings);
-                std::fprintf(m_err, "tarnovel-cli: cannot connect: %s\n", text.c_str());
-                ReadOutcome outcome;
-                for (const auto &request : planned) {
-                    outcome.results.push_back({request, text, std::chrono::system_clock::now()});
-                }
-                return outcome;
-            }
-            m_link = std::move(std::get<std::unique_ptr<plc::ModbusLink>>(opened));
-        }
-        ReadOutcome outcome = readAll(*m_link, planned, locations, m_settings, m_err);
-        if (outcome.sessionEnded) {
-            m_link.reset();
-        }
-        return outcome;
-    }
-
-  private:
-    const plc::LinkSettings &m_settings;
-    std::FILE *m_err;
-    std::unique_ptr<plc::ModbusLink> m_link;
-};
-
-// The requests that cover any of the location's bits or registers.
-template <typename Visit>
-void forEachCovering(const ModbusLocation &location, const ReadOutcome &read, Visit visit) {
-    for (const auto &result : read.results) {
-        const std::int64_t first = result.request.offset;
-        const std::int64_t end = first + result.request.count;
-        if (result.request.table == location.table && location.offset < end &&
-            location.offset + location.count > first) {
-            visit(result);
-        }
-    }
-}
-
-// Why a location has no value: the failure of a request that covers it.
-std::string whyNotRead(const ModbusLocation &location, const ReadOutcome &read) {
-    if (location.offset < 0) {
+// Why a tag has no value, in words.
+std::string notReadText(const live::TagReading &reading, ModbusTable table, const plc::LinkSettings &link) {
+    switch (reading.why) {
+    case live::NotRead::BelowStart:
         return "below the start address: no master can read it";
+    case live::NotRead::OutOfRange:
+        return "not read: it lies beyond the protocol's range";
+    case live::NotRead::LinkFailed:
+    case live::NotRead::None:
+        break;
     }
-    std::optional<std::string> why;
-    forEachCovering(location, read, [&why](const RequestResult &result) {
-        if (result.failure && !why) {
-            why = result.failure;
-        }
-    });
-    return why.value_or("not read: it lies beyond the protocol's range");
+    return linkText(reading.failure, table, link);
 }
 
-// When the location's last reply came.
-std::chrono::system_clock::time_point readAt(const ModbusLocation &location, const ReadOutcome &read,
-                                             std::chrono::system_clock::time_point roundStart) {
-    auto at = roundStart;
-    forEachCovering(location, read, [&at](const RequestResult &result) { at = std::max(at, result.at); });
-    return at;
-}
-
-// Fills the cells of one tag from a round's outcome; false when it failed.
-bool fillRow(const ReadTag &tag, const ReadOutcome &read, std::chrono::system_clock::time_point roundStart,
-             const ModbusSettings &settings, RowCells &cells, ReadCells &readCells) {
+// Fills the cells of one tag from a round; false when it failed.
+bool fillRow(const ReadTag &tag, const live::Round &round, const ModbusSettings &settings,
+             const plc::LinkSettings &link, RowCells &cells, ReadCells &readCells) {
     readCells = {};
-    readCells.time = isoLocalTime(roundStart);
+    readCells.time = isoLocalTime(round.started);
     if (!tag.error.empty()) {
         cells.fillError(tag.input, tag.error);
         return false;
@@ -328,10 +186,11 @@ bool fillRow(const ReadTag &tag, const ReadOutcome &read, std::chrono::system_cl
     if (conversion == nullptr) {
         return false;
     }
-    readCells.time = isoLocalTime(readAt(conversion->location, read, roundStart));
-    readCells.value = plc::decode(*conversion, tag.type, read.values);
+    const live::TagReading reading = live::readingOf(*conversion, tag.type, round);
+    readCells.time = isoLocalTime(reading.at);
+    readCells.value = reading.value;
     if (!readCells.value) {
-        cells.setError(whyNotRead(conversion->location, read));
+        cells.setError(notReadText(reading, conversion->location.table, link));
         return false;
     }
     return true;
@@ -343,9 +202,8 @@ struct RoundTally {
 };
 
 // Rows for every tag of one round, until a stop is requested.
-RoundTally writeRound(const ReadTags &tags, const ReadOutcome &read,
-                      std::chrono::system_clock::time_point roundStart, const ModbusSettings &settings,
-                      ReadWriter &writer) {
+RoundTally writeRound(const ReadTags &tags, const live::Round &round, const ReadOptions &options,
+                      const plc::CancelToken &stop, ReadWriter &writer) {
     const EnglishWording wording;
     RowCells cells(wording);
     if (tags.table) {
@@ -354,7 +212,7 @@ RoundTally writeRound(const ReadTags &tags, const ReadOutcome &read,
     ReadCells readCells;
     RoundTally tally;
     for (const ReadTag &tag : tags.tags) {
-        if (stopRequested()) {
+        if (stop.cancelled()) {
             break;
         }
         if (tag.kind != ReadTag::Kind::Address) {
@@ -364,7 +222,7 @@ RoundTally writeRound(const ReadTags &tags, const ReadOutcome &read,
             continue;
         }
         ++tally.rows;
-        const bool ok = fillRow(tag, read, roundStart, settings, cells, readCells);
+        const bool ok = fillRow(tag, round, options.settings, options.link, cells, readCells);
         tally.failed += ok ? 0 : 1;
         if (tags.table) {
             writer.record(tag.raw, tag.ending, &cells, readCells);
@@ -385,6 +243,30 @@ std::vector<ModbusLocation> locationsOf(const ReadTags &tags) {
         }
     }
     return locations;
+}
+
+// The notices of a round, one line each.
+void sayNotices(const live::Round &round, const plc::LinkSettings &link, std::FILE *err) {
+    for (const auto &notice : round.notices) {
+        const auto &request = notice.request;
+        switch (notice.kind) {
+        case live::Notice::Kind::ConnectFailed:
+            std::fprintf(err, "tarnovel-cli: cannot connect: %s\n",
+                         linkText(notice.failure, request.table, link).c_str());
+            break;
+        case live::Notice::Kind::RequestFailed: {
+            const auto name = protocolName(request.table);
+            std::fprintf(err, "tarnovel-cli: reading %.*s %u-%u: %s\n", static_cast<int>(name.size()),
+                         name.data(), request.offset, request.offset + request.count - 1,
+                         linkText(notice.failure, request.table, link).c_str());
+            break;
+        }
+        case live::Notice::Kind::Restored:
+            std::fprintf(err, "tarnovel-cli: connection restored after %zu round%s\n", notice.lostRounds,
+                         notice.lostRounds == 1 ? "" : "s");
+            break;
+        }
+    }
 }
 
 void printStats(const std::vector<ReadRequest> &planned, const plc::LineModel &model, std::FILE *err) {
@@ -415,13 +297,12 @@ int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE
         return *status;
     }
     const ReadTags &tags = std::get<ReadTags>(gathered);
-    const auto locations = locationsOf(tags);
-    const auto model = plc::lineModel(options.link);
-    const auto planned = plc::planReads(locations, model);
+    plc::CancelToken stop;
+    live::ReadSession session(options.link, locationsOf(tags), stop);
     if (options.stats) {
-        printStats(planned, model, err);
+        printStats(session.plan(), plc::lineModel(options.link), err);
     }
-    watchStopSignals();
+    const StopSignals signals(stop);
     Output output(out);
     output.setEncoding(options.tableOptions.encoding);
     const bool polling = options.interval.has_value();
@@ -434,28 +315,39 @@ int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE
     } else {
         writer.begin();
     }
-    Session session(options.link, err);
     std::size_t failed = 0;
     std::size_t rows = 0;
+    std::size_t strayBytes = 0;
+    bool stoppedUnread = false; // a stop cut a request short, or came after one failed
     for (std::uint64_t round = 0; !output.failed(); ++round) {
         const auto started = std::chrono::steady_clock::now();
-        const auto roundStart = std::chrono::system_clock::now();
-        const ReadOutcome read = session.read(planned, locations);
+        const live::Round read = session.readRound();
+        sayNotices(read, options.link, err);
+        strayBytes += read.strayBytes;
         if (read.stopped) {
+            // The round is not written, so that the output stays whole; its
+            // failures still count.
+            stoppedUnread =
+                std::any_of(read.requests.begin(), read.requests.end(),
+                            [](const live::RequestOutcome &outcome) { return outcome.failure.has_value(); });
             break;
         }
-        const RoundTally tally = writeRound(tags, read, roundStart, options.settings, writer);
+        const RoundTally tally = writeRound(tags, read, options, stop, writer);
         rows += tally.rows;
         failed += tally.failed;
-        if (!polling || stopRequested() || (options.repeat && round + 1 >= *options.repeat)) {
+        if (!polling || stop.cancelled() || (options.repeat && round + 1 >= *options.repeat)) {
             break;
         }
-        sleepUnlessStopped(started + *options.interval);
-        if (stopRequested()) {
+        sleepUnlessStopped(started + *options.interval, stop);
+        if (stop.cancelled()) {
             break;
         }
     }
     writer.finish();
+    if (options.stats && strayBytes > 0) {
+        std::fprintf(err, "tarnovel-cli: %zu stray bytes dropped: they came before a request was sent\n",
+                     strayBytes);
+    }
     if (output.failed()) {
         return ioFailure(err, "cannot write the output", output.error());
     }
@@ -464,7 +356,7 @@ int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE
                      polling ? "rows" : "addresses");
         return kSomeFailed;
     }
-    return kAllConverted;
+    return stoppedUnread ? kSomeFailed : kAllConverted;
 }
 
 } // namespace tarnovel::cli

@@ -117,7 +117,7 @@ std::vector<std::size_t> defaultReadColumns(OutputFormat format, bool polling) {
     return columns;
 }
 
-std::string valueText(const plc::DecodedValue &value) {
+std::string valueText(const live::DecodedValue &value) {
     if (!value.type) {
         return "DINT " + typedText(DataType::DInt, value.bits) + ", REAL " +
                typedText(DataType::Real, value.bits);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/row_writer.h"
-#include "plc_link/read_plan.h"
+#include "live_read/value_decoding.h"
 #include "tag_table/row_cells.h"
 
 #include <cstddef>
@@ -30,11 +30,11 @@ std::vector<std::size_t> defaultReadColumns(OutputFormat format, bool polling);
 
 // The value as text and CSV show it: plain decimal, a REAL as the shortest
 // text that reads back as the same float, a VD without a type as both.
-std::string valueText(const plc::DecodedValue &value);
+std::string valueText(const live::DecodedValue &value);
 
 // What a read adds to the converter's cells.
 struct ReadCells {
-    std::optional<plc::DecodedValue> value;
+    std::optional<live::DecodedValue> value;
     std::string time;
 };
 

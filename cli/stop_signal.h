@@ -2,16 +2,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "plc_link/cancel_token.h"
+
 #include <chrono>
 
 namespace tarnovel::cli {
 
-// Ctrl+C (SIGINT) and SIGTERM, taken as a request to stop at the next
-// point where the output is whole, instead of ending the program at once.
-void watchStopSignals();
-bool stopRequested();
+// Ctrl+C (SIGINT) and SIGTERM cancel `token` while this lives, as a request
+// to stop at the next point where the output is whole, instead of ending
+// the program at once.
+class StopSignals {
+  public:
+    explicit StopSignals(plc::CancelToken &token);
+    ~StopSignals();
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+};
 
-// Sleeps until `until`, or less once a stop is requested.
-void sleepUnlessStopped(std::chrono::steady_clock::time_point until);
+// Sleeps until `until`, or less once `stop` is cancelled.
+void sleepUnlessStopped(std::chrono::steady_clock::time_point until, const plc::CancelToken &stop);
 
 } // namespace tarnovel::cli

@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
 namespace tarnovel::plc {
+
+// An RTU frame's limit, and more than a TCP read reply.
+inline constexpr std::size_t kLongestRead = 260;
 
 using Deadline = std::chrono::steady_clock::time_point;
 
@@ -33,12 +35,10 @@ class ByteChannel {
     // Drops what is left of an earlier reply: a serial line flushes, a TCP
     // connection is made anew. 0, or the connection's failure as errno.
     virtual int startAfresh() = 0;
+    // Drops the bytes that wait to be read, without waiting for more: they
+    // came before the request about to be sent, so they cannot be its
+    // reply. How many were dropped.
+    virtual std::size_t discardWaiting() = 0;
 };
-
-// Connects within the settings' timeout.
-LinkResult<std::unique_ptr<ByteChannel>> openChannel(const LinkSettings &settings);
-
-// The failure that a connection's errno stands for.
-LinkFailure connectionFailure(int error);
 
 } // namespace tarnovel::plc

@@ -3,8 +3,9 @@
 // Connections made by libmodbus: TCP everywhere, and serial lines where
 // they are file descriptors. The bytes themselves are sent and read here,
 // so that a reply's whole wait is bounded, not each byte's.
-#include "plc_link/byte_channel.h"
-#include "plc_link/windows_serial_channel.h"
+#include "plc_link/libmodbus_channel.h"
+
+#include "plc_link/connection_failure.h"
 
 #include <modbus.h>
 
@@ -24,7 +25,8 @@
 namespace tarnovel::plc {
 namespace {
 
-constexpr std::size_t kLongestRead = 260; // an RTU frame's limit, and more than a TCP read reply
+// Reads of waiting bytes before a request; a slave cannot pad faster.
+constexpr int kMostDiscards = 64;
 
 using Addresses = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
 
@@ -185,6 +187,34 @@ class LibmodbusChannel final : public ByteChannel {
         return connect();
     }
 
+    std::size_t discardWaiting() override {
+        std::size_t dropped = 0;
+        std::uint8_t bytes[kLongestRead];
+        for (int reads = 0; reads < kMostDiscards; ++reads) {
+#ifdef _WIN32
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(static_cast<SOCKET>(socket()), &readable);
+            timeval none{0, 0};
+            if (select(0, &readable, nullptr, nullptr, &none) <= 0) {
+                break;
+            }
+            const int got = recv(socket(), reinterpret_cast<char *>(bytes), sizeof bytes, 0);
+#else
+            pollfd watched{socket(), POLLIN, 0};
+            if (poll(&watched, 1, 0) <= 0) {
+                break;
+            }
+            const ssize_t got = ::read(socket(), bytes, sizeof bytes);
+#endif
+            if (got <= 0) {
+                break; // a closed connection is for the request to find
+            }
+            dropped += static_cast<std::size_t>(got);
+        }
+        return dropped;
+    }
+
   private:
     int socket() const {
         return modbus_get_socket(m_context);
@@ -208,46 +238,11 @@ modbus_t *createContext(const LinkSettings &settings) {
 
 } // namespace
 
-LinkFailure connectionFailure(int error) {
-    switch (error) {
-    case ECONNREFUSED:
-        return {LinkError::ConnectionRefused, error};
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-#ifdef EHOSTDOWN // not in Microsoft Windows' C runtime
-    case EHOSTDOWN:
-#endif
-    case EADDRNOTAVAIL:
-        return {LinkError::HostUnreachable, error};
-    case ETIMEDOUT:
-    case EINPROGRESS:
-        return {LinkError::Timeout, error};
-    case ECONNRESET:
-    case EPIPE:
-        return {LinkError::ConnectionClosed, error};
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        return {LinkError::DeviceMissing, error};
-    case EBUSY:
-    case EACCES:
-    case EPERM:
-        return {LinkError::DeviceBusy, error};
-    default:
-        return {LinkError::Other, error};
-    }
-}
-
-LinkResult<std::unique_ptr<ByteChannel>> openChannel(const LinkSettings &settings) {
+LinkResult<std::unique_ptr<ByteChannel>> openLibmodbusChannel(const LinkSettings &settings) {
     const auto *tcp = std::get_if<TcpTarget>(&settings.target);
     if (tcp != nullptr && !resolves(*tcp)) {
         return LinkFailure{LinkError::NameNotResolved};
     }
-#ifdef _WIN32
-    if (tcp == nullptr) {
-        return openWindowsSerial(std::get<RtuTarget>(settings.target));
-    }
-#endif
     modbus_t *context = createContext(settings);
     if (context == nullptr) {
         return connectionFailure(errno);

@@ -28,6 +28,7 @@ enum class LinkError {
     BadChecksum,       // an RTU reply with a wrong CRC
     DeviceMissing,     // no serial device at that path
     DeviceBusy,        // the serial device is in use or may not be opened
+    Stopped,           // a stop was requested while the request waited for its reply
     Other              // anything else the system reports
 };
 

@@ -3,8 +3,11 @@
 #include "plc_link/modbus_link.h"
 
 #include "plc_link/byte_channel.h"
+#include "plc_link/connection_failure.h"
 #include "plc_link/modbus_frame.h"
+#include "plc_link/open_channel.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tarnovel::plc {
@@ -12,6 +15,9 @@ namespace {
 
 // Each read brings at least one byte, and no reply is longer than 260.
 constexpr int kMostReads = 300;
+
+// How often a wait for a reply looks whether a stop was requested.
+constexpr auto kStopLook = std::chrono::milliseconds(20);
 
 std::uint8_t functionCode(ModbusTable table) {
     switch (table) {
@@ -35,30 +41,35 @@ bool isException(LinkError error) {
 
 } // namespace
 
-ModbusLink::ModbusLink(std::unique_ptr<ByteChannel> channel, const LinkSettings &settings)
-    : m_channel(std::move(channel)), m_settings(settings) {}
+ModbusLink::ModbusLink(std::unique_ptr<ByteChannel> channel, const LinkSettings &settings,
+                       const CancelToken *cancel)
+    : m_channel(std::move(channel)), m_settings(settings), m_cancel(cancel) {}
 
 ModbusLink::~ModbusLink() = default;
 
-LinkResult<std::unique_ptr<ModbusLink>> ModbusLink::open(const LinkSettings &settings) {
+LinkResult<std::unique_ptr<ModbusLink>> ModbusLink::open(const LinkSettings &settings,
+                                                         const CancelToken *cancel) {
     auto channel = openChannel(settings);
     if (auto *failure = std::get_if<LinkFailure>(&channel)) {
         return *failure;
     }
     return std::unique_ptr<ModbusLink>(
-        new ModbusLink(std::move(std::get<std::unique_ptr<ByteChannel>>(channel)), settings));
+        new ModbusLink(std::move(std::get<std::unique_ptr<ByteChannel>>(channel)), settings, cancel));
 }
 
 LinkResult<std::vector<std::uint8_t>> ModbusLink::transact(ReadFrame frame) {
     const bool tcp = std::holds_alternative<TcpTarget>(m_settings.target);
-    // A serial line may hold the end of a late reply; a TCP stream that
-    // holds one is made anew.
-    if (!tcp || m_stale) {
+    // After a reply left unread or half read, a serial line is flushed and
+    // a TCP stream made anew.
+    if (m_stale) {
         if (const int error = m_channel->startAfresh(); error != 0) {
             return connectionFailure(error);
         }
         m_stale = false;
     }
+    // What came after the last reply (a gateway's padding, a late echo)
+    // would be read as the start of this one.
+    m_strayBytes += m_channel->discardWaiting();
     frame.framing = tcp ? Framing::Tcp : Framing::Rtu;
     frame.transaction = ++m_transaction;
     frame.unit = static_cast<std::uint8_t>(m_settings.unit);
@@ -68,7 +79,7 @@ LinkResult<std::vector<std::uint8_t>> ModbusLink::transact(ReadFrame frame) {
         return connectionFailure(error);
     }
     std::vector<std::uint8_t> received;
-    for (int reads = 0; reads < kMostReads; ++reads) {
+    for (int reads = 0; reads < kMostReads;) {
         auto checked = checkReply(frame, received);
         if (auto *data = std::get_if<ReplyData>(&checked)) {
             return std::move(data->bytes);
@@ -80,7 +91,16 @@ LinkResult<std::vector<std::uint8_t>> ModbusLink::transact(ReadFrame frame) {
         // No more than the reply needs: a serial read then returns as soon
         // as it has them, and nothing of a later frame is taken.
         const std::size_t need = std::get<NeedBytes>(checked).total - received.size();
-        Received more = m_channel->receive(deadline, need);
+        const Deadline look = std::min(deadline, std::chrono::steady_clock::now() + kStopLook);
+        Received more = m_channel->receive(look, need);
+        if (m_cancel != nullptr && m_cancel->cancelled()) {
+            m_stale = true;
+            return LinkFailure{LinkError::Stopped};
+        }
+        if (more.error == ETIMEDOUT && look < deadline) {
+            continue;
+        }
+        ++reads;
         if (more.error != 0) {
             m_stale = true;
             if (more.error == ETIMEDOUT) {

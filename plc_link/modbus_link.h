@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/address_model.h"
+#include "plc_link/cancel_token.h"
 #include "plc_link/link_failure.h"
 #include "plc_link/link_settings.h"
 
@@ -21,7 +22,10 @@ struct ReadFrame;
 // only when it answers this request from this unit.
 class ModbusLink {
   public:
-    static LinkResult<std::unique_ptr<ModbusLink>> open(const LinkSettings &settings);
+    // A wait for a reply ends at once when `cancel` is cancelled; it must
+    // outlive the link.
+    static LinkResult<std::unique_ptr<ModbusLink>> open(const LinkSettings &settings,
+                                                        const CancelToken *cancel = nullptr);
     ~ModbusLink();
     ModbusLink(const ModbusLink &) = delete;
     ModbusLink &operator=(const ModbusLink &) = delete;
@@ -33,15 +37,20 @@ class ModbusLink {
     LinkResult<std::vector<std::uint16_t>> readRegisters(ModbusTable table, std::uint32_t offset,
                                                          std::uint32_t count);
 
+    // Bytes that had arrived before a request was sent, and were dropped.
+    std::size_t strayBytes() const { return m_strayBytes; }
+
   private:
-    ModbusLink(std::unique_ptr<ByteChannel> channel, const LinkSettings &settings);
+    ModbusLink(std::unique_ptr<ByteChannel> channel, const LinkSettings &settings, const CancelToken *cancel);
     // The reply's data bytes.
     LinkResult<std::vector<std::uint8_t>> transact(ReadFrame frame);
 
     std::unique_ptr<ByteChannel> m_channel;
     LinkSettings m_settings;
     std::uint16_t m_transaction = 0;
+    const CancelToken *m_cancel;
     bool m_stale = false; // a reply was left unread or half read
+    std::size_t m_strayBytes = 0;
 };
 
 } // namespace tarnovel::plc

@@ -3,19 +3,12 @@
 #include "plc_link/read_plan.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tarnovel::plc {
 namespace {
 
 bool isBitTable(ModbusTable table) {
     return table == ModbusTable::Coil || table == ModbusTable::DiscreteInput;
-}
-
-std::string hexRegister(std::uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
-    return text;
 }
 
 } // namespace
@@ -70,8 +63,17 @@ std::int64_t mostPerRequest(ModbusTable table) {
 
 // The cheapest split of sorted spans into runs, each run one request:
 // best[i] is the cost of the first i spans, from[i] where its last run starts.
+// Whether a request from `first` to `last` would cover a refused range.
+bool coversRefused(ModbusTable table, std::int64_t first, std::int64_t last,
+                   const std::vector<ReadRequest> &refused) {
+    return std::any_of(refused.begin(), refused.end(), [&](const ReadRequest &range) {
+        return range.table == table && range.offset <= last &&
+               static_cast<std::int64_t>(range.offset) + range.count > first;
+    });
+}
+
 void planTable(ModbusTable table, const std::vector<Span> &spans, const LineModel &model,
-               std::vector<ReadRequest> &requests) {
+               const std::vector<ReadRequest> &refused, std::vector<ReadRequest> &requests) {
     const std::size_t n = spans.size();
     std::vector<double> best(n + 1, 0);
     std::vector<std::size_t> from(n + 1, 0);
@@ -82,6 +84,10 @@ void planTable(ModbusTable table, const std::vector<Span> &spans, const LineMode
             last = std::max(last, spans[j].second);
             const std::int64_t count = last - spans[j].first + 1;
             if (count > mostPerRequest(table)) {
+                break;
+            }
+            // A run that reaches over a refused range would be refused again.
+            if (j + 1 < i && coversRefused(table, spans[j].first, last, refused)) {
                 break;
             }
             const double cost = best[j] + requestSeconds(table, static_cast<std::uint32_t>(count), model);
@@ -117,10 +123,11 @@ LineCost lineCost(const std::vector<ReadRequest> &requests, const LineModel &mod
     return cost;
 }
 
-std::vector<ReadRequest> planReads(const std::vector<ModbusLocation> &locations, const LineModel &model) {
+std::vector<ReadRequest> planReads(const std::vector<ModbusLocation> &locations, const LineModel &model,
+                                   const std::vector<ReadRequest> &refused) {
     std::vector<ReadRequest> requests;
     for (const auto &[table, spans] : spansByTable(locations)) {
-        planTable(table, spans, model, requests);
+        planTable(table, spans, model, refused, requests);
     }
     return requests;
 }
@@ -177,83 +184,6 @@ std::vector<ReadRequest> splitRead(const ReadRequest &request, const std::vector
     const auto second = planFewestRequests({middle, inside.end()});
     halves.insert(halves.end(), second.begin(), second.end());
     return halves;
-}
-
-void ReadValues::storeBits(ModbusTable table, std::uint32_t offset, const std::vector<std::uint8_t> &bits) {
-    for (std::size_t i = 0; i < bits.size(); ++i) {
-        m_values[{table, offset + static_cast<std::int64_t>(i)}] = bits[i] != 0 ? 1 : 0;
-    }
-}
-
-void ReadValues::storeRegisters(ModbusTable table, std::uint32_t offset,
-                                const std::vector<std::uint16_t> &registers) {
-    for (std::size_t i = 0; i < registers.size(); ++i) {
-        m_values[{table, offset + static_cast<std::int64_t>(i)}] = registers[i];
-    }
-}
-
-std::optional<std::uint16_t> ReadValues::at(ModbusTable table, std::int64_t offset) const {
-    const auto found = m_values.find({table, offset});
-    if (found == m_values.end()) {
-        return std::nullopt;
-    }
-    return found->second;
-}
-
-namespace {
-
-// IB n and QB n: bit n.0 is the byte's lowest bit.
-std::optional<DecodedValue> decodeByteOfBits(const ModbusLocation &location, const ReadValues &values) {
-    unsigned byte = 0;
-    for (unsigned i = 0; i < location.count; ++i) {
-        const auto bit = values.at(location.table, location.offset + i);
-        if (!bit) {
-            return std::nullopt;
-        }
-        byte |= (*bit != 0 ? 1U : 0U) << i;
-    }
-    char raw[8];
-    std::snprintf(raw, sizeof raw, "0x%02X", byte);
-    return DecodedValue{DataType::Byte, byte, raw};
-}
-
-} // namespace
-
-std::optional<DecodedValue> decode(const AddressConversion &conversion, std::optional<DataType> type,
-                                   const ReadValues &values) {
-    const auto &[plc, location] = conversion;
-    const auto first = values.at(location.table, location.offset);
-    if (!first) {
-        return std::nullopt;
-    }
-    if (!type) {
-        type = naturalType(plc.area);
-    }
-    switch (plc.area) {
-    case PlcArea::I:
-    case PlcArea::Q:
-        return DecodedValue{type, *first != 0 ? 1U : 0U, *first != 0 ? "0x1" : "0x0"};
-    case PlcArea::IB:
-    case PlcArea::QB:
-        return decodeByteOfBits(location, values);
-    case PlcArea::VBit:
-        return DecodedValue{type, (*first >> *location.bit) & 1U, hexRegister(*first)};
-    case PlcArea::VB:
-        return DecodedValue{type, location.half == ByteHalf::High ? *first >> 8U : *first & 0xFFU,
-                            hexRegister(*first)};
-    case PlcArea::AIW:
-    case PlcArea::VW:
-        return DecodedValue{type, *first, hexRegister(*first)};
-    case PlcArea::VD:
-        break;
-    }
-    // V memory is big-endian: the first register holds the high word.
-    const auto second = values.at(location.table, location.offset + 1);
-    if (!second) {
-        return std::nullopt;
-    }
-    return DecodedValue{type, static_cast<std::uint32_t>(*first) << 16U | *second,
-                        hexRegister(*first) + " " + hexRegister(*second)};
 }
 
 } // namespace tarnovel::plc

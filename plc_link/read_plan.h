@@ -3,13 +3,10 @@
 #pragma once
 
 #include "conversion/address_model.h"
-#include "conversion/data_type.h"
 #include "plc_link/link_settings.h"
 
 #include <cstdint>
 #include <map>
-#include <optional>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,7 +55,10 @@ LineCost lineCost(const std::vector<ReadRequest> &requests, const LineModel &mod
 // slave library's limits, and none splits a location, so a VD's two
 // registers always come from one reply. Locations below the start address
 // or past the protocol range are left out.
-std::vector<ReadRequest> planReads(const std::vector<ModbusLocation> &locations, const LineModel &model = {});
+// No request covers any of `refused`: ranges the slave refused with
+// exception 02 earlier in the session.
+std::vector<ReadRequest> planReads(const std::vector<ModbusLocation> &locations, const LineModel &model = {},
+                                   const std::vector<ReadRequest> &refused = {});
 
 // The fewest requests that read every location whole: each starts at the
 // lowest location not yet read and takes every later one that ends within
@@ -69,28 +69,5 @@ std::vector<ReadRequest> planFewestRequests(const std::vector<ModbusLocation> &l
 // that refused the whole with exception 02 although some of it may be
 // readable. Empty when the request holds a single location.
 std::vector<ReadRequest> splitRead(const ReadRequest &request, const std::vector<ModbusLocation> &locations);
-
-// The bits and registers that came back, by table and protocol address.
-class ReadValues {
-  public:
-    void storeBits(ModbusTable table, std::uint32_t offset, const std::vector<std::uint8_t> &bits);
-    void storeRegisters(ModbusTable table, std::uint32_t offset, const std::vector<std::uint16_t> &registers);
-    std::optional<std::uint16_t> at(ModbusTable table, std::int64_t offset) const;
-
-  private:
-    std::map<std::pair<ModbusTable, std::int64_t>, std::uint16_t> m_values;
-};
-
-// A PLC address's value as read: its bits, and the type to show them as.
-struct DecodedValue {
-    std::optional<DataType> type; // none for a VD without one, shown as DINT and REAL
-    std::uint32_t bits = 0;       // a bit, a byte, a register, or a VD's high word then low word
-    std::string raw;              // the bit or registers in hex: 0x1, or 0x0001 0x86A0
-};
-
-// With `type` given or the area's own; empty when a bit or register of the
-// address was not read. The type must be one the area holds.
-std::optional<DecodedValue> decode(const AddressConversion &conversion, std::optional<DataType> type,
-                                   const ReadValues &values);
 
 } // namespace tarnovel::plc

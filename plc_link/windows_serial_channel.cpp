@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plc_link/windows_serial_channel.h"
 
+#include "plc_link/connection_failure.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -9,8 +11,6 @@
 
 namespace tarnovel::plc {
 namespace {
-
-constexpr std::size_t kLongestRead = 260;
 
 // Microsoft Windows opens COM10 and above only by their device path; the
 // path serves COM1 too.
@@ -74,6 +74,19 @@ class WindowsSerialChannel final : public ByteChannel {
     int startAfresh() override {
         PurgeComm(m_port, PURGE_RXCLEAR);
         return 0;
+    }
+
+    std::size_t discardWaiting() override {
+        std::size_t dropped = 0;
+        std::uint8_t bytes[kLongestRead];
+        for (int reads = 0; reads < 64; ++reads) {
+            DWORD got = 0;
+            if (!ReadFile(m_port, bytes, sizeof bytes, &got, nullptr) || got == 0) {
+                break;
+            }
+            dropped += got;
+        }
+        return dropped;
     }
 
   private:

@@ -4,6 +4,10 @@
 
 #ifdef _WIN32
 #include "plc_link/byte_channel.h"
+#include "plc_link/link_failure.h"
+#include "plc_link/link_settings.h"
+
+#include <memory>
 
 namespace tarnovel::plc {
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -89,25 +90,57 @@ std::vector<std::string> readArgs(const std::vector<std::string> &link,
     return args;
 }
 
-TEST(PlcRead, EveryAreaDecodesToWhatTheMemoryHolds) {
-    PlcTestServer server(plcMemory(), Behaviour::Plc);
-    const auto run = runCli(readArgs({"--tcp", server.startTcp()}, kAreas));
+struct LinkCase {
+    std::string name;
+    Behaviour behaviour;
+    std::string link;  // tcp, tcp6 or rtu
+    std::string stray; // what --stats says of stray bytes, or nothing
+};
+
+void PrintTo(const LinkCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class PlcReadLinks : public testing::TestWithParam<LinkCase> {};
+
+// Every area decodes to what the memory holds, one request a table: the V
+// addresses share registers, the bits a byte. A slave that pads its
+// replies costs nothing: the padding is dropped before the next request.
+TEST_P(PlcReadLinks, EveryAreaDecodesToWhatTheMemoryHolds) {
+    const auto &c = GetParam();
+    PlcTestServer server(plcMemory(), c.behaviour);
+    std::vector<std::string> link = {"--rtu", "", "--timeout", "2000"};
+    if (c.link == "rtu") {
+        link[1] = server.startRtu();
+    } else {
+        link = {"--tcp", c.link == "tcp6" ? server.startTcp6() : server.startTcp()};
+    }
+    if (link[1].empty()) {
+        GTEST_SKIP() << "no " << c.link << " on this machine";
+    }
+    link.push_back("--stats");
+    const auto run = runCli(readArgs(link, kAreas));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(rows(run.out), kDecoded);
-    // One request a table: the V addresses share registers, the bits a byte.
     EXPECT_EQ(server.requests(3), 1);
     EXPECT_EQ(server.requests(1), 1);
     EXPECT_EQ(server.requests(2), 1);
     EXPECT_EQ(server.requests(4), 1);
     EXPECT_EQ(server.otherRequests(), 0);
+    const auto stray = run.err.find("stray bytes dropped");
+    EXPECT_EQ(stray == std::string::npos ? "" : run.err.substr(run.err.rfind('\n', stray) + 1), c.stray)
+        << run.err;
 }
 
-TEST(PlcRead, RtuOverAPseudoTerminalDecodesTheSame) {
-    PlcTestServer server(plcMemory(), Behaviour::Plc);
-    const auto run = runCli(readArgs({"--rtu", server.startRtu(), "--timeout", "2000"}, kAreas));
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(rows(run.out), kDecoded);
-}
+const std::string kSixStray = "tarnovel-cli: 6 stray bytes dropped: they came before a request was sent\n";
+
+INSTANTIATE_TEST_SUITE_P(Links, PlcReadLinks,
+                         testing::Values(LinkCase{"tcp", Behaviour::Plc, "tcp", ""},
+                                         LinkCase{"tcp_ipv6", Behaviour::Plc, "tcp6", ""},
+                                         LinkCase{"rtu", Behaviour::Plc, "rtu", ""},
+                                         LinkCase{"padded_tcp", Behaviour::PaddedReplies, "tcp", kSixStray},
+                                         LinkCase{"padded_rtu", Behaviour::PaddedReplies, "rtu", kSixStray}),
+                         [](const auto &info) { return info.param.name; });
 
 // 120 registers make one request; the 121st needs another.
 TEST(PlcRead, RequestsGroupUpToTheSlaveLibrarysLimit) {
@@ -117,102 +150,6 @@ TEST(PlcRead, RequestsGroupUpToTheSlaveLibrarysLimit) {
     PlcTestServer two(plcMemory(), Behaviour::Plc);
     EXPECT_EQ(runCli(readArgs({"--tcp", two.startTcp()}, {"VW100", "VW340", "VW102"})).status, 0);
     EXPECT_EQ(two.requests(3), 2);
-}
-
-struct PlanCase {
-    std::string name;
-    std::vector<tarnovel::ModbusLocation> locations;
-    bool tcp = false; // else RTU at 9600 baud, 8E1
-    std::vector<tarnovel::plc::ReadRequest> expected;
-};
-
-void PrintTo(const PlanCase &c, std::ostream *out) {
-    *out << c.name;
-}
-
-tarnovel::ModbusLocation at(tarnovel::ModbusTable table, std::int64_t offset, std::uint8_t count = 1) {
-    tarnovel::ModbusLocation location;
-    location.table = table;
-    location.offset = offset;
-    location.count = count;
-    return location;
-}
-
-// Registers first to last, one location each, and a VD after them.
-std::vector<tarnovel::ModbusLocation> wordsThenVd(std::int64_t last, std::int64_t vd) {
-    std::vector<tarnovel::ModbusLocation> locations;
-    for (std::int64_t offset = 0; offset <= last; ++offset) {
-        locations.push_back(at(tarnovel::ModbusTable::HoldingRegister, offset));
-    }
-    locations.push_back(at(tarnovel::ModbusTable::HoldingRegister, vd, 2));
-    return locations;
-}
-
-std::vector<tarnovel::ModbusLocation> everyEighthCoilAnd1920() {
-    std::vector<tarnovel::ModbusLocation> locations;
-    for (std::int64_t offset = 0; offset < 1920; offset += 8) {
-        locations.push_back(at(tarnovel::ModbusTable::Coil, offset));
-    }
-    locations.push_back(at(tarnovel::ModbusTable::Coil, 1919));
-    locations.push_back(at(tarnovel::ModbusTable::Coil, 1920));
-    return locations;
-}
-
-class ReadPlan : public testing::TestWithParam<PlanCase> {};
-
-// The planner bridges a gap only where one request costs less line time
-// than two, and never passes 120 registers or 1920 bits, nor splits a VD.
-TEST_P(ReadPlan, CostsLeastWithinTheLimits) {
-    const auto &c = GetParam();
-    tarnovel::plc::LinkSettings link;
-    if (c.tcp) {
-        link.target = tarnovel::plc::TcpTarget{"127.0.0.1"};
-    } else {
-        link.target = tarnovel::plc::RtuTarget{"/dev/null"};
-    }
-    EXPECT_EQ(tarnovel::plc::planReads(c.locations, tarnovel::plc::lineModel(link)), c.expected);
-}
-
-using tarnovel::ModbusTable;
-constexpr auto kHr = ModbusTable::HoldingRegister;
-constexpr auto kCoil = ModbusTable::Coil;
-
-INSTANTIATE_TEST_SUITE_P(
-    Plans, ReadPlan,
-    testing::Values(
-        PlanCase{"gap of 9 registers bridged", {at(kHr, 0), at(kHr, 10)}, false, {{kHr, 0, 11}}},
-        PlanCase{
-            "gap of 29 registers not bridged", {at(kHr, 30), at(kHr, 0)}, false, {{kHr, 0, 1}, {kHr, 30, 1}}},
-        PlanCase{
-            "gap of 117 registers bridged over TCP", {at(kHr, 0), at(kHr, 118, 2)}, true, {{kHr, 0, 120}}},
-        PlanCase{"VD at the 120th register stays whole",
-                 wordsThenVd(118, 119),
-                 false,
-                 {{kHr, 0, 119}, {kHr, 119, 2}}},
-        PlanCase{"VD ending on the 120th register", wordsThenVd(117, 118), false, {{kHr, 0, 120}}},
-        PlanCase{"coils up to 1920 and the 1921st",
-                 everyEighthCoilAnd1920(),
-                 false,
-                 {{kCoil, 0, 1920}, {kCoil, 1920, 1}}},
-        PlanCase{"below the start and past the range left out",
-                 {at(kHr, -1), at(kHr, 65535, 2), at(kHr, 5)},
-                 false,
-                 {{kHr, 5, 1}}}),
-    [](const auto &info) {
-        std::string name;
-        for (const char c : info.param.name) {
-            name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
-        }
-        return name;
-    });
-
-// The lower bound: each request takes everything within the limit.
-TEST(PlcRead, FewestRequestsFillEachToTheLimit) {
-    const auto plan = tarnovel::plc::planFewestRequests(
-        {at(kCoil, 1919), at(kCoil, 0), at(kCoil, 1920), at(kHr, 118, 2), at(kHr, 0), at(kHr, -1)});
-    const std::vector<tarnovel::plc::ReadRequest> expected = {
-        {kCoil, 0, 1920}, {kCoil, 1920, 1}, {kHr, 0, 120}};
-    EXPECT_EQ(plan, expected);
 }
 
 TEST(PlcRead, ExceptionRepliesNameTheLikelyCause) {
@@ -251,11 +188,14 @@ TEST_P(PlcReadFailure, EndsWithinTheTimeout) {
     PlcTestServer server(plcMemory(), c.behaviour);
     const std::vector<std::string> link = {c.rtu ? "--rtu" : "--tcp",
                                            c.rtu ? server.startRtu() : server.startTcp()};
-    const auto started = std::chrono::steady_clock::now();
     const auto run = runCli(readArgs({link[0], link[1], "--timeout", "300"}, {"VW102", "VD104"}));
-    const auto took = std::chrono::steady_clock::now() - started;
+    const auto ended = std::chrono::steady_clock::now();
     EXPECT_EQ(run.status, 1);
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    // From the request's arrival, not the program's start: a hang, or a
+    // wait for each dripped byte (4 s and more), passes this bound.
+    const auto requested = server.firstRequestAt();
+    ASSERT_TRUE(requested.has_value());
+    EXPECT_LT(ended - *requested, std::chrono::milliseconds(2500));
     EXPECT_EQ(rows(run.out), (std::vector<std::string>{"VW102: " + c.error, "VD104: " + c.error}));
     EXPECT_EQ(server.requests(3), 1);
 }
@@ -373,24 +313,63 @@ TEST(PlcRead, ALinkRecoversFromNoiseAndNamesAnUnresolvedHost) {
               std::vector<std::string>{"VW100: the host name does not resolve to an address: check --tcp"});
 }
 
-// Options of the converter given before `read`, and baud rates the serial
-// port cannot be set to: usage errors, with nothing on standard output.
-TEST(PlcRead, MisplacedOptionsAndBaudRatesAreUsageErrors) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--start", "VB100", "read", "--tcp", "127.0.0.1:1", "VW100"},
-        {"--format", "csv", "read", "--tcp", "127.0.0.1:1", "VW100"},
-        {"read", "--rtu", "/dev/tarnovel-none", "--baud", "12345", "VW100"},
-        {"read", "--rtu", "/dev/tarnovel-none", "--baud", "0", "VW100"},
-        {"read", "--tcp", "127.0.0.1:1", "--parity", "N", "VW100"}};
-    for (const auto &args : cases) {
-        const auto run = runCli(args);
-        EXPECT_EQ(run.status, 2) << args[1];
-        EXPECT_EQ(run.out, "") << args[1];
-        EXPECT_LT(run.err.size(), 400U) << run.err;
-    }
-    EXPECT_NE(runCli(cases[0]).err.find("--start goes after read"), std::string::npos);
-    EXPECT_NE(runCli(cases[2]).err.find("115200"), std::string::npos) << "lists the rates";
+struct UsageCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string message; // part of what standard error says
+};
+
+void PrintTo(const UsageCase &c, std::ostream *out) {
+    *out << c.name;
 }
+
+class PlcReadUsage : public testing::TestWithParam<UsageCase> {};
+
+// Options read refuses: a usage error with nothing on standard output.
+TEST_P(PlcReadUsage, IsRefused) {
+    const auto &c = GetParam();
+    const auto run = runCli(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_LT(run.err.size(), 400U) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, PlcReadUsage,
+    testing::Values(
+        UsageCase{"start_before_read",
+                  {"--start", "VB100", "read", "--tcp", "127.0.0.1:1", "VW100"},
+                  "--start goes after read"},
+        UsageCase{"format_before_read",
+                  {"--format", "csv", "read", "--tcp", "127.0.0.1:1", "VW100"},
+                  "--format goes after read"},
+        UsageCase{
+            "baud_12345", {"read", "--rtu", "/dev/tarnovel-none", "--baud", "12345", "VW100"}, "115200"},
+        UsageCase{"baud_0", {"read", "--rtu", "/dev/tarnovel-none", "--baud", "0", "VW100"}, "--baud"},
+        UsageCase{"parity_with_tcp",
+                  {"read", "--tcp", "127.0.0.1:1", "--parity", "N", "VW100"},
+                  "it has no effect with --tcp"},
+        UsageCase{"no_link", {"read", "VW100"}, "read needs either --tcp HOST[:PORT] or --rtu DEVICE"},
+        UsageCase{"two_links", {"read", "--tcp", "h", "--rtu", "/dev/x", "VW100"}, "--rtu"},
+        UsageCase{"port_99999", {"read", "--tcp", "127.0.0.1:99999", "VW100"}, "a port from 1 to 65535"},
+        UsageCase{"port_65536", {"read", "--tcp", "127.0.0.1:65536", "VW100"}, "a port from 1 to 65535"},
+        UsageCase{"port_0", {"read", "--tcp", "127.0.0.1:0", "VW100"}, "a port from 1 to 65535"},
+        UsageCase{"interval_too_short",
+                  {"read", "--tcp", "127.0.0.1:1", "--interval", "0.05", "VW100"},
+                  "--interval: from 0.1 to 86400 seconds (a tenth of a second to a day), not 0.05"},
+        UsageCase{"repeat_without_interval",
+                  {"read", "--tcp", "127.0.0.1:1", "--repeat", "2", "VW100"},
+                  "--interval"},
+        UsageCase{"json_polled",
+                  {"read", "--tcp", "127.0.0.1:1", "--interval", "1", "--format", "json", "VW100"},
+                  "poll with --format jsonl"},
+        UsageCase{"unknown_column",
+                  {"read", "--tcp", "127.0.0.1:1", "--columns", "value,colour", "VW100"},
+                  "--columns takes names from"},
+        UsageCase{"timeout_0", {"read", "--tcp", "127.0.0.1:1", "--timeout", "0", "VW100"}, "--timeout"},
+        UsageCase{"unit_248", {"read", "--tcp", "127.0.0.1:1", "--unit", "248", "VW100"}, "--unit"}),
+    [](const auto &info) { return info.param.name; });
 
 // A full disk under the output: the error is said, with the system's reason.
 TEST(PlcRead, OutputFailureIsReported) {
@@ -427,14 +406,11 @@ TEST(PlcRead, PortWhereNothingListens) {
         "server is off");
 }
 
-TEST(PlcRead, MissingSerialDeviceAndUsageErrors) {
+TEST(PlcRead, MissingSerialDeviceAndHelp) {
     const auto missing = runCli(readArgs({"--rtu", "/dev/tarnovel-no-such-device"}, {"VW102"}));
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(rows(missing.out),
               std::vector<std::string>{"VW102: no serial device /dev/tarnovel-no-such-device"});
-    EXPECT_EQ(runCli({"read", "VW100"}).status, 2);                                  // no link
-    EXPECT_EQ(runCli({"read", "--tcp", "h", "--rtu", "/dev/x", "VW100"}).status, 2); // two links
-    EXPECT_EQ(runCli({"read", "--tcp", "127.0.0.1:99999", "VW100"}).status, 2);      // no such port
     const auto help = runCli({"read", "--help"});
     EXPECT_EQ(help.out.substr(0, help.out.find('\n')),
               "Reads PLC addresses from a live PLC over Modbus TCP or RTU.");
@@ -531,6 +507,18 @@ Background startCli(const std::vector<std::string> &args, const std::string &nam
     return run;
 }
 
+// Waits for what the slave reports, at most long enough to catch a hang.
+template <typename Seen> bool waitUntil(Seen seen) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!seen()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Waits at most `limit` for it to end, then kills it; gives its exit status.
 int waitFor(const Background &run, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -597,10 +585,12 @@ TEST(PlcPoll, InterruptLeavesWholeRows) {
         GTEST_SKIP();
     }
     PlcTestServer server(plcMemory(), Behaviour::Plc);
-    const auto run = startCli({"read", "--tcp", server.startTcp(), "--format", "csv", "--interval", "0.1",
+    const auto run = startCli({"read", "--tcp", server.startTcp(), "--format", "csv", "--interval", "1",
                                "VW102", "VD112:REAL", "I0.3"},
                               "interrupt");
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    // In the pause after the second round: its requests seen, its rows written.
+    ASSERT_TRUE(waitUntil([&] { return server.requests(2) >= 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(run.pid, SIGINT);
     EXPECT_EQ(waitFor(run, std::chrono::seconds(5)), 0);
     const auto rows = csvRows(cli_runner::readFile(run.outPath));
@@ -611,28 +601,102 @@ TEST(PlcPoll, InterruptLeavesWholeRows) {
     EXPECT_EQ(cli_runner::readFile(run.outPath).back(), '\n');
 }
 
-// The slave goes away between rounds and comes back: rows fail while it is
-// away, and values come again once it is back.
+// The slave goes away after the first round and comes back three rounds
+// later: rows fail while it is away, values come again once it is back,
+// and standard error says the loss once and the return once.
 TEST(PlcPoll, SlaveAwayAndBack) {
     PlcTestServer server(plcMemory(), Behaviour::Plc);
+    server.goAwayAfter(1, 2);
     const auto run =
         startCli({"read", "--tcp", server.startTcp(), "--start", "VB100", "--format", "csv", "--columns",
-                  "input,value,error", "--interval", "0.3", "--repeat", "8", "--timeout", "200", "VW102"},
+                  "input,value,error", "--interval", "0.1", "--repeat", "8", "--timeout", "2000", "VW102"},
                  "away");
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
-    server.setAway(true); // for about three rounds
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
-    server.setAway(false);
-    EXPECT_EQ(waitFor(run, std::chrono::seconds(10)), 1);
+    EXPECT_EQ(waitFor(run, std::chrono::seconds(30)), 1);
     const auto rows = csvRows(cli_runner::readFile(run.outPath));
     ASSERT_EQ(rows.size(), 9U) << cli_runner::readFile(run.outPath);
     std::string shown; // one letter a round: v for a value, f for a failure
     for (std::size_t i = 1; i < rows.size(); ++i) {
         shown += rows[i][1] == "-2" ? 'v' : 'f';
     }
-    EXPECT_EQ(shown.front(), 'v') << shown;
-    EXPECT_EQ(shown.back(), 'v') << shown;
-    EXPECT_NE(shown.find('f'), std::string::npos) << shown;
+    EXPECT_EQ(shown, "vfffvvvv");
+    EXPECT_EQ(cli_runner::readFile(run.errPath),
+              "tarnovel-cli: reading hr 1-1: the PLC closed the connection before its reply was complete\n"
+              "tarnovel-cli: connection restored after 3 rounds\n"
+              "tarnovel-cli: 3 of 8 rows could not be read\n");
 }
+
+// A range the slave refuses is split once, said once, and planned around
+// in later rounds: VW2098 is read alone from the second round on.
+TEST(PlcPoll, RefusedRangeSaidOnceAndPlannedAround) {
+    PlcTestServer server(plcMemory(), Behaviour::Plc);
+    const auto run =
+        runCli({"read", "--tcp", server.startTcp(), "--start", "VB100", "--format", "csv", "--columns",
+                "input,value,error", "--interval", "0.1", "--repeat", "3", "VW2098", "VW2100"});
+    EXPECT_EQ(run.status, 1);
+    const auto rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 7U) << run.out;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][1], i % 2 == 1 ? "0" : "") << run.out;
+    }
+    EXPECT_EQ(server.requests(3), 3 + 1 + 1) << "the first round splits, the later ones do not";
+    EXPECT_EQ(run.err, "tarnovel-cli: reading hr 1000-1000: " + kPastMaxHold +
+                           "\ntarnovel-cli: 3 of 6 rows could not be read\n");
+}
+
+// Ctrl+C while a request waits for a reply that never comes ends the wait
+// at once, not after --timeout, and the exit status says a read failed.
+TEST(PlcPoll, InterruptEndsAnUnansweredWait) {
+    if (std::getenv("TARNOVEL_CLI_UNDER_TEST") != nullptr) {
+        GTEST_SKIP();
+    }
+    PlcTestServer server(plcMemory(), Behaviour::Silent);
+    const auto run =
+        startCli({"read", "--tcp", server.startTcp(), "--start", "VB100", "--timeout", "60000", "VW102"},
+                 "unanswered");
+    ASSERT_TRUE(waitUntil([&] { return server.requests(3) >= 1; }));
+    kill(run.pid, SIGINT);
+    EXPECT_EQ(waitFor(run, std::chrono::seconds(20)), 1); // a hang lasts the minute of --timeout
+    EXPECT_EQ(cli_runner::readFile(run.outPath), "");
+    EXPECT_EQ(cli_runner::readFile(run.errPath),
+              "tarnovel-cli: reading hr 1-1: stopped before its reply came\n");
+}
+
+struct ZoneCase {
+    std::string tz;     // POSIX: the name, then the offset west of UTC
+    std::string offset; // as the time column ends
+};
+
+class PlcReadTime : public testing::TestWithParam<ZoneCase> {};
+
+// The time column carries the local offset from UTC, east positive.
+TEST_P(PlcReadTime, EndsInTheLocalOffset) {
+    if (std::getenv("TARNOVEL_CLI_UNDER_TEST") != nullptr) {
+        GTEST_SKIP() << "Wine takes the zone from its own set-up";
+    }
+    PlcTestServer server(plcMemory(), Behaviour::Plc);
+    const char *before = std::getenv("TZ");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("TZ", GetParam().tz.c_str(), 1);
+    const auto run =
+        runCli({"read", "--tcp", server.startTcp(), "--format", "csv", "--columns", "time", "VW100"});
+    before != nullptr ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string time = run.out.substr(5, run.out.size() - 6); // after "time\n", before "\n"
+    ASSERT_EQ(time.size(), 29U) << time;
+    EXPECT_EQ(time.substr(23), GetParam().offset);
+    // The local clock reading minus the offset is UTC now.
+    std::tm local{};
+    ASSERT_NE(strptime(time.substr(0, 19).c_str(), "%Y-%m-%dT%H:%M:%S", &local), nullptr);
+    const int sign = GetParam().offset[0] == '-' ? -1 : 1;
+    const long offset = sign * (std::stol(GetParam().offset.substr(1, 2)) * 3600 +
+                                std::stol(GetParam().offset.substr(4, 2)) * 60);
+    const long utc = static_cast<long>(timegm(&local)) - offset;
+    EXPECT_LT(std::labs(utc - static_cast<long>(std::time(nullptr))), 60L) << time;
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, PlcReadTime,
+                         testing::Values(ZoneCase{"IST-5:30", "+05:30"}, ZoneCase{"NST3:30", "-03:30"},
+                                         ZoneCase{"UTC0", "+00:00"}),
+                         [](const auto &info) { return "utc" + std::to_string(info.index); });
 
 } // namespace

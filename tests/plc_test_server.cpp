@@ -5,6 +5,7 @@
 #include <modbus.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
 #include <pty.h>
@@ -50,6 +51,13 @@ std::vector<std::uint8_t> replyData(const modbus_mapping_t &mapping, int functio
     return data;
 }
 
+// A write that raises no SIGPIPE when the master has gone.
+void sendBytes(int fd, const std::uint8_t *bytes, std::size_t size) {
+    if (send(fd, bytes, size, MSG_NOSIGNAL) < 0 && errno == ENOTSOCK) {
+        (void)!write(fd, bytes, size);
+    }
+}
+
 bool readable(int fd, int milliseconds) {
     fd_set set;
     FD_ZERO(&set);
@@ -73,21 +81,37 @@ PlcTestServer::~PlcTestServer() {
     }
 }
 
+int PlcTestServer::listenOn(sockaddr *address, socklen_t size) {
+    const int listener = socket(address->sa_family, SOCK_STREAM, 0);
+    socklen_t length = size;
+    if (listener < 0 || bind(listener, address, size) != 0 || listen(listener, 1) != 0 ||
+        getsockname(listener, address, &length) != 0) {
+        close(listener);
+        return -1;
+    }
+    m_thread = std::thread([this, listener] { serveTcp(listener); });
+    return listener;
+}
+
 std::string PlcTestServer::startTcp() {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0; // ephemeral
-    socklen_t length = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        close(listener);
+    if (listenOn(reinterpret_cast<sockaddr *>(&address), sizeof address) < 0) {
         return {};
     }
-    m_thread = std::thread([this, listener] { serveTcp(listener); });
     return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+std::string PlcTestServer::startTcp6() {
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    if (listenOn(reinterpret_cast<sockaddr *>(&address), sizeof address) < 0) {
+        return {};
+    }
+    return "[::1]:" + std::to_string(ntohs(address.sin6_port));
 }
 
 std::string PlcTestServer::startRtu() {
@@ -107,7 +131,8 @@ void PlcTestServer::serveTcp(int listener) {
             continue;
         }
         const int connection = accept(listener, nullptr, nullptr);
-        if (connection < 0 || m_away) {
+        if (connection < 0 || (m_awayAfter == 0 && m_refusals > 0)) {
+            m_refusals -= connection < 0 ? 0 : 1;
             close(connection);
             continue;
         }
@@ -154,7 +179,7 @@ void PlcTestServer::serve(void *opaque, int socket) {
     const auto until = std::chrono::steady_clock::now() + kLongestSession;
     std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
     for (int served = 0; served < kMostRequests && !m_stop && std::chrono::steady_clock::now() < until;) {
-        if (m_away) {
+        if (m_awayAfter == 0 && m_refusals > 0) {
             break;
         }
         const int length = modbus_receive(context, query);
@@ -165,6 +190,15 @@ void PlcTestServer::serve(void *opaque, int socket) {
             break; // the master closed the connection
         }
         ++served;
+        if (m_awayAfter > 0) {
+            --m_awayAfter;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_firstRequest) {
+                m_firstRequest = std::chrono::steady_clock::now();
+            }
+        }
         const int code = query[header];
         m_requests[code >= 1 && code <= 4 ? static_cast<std::size_t>(code) : 0] += 1;
         if (m_behaviour == Behaviour::Silent) {
@@ -173,7 +207,7 @@ void PlcTestServer::serve(void *opaque, int socket) {
         if (m_behaviour == Behaviour::StrayBytes && !m_noiseSent) {
             m_noiseSent = true;
             const std::uint8_t noise[] = {0xDE, 0xAD, 0xBE, 0xEF};
-            (void)!write(socket, noise, sizeof noise);
+            sendBytes(socket, noise, sizeof noise);
         }
         if (sendCrafted(socket, query, header, mapping)) {
             continue;
@@ -189,12 +223,12 @@ void PlcTestServer::serve(void *opaque, int socket) {
             if (m_behaviour == Behaviour::CloseMidReply) {
                 reply[5] = 9; // MBAP length
                 reply[8] = 6; // byte count: the three registers asked for
-                (void)!write(socket, reply, 9);
+                sendBytes(socket, reply, 9);
                 break;
             }
             reply[5] = 8; // MBAP length
             reply[8] = 5; // byte count: the request asked for fewer
-            (void)!write(socket, reply, 14);
+            sendBytes(socket, reply, 14);
             continue;
         }
         switch (m_behaviour) {
@@ -230,7 +264,7 @@ bool PlcTestServer::sendCrafted(int socket, const std::uint8_t *query, int heade
                      : function == 2 ? mapping.nb_input_bits
                      : function == 3 ? mapping.nb_registers
                                      : mapping.nb_input_registers;
-    if (m_behaviour < Behaviour::Drip || function < 1 || function > 4 || offset + count > size) {
+    if (m_behaviour < Behaviour::PaddedReplies || function < 1 || function > 4 || offset + count > size) {
         return false;
     }
     std::vector<std::uint8_t> data = replyData(mapping, function, offset, count);
@@ -266,13 +300,22 @@ bool PlcTestServer::sendCrafted(int socket, const std::uint8_t *query, int heade
         reply.push_back(static_cast<std::uint8_t>(crc & 0xFFU));
         reply.push_back(static_cast<std::uint8_t>(crc >> 8U));
     }
+    if (m_behaviour == Behaviour::PaddedReplies) {
+        // In the same write, so that the padding is there before the next request.
+        reply.insert(reply.end(), {0x00, 0x00});
+    }
     if (m_behaviour != Behaviour::Drip) {
-        (void)!write(socket, reply.data(), reply.size());
+        sendBytes(socket, reply.data(), reply.size());
         return true;
     }
     for (std::size_t sent = 0; sent < reply.size() && !m_stop; ++sent) {
-        (void)!write(socket, &reply[sent], 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        sendBytes(socket, &reply[sent], 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
     }
     return true;
+}
+
+std::optional<std::chrono::steady_clock::time_point> PlcTestServer::firstRequestAt() const {
+    const std::lock_guard lock(m_mutex);
+    return m_firstRequest;
 }

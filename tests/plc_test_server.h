@@ -4,8 +4,12 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
@@ -28,9 +32,10 @@ class PlcTestServer {
         Exception03,
         Exception04,
         Exception09,
-        StrayBytes, // four bytes of noise before its first reply, as a line that picked up noise
+        StrayBytes,    // four bytes of noise before its first reply, as a line that picked up noise
+        PaddedReplies, // right replies, each followed by two bytes of padding, as some gateways send
         // Replies that are wrong in one respect each:
-        Drip,             // a right reply, one byte every 150 ms
+        Drip,             // a right reply, one byte every 400 ms
         WrongUnit,        // from unit 2
         WrongTransaction, // with the next transaction id
         WrongFunction,    // 04 for 03, and the other way round
@@ -56,18 +61,29 @@ class PlcTestServer {
 
     // Listens on 127.0.0.1; gives "127.0.0.1:PORT".
     std::string startTcp();
+    // Listens on ::1; gives "[::1]:PORT", or nothing without IPv6.
+    std::string startTcp6();
     // Opens a pseudo-terminal pair; gives the device the master opens.
     std::string startRtu();
 
-    // A slave that is away drops its connection and closes each new one at
-    // once, as a PLC being restarted behind its port; then it comes back.
-    void setAway(bool away) { m_away = away; }
+    // After `served` requests the slave goes away: it drops the connection
+    // and closes the next `refused` new ones at once, as a PLC being
+    // restarted behind its port; then it serves again. Set before starting.
+    void goAwayAfter(int served, int refused) {
+        m_awayAfter = served;
+        m_refusals = refused;
+    }
 
     // Requests received, by function code 1 to 4, and all others.
     int requests(int functionCode) const { return m_requests[static_cast<std::size_t>(functionCode)].load(); }
     int otherRequests() const { return m_requests[0].load(); }
+    // When the first request came, for a bound from there rather than from
+    // a program's start; none before.
+    std::optional<std::chrono::steady_clock::time_point> firstRequestAt() const;
 
   private:
+    // Listens on `address`, which gives its port back; -1 when it cannot.
+    int listenOn(sockaddr *address, socklen_t size);
     void serveTcp(int listener);
     void serveRtu(int master);
     void serve(void *context, int socket);
@@ -79,7 +95,10 @@ class PlcTestServer {
     Behaviour m_behaviour;
     std::array<std::atomic<int>, 5> m_requests{};
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_away{false};
+    int m_awayAfter = -1; // by the serving thread only, once started
+    int m_refusals = 0;
+    mutable std::mutex m_mutex;
+    std::optional<std::chrono::steady_clock::time_point> m_firstRequest; // under m_mutex
     std::thread m_thread;
     int m_slave = -1;         // the pty's slave side, kept open while serving
     bool m_noiseSent = false; // by the serving thread only

@@ -1,0 +1,95 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "live_read/value_decoding.h"
+
+#include <cstdio>
+
+namespace tarnovel::live {
+namespace {
+
+std::string hexRegister(std::uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
+    return text;
+}
+
+} // namespace
+
+void ReadValues::storeBits(ModbusTable table, std::uint32_t offset, const std::vector<std::uint8_t> &bits) {
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        m_values[{table, offset + static_cast<std::int64_t>(i)}] = bits[i] != 0 ? 1 : 0;
+    }
+}
+
+void ReadValues::storeRegisters(ModbusTable table, std::uint32_t offset,
+                                const std::vector<std::uint16_t> &registers) {
+    for (std::size_t i = 0; i < registers.size(); ++i) {
+        m_values[{table, offset + static_cast<std::int64_t>(i)}] = registers[i];
+    }
+}
+
+std::optional<std::uint16_t> ReadValues::at(ModbusTable table, std::int64_t offset) const {
+    const auto found = m_values.find({table, offset});
+    if (found == m_values.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+namespace {
+
+// IB n and QB n: bit n.0 is the byte's lowest bit.
+std::optional<DecodedValue> decodeByteOfBits(const ModbusLocation &location, const ReadValues &values) {
+    unsigned byte = 0;
+    for (unsigned i = 0; i < location.count; ++i) {
+        const auto bit = values.at(location.table, location.offset + i);
+        if (!bit) {
+            return std::nullopt;
+        }
+        byte |= (*bit != 0 ? 1U : 0U) << i;
+    }
+    char raw[8];
+    std::snprintf(raw, sizeof raw, "0x%02X", byte);
+    return DecodedValue{DataType::Byte, byte, raw};
+}
+
+} // namespace
+
+std::optional<DecodedValue> decode(const AddressConversion &conversion, std::optional<DataType> type,
+                                   const ReadValues &values) {
+    const auto &[plc, location] = conversion;
+    const auto first = values.at(location.table, location.offset);
+    if (!first) {
+        return std::nullopt;
+    }
+    if (!type) {
+        type = naturalType(plc.area);
+    }
+    switch (plc.area) {
+    case PlcArea::I:
+    case PlcArea::Q:
+        return DecodedValue{type, *first != 0 ? 1U : 0U, *first != 0 ? "0x1" : "0x0"};
+    case PlcArea::IB:
+    case PlcArea::QB:
+        return decodeByteOfBits(location, values);
+    case PlcArea::VBit:
+        return DecodedValue{type, (*first >> *location.bit) & 1U, hexRegister(*first)};
+    case PlcArea::VB:
+        return DecodedValue{type, location.half == ByteHalf::High ? *first >> 8U : *first & 0xFFU,
+                            hexRegister(*first)};
+    case PlcArea::AIW:
+    case PlcArea::VW:
+        return DecodedValue{type, *first, hexRegister(*first)};
+    case PlcArea::VD:
+        break;
+    }
+    // V memory is big-endian: the first register holds the high word.
+    const auto second = values.at(location.table, location.offset + 1);
+    if (!second) {
+        return std::nullopt;
+    }
+    return DecodedValue{type, static_cast<std::uint32_t>(*first) << 16U | *second,
+                        hexRegister(*first) + " " + hexRegister(*second)};
+}
+
+} // namespace tarnovel::live
