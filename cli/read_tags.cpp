@@ -26,6 +26,11 @@ ReadTag tagOf(const tag_table::TagResult &result, std::string_view error) {
     tag.type = result.type;
     tag.conversion = result.conversion;
     tag.error = error;
+    // A word after a colon that names no type is said as the type column says it.
+    if (const auto unknown = splitTypeSuffix(result.input).unknownType;
+        tag.error.empty() && !unknown.empty()) {
+        tag.error = unknownTypeText(unknown);
+    }
     return tag;
 }
 

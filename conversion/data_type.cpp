@@ -108,7 +108,7 @@ TypedText splitTypeSuffix(std::string_view text) {
     }
     const auto type = parseDataType(after);
     if (!type) {
-        return {text, std::nullopt};
+        return {text, std::nullopt, after};
     }
     return {text.substr(0, colon), type};
 }

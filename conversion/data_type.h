@@ -33,6 +33,7 @@ bool isWide(DataType type); // 32 bits: DWORD, DINT, REAL
 struct TypedText {
     std::string_view address;
     std::optional<DataType> type;
+    std::string_view unknownType = {}; // after a colon, a word that names no type ("VD100:FOO")
 };
 TypedText splitTypeSuffix(std::string_view text);
 

@@ -432,7 +432,7 @@ TEST_P(PlcReadTyped, EachTypeDecodes) {
     const std::vector<std::string> link = linkTo(server, GetParam());
     const std::vector<std::string> addresses = {"VD112:REAL", "40009:Float", "VD120:DWORD", "VD124:DINT",
                                                 "VB101:BYTE", "V100.0:BOOL", "VW102:WORD",  "VW102",
-                                                "VD112",      "V100.0:REAL"};
+                                                "VD112",      "V100.0:REAL", "VW102:Foo"};
     const auto json = runCli(readArgs(link, addresses));
     EXPECT_EQ(json.status, 1) << json.err;
     const std::vector<std::string> expected = {"VD112:REAL: REAL 100.0 [0x42C8 0x0000]",
@@ -447,7 +447,9 @@ TEST_P(PlcReadTyped, EachTypeDecodes) {
                                                "V100.0:REAL: the type does not fit the address: bits are "
                                                "BOOL; IB, QB and VB BYTE; VW and AIW INT or "
                                                "WORD; VD DWORD, DINT or REAL; a holding register's reference "
-                                               "with a 32-bit type is the VD at its byte"};
+                                               "with a 32-bit type is the VD at its byte",
+                                               "VW102:Foo: unknown data type \"Foo\": give BOOL, BYTE, WORD, "
+                                               "INT, DWORD, DINT or REAL"};
     EXPECT_EQ(rows(json.out), expected);
 
     std::vector<std::string> csvArgs = {"read",      "--format",        "csv", "--start", "VB100",
