@@ -1,0 +1,79 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Read sessions as a window would run them, against the test slave: on a
+// worker thread, stopped from another, round after round.
+#include "live_read/read_session.h"
+#include "tests/plc_test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using tarnovel::AddressConversion;
+using tarnovel::ModbusSettings;
+using tarnovel::live::NotRead;
+using tarnovel::live::ReadSession;
+using tarnovel::plc::LinkError;
+
+const ModbusSettings kStart100{100};
+
+PlcTestServer::Memory memory() {
+    PlcTestServer::Memory memory;
+    memory.start = 100;
+    memory.v[102] = 0xFF;
+    memory.v[103] = 0xFE;
+    return memory;
+}
+
+tarnovel::plc::LinkSettings linkTo(const std::string &hostPort, std::chrono::milliseconds timeout) {
+    tarnovel::plc::LinkSettings link;
+    const auto colon = hostPort.rfind(':');
+    link.target = tarnovel::plc::TcpTarget{hostPort.substr(0, colon), hostPort.substr(colon + 1)};
+    link.timeout = timeout;
+    return link;
+}
+
+AddressConversion conversionOf(const std::string &address) {
+    return std::get<AddressConversion>(tarnovel::convertAddress(address, kStart100));
+}
+
+// A stop from another thread ends a wait for a reply that never comes at
+// once, where the timeout is a minute.
+TEST(LiveRead, StopFromAnotherThreadEndsTheWait) {
+    PlcTestServer server(memory(), PlcTestServer::Behaviour::Silent);
+    tarnovel::plc::CancelToken stop;
+    ReadSession session(linkTo(server.startTcp(), std::chrono::minutes(1)), {conversionOf("VW102").location},
+                        stop);
+    auto round = std::async(std::launch::async, [&session] { return session.readRound(); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server.requests(3) == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(server.requests(3), 1);
+    stop.cancel();
+    ASSERT_EQ(round.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a hang";
+    const auto read = round.get();
+    EXPECT_TRUE(read.stopped);
+    ASSERT_EQ(read.notices.size(), 1U);
+    EXPECT_EQ(read.notices[0].failure.error, LinkError::Stopped);
+}
+
+// A tag below the start address is never asked for, and says so.
+TEST(LiveRead, TagsNoRequestCanReach) {
+    PlcTestServer server(memory(), PlcTestServer::Behaviour::Plc);
+    tarnovel::plc::CancelToken stop;
+    const auto below = conversionOf("VW98");
+    ReadSession session(linkTo(server.startTcp(), std::chrono::seconds(2)), {below.location}, stop);
+    EXPECT_TRUE(session.plan().empty());
+    const auto read = session.readRound();
+    EXPECT_EQ(tarnovel::live::readingOf(below, std::nullopt, read).why, NotRead::BelowStart);
+    EXPECT_EQ(server.requests(3), 0);
+}
+
+} // namespace
