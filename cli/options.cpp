@@ -229,7 +229,8 @@ void defineReadCommand(CLI::App &app, Options &options) {
         ->needs(interval);
     command->add_flag(
         "--stats", read.stats,
-        "Print one round's requests, bytes on the line and\nmodelled line time to standard error");
+        "Print one round's requests, bytes on the line and\nmodelled line time to standard error, and at the "
+        "end\nthe stray bytes dropped before requests");
     addCommonOptions(*command, read.common, true);
     addTableOptions(*command, read.table);
 }
