@@ -664,9 +664,14 @@ TEST(PlcPoll, InterruptEndsAnUnansweredWait) {
 }
 
 struct ZoneCase {
+    std::string name;
     std::string tz;     // POSIX: the name, then the offset west of UTC
     std::string offset; // as the time column ends
 };
+
+void PrintTo(const ZoneCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class PlcReadTime : public testing::TestWithParam<ZoneCase> {};
 
@@ -697,8 +702,9 @@ TEST_P(PlcReadTime, EndsInTheLocalOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, PlcReadTime,
-                         testing::Values(ZoneCase{"IST-5:30", "+05:30"}, ZoneCase{"NST3:30", "-03:30"},
-                                         ZoneCase{"UTC0", "+00:00"}),
-                         [](const auto &info) { return "utc" + std::to_string(info.index); });
+                         testing::Values(ZoneCase{"east_05_30", "IST-5:30", "+05:30"},
+                                         ZoneCase{"west_03_30", "NST3:30", "-03:30"},
+                                         ZoneCase{"utc", "UTC0", "+00:00"}),
+                         [](const auto &info) { return info.param.name; });
 
 } // namespace
