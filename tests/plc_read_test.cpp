@@ -688,7 +688,8 @@ TEST_P(PlcReadTime, EndsInTheLocalOffset) {
         runCli({"read", "--tcp", server.startTcp(), "--format", "csv", "--columns", "time", "VW100"});
     before != nullptr ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string time = run.out.substr(5, run.out.size() - 6); // after "time\n", before "\n"
+    const auto second = run.out.find('\n') + 1; // the row after the header
+    const std::string time = run.out.substr(second, run.out.find_first_of("\r\n", second) - second);
     ASSERT_EQ(time.size(), 29U) << time;
     EXPECT_EQ(time.substr(23), GetParam().offset);
     // The local clock reading minus the offset is UTC now.
