@@ -67,6 +67,8 @@ class AboutWindowTest : public QObject {
     void initTestCase() { QVERIFY(tarnovel::installQtTranslations(*QCoreApplication::instance())); }
     void linksOpenTheShippedReadme_data();
     void linksOpenTheShippedReadme();
+    void configuredAddressesWin_data();
+    void configuredAddressesWin();
     void versionAndLicenceAreTheRelease();
     void qtDialogsAndMenusSpeakChinese();
 };
@@ -88,7 +90,7 @@ void AboutWindowTest::linksOpenTheShippedReadme() {
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     const QString readme = besideTheExe ? beside : QStringLiteral(TARNOVEL_DOC_DIR "/README.html");
-    const AboutLinks links = tarnovel::aboutLinks(folder.path());
+    const AboutLinks links = tarnovel::aboutLinks(folder.path(), {});
     QCOMPARE(links.homePage, QUrl::fromLocalFile(readme));
     QCOMPARE(links.updatePage.toLocalFile(), readme);
     QCOMPARE(links.updatePage.fragment(), kDownloadSection);
@@ -101,6 +103,31 @@ void AboutWindowTest::linksOpenTheShippedReadme() {
     QTest::mouseClick(about.updateButton(), Qt::LeftButton);
     QCOMPARE(recorder.opened, (QList<QUrl>{links.homePage, links.updatePage}));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void AboutWindowTest::configuredAddressesWin_data() {
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("updates");
+    QTest::addColumn<QString>("homePage");
+    QTest::addColumn<QString>("updatePage");
+    QTest::newRow("home alone: the site's own update page") << "https://site.example/"
+                                                            << ""
+                                                            << "https://site.example/"
+                                                            << "https://site.example/thread-8318-1-1.html";
+    QTest::newRow("both") << "https://site.example/"
+                          << "https://dl.example/tarnovel"
+                          << "https://site.example/"
+                          << "https://dl.example/tarnovel";
+}
+
+void AboutWindowTest::configuredAddressesWin() {
+    QFETCH(QString, home);
+    QFETCH(QString, updates);
+    QFETCH(QString, homePage);
+    QFETCH(QString, updatePage);
+    const AboutLinks links = tarnovel::aboutLinks(QDir::tempPath(), {home, updates});
+    QCOMPARE(links.homePage, QUrl(homePage));
+    QCOMPARE(links.updatePage, QUrl(updatePage));
 }
 
 void AboutWindowTest::versionAndLicenceAreTheRelease() {

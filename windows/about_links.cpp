@@ -27,18 +27,25 @@ QUrl shippedReadme(const QString &programFolder) {
     return QUrl::fromLocalFile(beside);
 }
 
-QUrl configuredOr(const char *address, const QUrl &fallback) {
-    const QString text = QString::fromUtf8(address).trimmed();
-    return text.isEmpty() ? fallback : QUrl(text);
-}
-
 } // namespace
 
-AboutLinks aboutLinks(const QString &programFolder) {
+ConfiguredPages configuredPages() {
+    return {QStringLiteral(TARNOVEL_HOME_URL), QStringLiteral(TARNOVEL_UPDATES_URL)};
+}
+
+AboutLinks aboutLinks(const QString &programFolder, const ConfiguredPages &configured) {
+    const QString home = configured.home.trimmed();
+    const QString updates = configured.updates.trimmed();
+    if (!updates.isEmpty()) {
+        return {home.isEmpty() ? shippedReadme(programFolder) : QUrl(home), QUrl(updates)};
+    }
+    if (!home.isEmpty()) {
+        return {QUrl(home), QUrl(home).resolved(QUrl(QStringLiteral("/thread-8318-1-1.html")))};
+    }
     const QUrl readme = shippedReadme(programFolder);
     QUrl download = readme;
     download.setFragment(kDownloadSection);
-    return {configuredOr(TARNOVEL_HOME_URL, readme), configuredOr(TARNOVEL_UPDATES_URL, download)};
+    return {readme, download};
 }
 
 QString linkText(const QUrl &page) {

@@ -13,11 +13,19 @@ struct AboutLinks {
     QUrl updatePage;
 };
 
-// The addresses set at configure time, or else the README that ships with
-// the program: beside the exe when it lies there (a build tree, the folder
-// on Microsoft Windows), else the installed copy. The update page is the
-// README's section on getting the program.
-AboutLinks aboutLinks(const QString &programFolder);
+// The web addresses given at configure time; empty where none was.
+struct ConfiguredPages {
+    QString home;
+    QString updates;
+};
+ConfiguredPages configuredPages();
+
+// The configured addresses, or else the README that ships with the program:
+// beside the exe when it lies there (a build tree, the folder on Microsoft
+// Windows), else the installed copy, the update page at its section on
+// getting the program. A home page given alone keeps the site's own update
+// page, /thread-8318-1-1.html.
+AboutLinks aboutLinks(const QString &programFolder, const ConfiguredPages &configured = configuredPages());
 
 // What a link label shows: a local file by its name, an address as it is.
 QString linkText(const QUrl &page);
