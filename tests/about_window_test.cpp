@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/recording_messages.h"
+#include "tests/url_recorder.h"
 #include "windows/about_links.h"
 #include "windows/about_window.h"
 #include "windows/conversion_window.h"
@@ -24,15 +25,6 @@ using tarnovel::AboutLinks;
 using tarnovel::AboutWindow;
 
 namespace {
-
-// Records the pages the About window asks the desktop to open.
-class UrlRecorder final : public QObject {
-    Q_OBJECT
-  public:
-    QList<QUrl> opened;
-  public Q_SLOTS:
-    void openUrl(const QUrl &url) { opened.append(url); }
-};
 
 #ifdef _WIN32
 const QString kDownloadSection = QStringLiteral("microsoft-windows");

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/recording_messages.h"
+#include "tests/url_recorder.h"
 #include "windows/about_window.h"
 #include "windows/conversion_window.h"
 #include "windows/help_window.h"
@@ -29,15 +30,6 @@ namespace {
 
 const QUrl kHome(QStringLiteral("https://www.example.org/"));
 const QUrl kUpdate(QStringLiteral("https://www.example.org/thread-8318-1-1.html"));
-
-// Records the URLs the About window asks the desktop to open.
-class UrlRecorder final : public QObject {
-    Q_OBJECT
-  public:
-    QList<QUrl> opened;
-  public Q_SLOTS:
-    void openUrl(const QUrl &url) { opened.append(url); }
-};
 
 QAction *menuItem(QWidget *window, const QString &name) {
     return window->findChild<QAction *>(name, Qt::FindChildrenRecursively);
