@@ -134,7 +134,7 @@ try:
         check(name, lines, RESULTS)
 
     lines, status = in_console(["--csv", "缺少的表.csv", "--column", "地址"])
-    check("missing file: status", status, 2)
+    check("missing file: status", status, 3)  # unreadable input
     check("missing file", lines, [MISSING])
 
     # Typed: the row of each line as it is entered. Wine's line editing
@@ -150,7 +150,7 @@ try:
     out, err, status = through_pipe(["--format", "csv", "液位"])
     check("arguments piped", out.decode("utf-8").split("\r\n")[1][:3], "液位,")
     out, err, status = through_pipe(["--csv", "缺少的表.csv", "--column", "地址"])
-    check("missing file piped", (out, err, status), (b"", (MISSING + "\n").encode("utf-8"), 2))
+    check("missing file piped", (out, err, status), (b"", (MISSING + "\n").encode("utf-8"), 3))
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
