@@ -222,7 +222,10 @@ run_windows_tests() {
     local wineserver=(env WINEPREFIX="$WINDOWS_BUILD/wineprefix" /usr/lib/wine/wineserver)
     "$WINDOWS_BUILD/wine-run" cmd /c exit 0 </dev/null >/dev/null 2>&1
     timeout 120 "${wineserver[@]}" -w # the build's own server ends first
-    "${wineserver[@]}" -p
+    # On /dev/null too: the live reads' pseudo-terminals, which the server
+    # opens as COM ports, make it dump every object it holds into the log
+    # when they close (70,000 lines a run).
+    "${wineserver[@]}" -p >/dev/null 2>&1
     "$WINDOWS_BUILD/wine-run" cmd /c exit 0 </dev/null >/dev/null 2>&1
     WINEQT_FORCE_STDERR_LOGGING=1 ctest --test-dir "$WINDOWS_BUILD" --output-on-failure -j "$jobs" --timeout 900 \
         --repeat until-pass:2
