@@ -32,16 +32,8 @@ fail() {
 }
 # Wine's own processes of this prefix end within the bound.
 settle() { timeout 120 "$wineserver" -w; }
-# Every wait is bounded: N tries of 0.25 s.
-wait_for() {
-    local tries="$1"
-    shift
-    for _ in $(seq "$tries"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.25
-    done
-    return 1
-}
+# shellcheck source=tests/windows/wait_for.sh
+source "$(dirname "$0")/wait_for.sh"
 # reg_value KEY NAME: the value as reg query shows it, or nothing.
 reg_value() {
     { timeout 60 "$wine_run" reg query "$1" /v "$2" 2>/dev/null || true; } |

@@ -10,16 +10,8 @@ wine_run="$1"
 program="$2"
 caption="Kestrune—V位地址区"
 
-# Every wait is bounded: N tries of 0.25 s.
-wait_for() {
-    local tries="$1"
-    shift
-    for _ in $(seq "$tries"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.25
-    done
-    return 1
-}
+# shellcheck source=tests/windows/wait_for.sh
+source "$(dirname "$0")/wait_for.sh"
 
 work="$(mktemp -d)"
 pid=""
