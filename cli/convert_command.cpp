@@ -9,6 +9,7 @@
 #include "conversion/number_text.h"
 #include "tag_table/printable.h"
 #include "tag_table/row_cells.h"
+#include "tag_table/table_converter.h"
 #include "tag_table/tag_row.h"
 
 #include <algorithm>
@@ -51,20 +52,17 @@ void convertOne(std::string_view input, const ConvertOptions &options, RowCells 
     }
 }
 
-bool isBlankLine(std::string_view text) {
-    return trimBlanks(text).empty();
-}
-
-void convertLine(std::string_view text, std::size_t number, bool tooLong, const ConvertOptions &options,
-                 RowCells &cells, RowWriter &writer, FailureTally &tally) {
-    const auto where = [number] { return "line " + std::to_string(number); };
-    if (tooLong) {
-        cells.fillError(text.substr(0, tag_table::kShownOfTooLong), tooLongText());
-        writer.writeCells(cells);
-        tally.add(true, where);
+// An address as given, or a line; one too long gets an error row.
+template <typename Where>
+void convertText(std::string_view text, bool tooLong, const ConvertOptions &options, RowCells &cells,
+                 RowWriter &writer, FailureTally &tally, const Where &where) {
+    if (!tooLong) {
+        convertOne(text, options, cells, writer, tally, where);
         return;
     }
-    convertOne(text, options, cells, writer, tally, where);
+    cells.fillError(text.substr(0, tag_table::kShownOfTooLong), tooLongText());
+    writer.writeCells(cells);
+    tally.add(true, where);
 }
 
 } // namespace
@@ -81,16 +79,9 @@ void convertArguments(const ConvertOptions &options, Output &output, RowWriter &
     RowCells cells(wording);
     for (std::size_t i = 0; i < options.addresses.size() && !output.failed(); ++i) {
         const std::string &address = options.addresses[i];
-        const auto where = [&] {
+        convertText(address, address.size() > tag_table::kLongestAddress, options, cells, writer, tally, [&] {
             return "argument " + std::to_string(i + 1) + " (" + printable(address.substr(0, 40)) + ")";
-        };
-        if (address.size() > tag_table::kLongestAddress) {
-            cells.fillError(address.substr(0, tag_table::kShownOfTooLong), tooLongText());
-            writer.writeCells(cells);
-            tally.add(true, where);
-            continue;
-        }
-        convertOne(address, options, cells, writer, tally, where);
+        });
     }
 }
 
@@ -105,8 +96,9 @@ void convertLines(const ConvertOptions &options, LineReader &reader, Output &out
         if (!line) {
             break;
         }
-        if (!isBlankLine(line->text)) {
-            convertLine(line->text, line->number, line->tooLong, options, cells, writer, tally);
+        if (!trimBlanks(line->text).empty()) {
+            convertText(line->text, line->tooLong, options, cells, writer, tally,
+                        [number = line->number] { return "line " + std::to_string(number); });
         }
         if (flushEachLine) {
             writer.writeHeldRows();
@@ -148,6 +140,29 @@ int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std
         return ioFailure(err, "cannot write the output", output.error());
     }
     return tally.finish(err, options.addresses.empty() ? "lines" : "addresses");
+}
+
+int convertTable(const ModbusSettings &settings, std::FILE *table, const tag_table::TagTableOptions &options,
+                 const std::vector<std::size_t> &columns, std::FILE *out, std::FILE *err) {
+    const EnglishWording wording;
+    Output output(out);
+    output.setEncoding(options.encoding);
+    const auto done = tag_table::convertTable(
+        table, options, settings, columns.empty() ? defaultColumns(OutputFormat::Csv, false) : columns,
+        wording, output);
+    output.flush();
+    if (done.readError != 0) {
+        return ioFailure(err, "cannot read the tag table", done.readError);
+    }
+    if (done.headerFault) {
+        printTo(err, "tarnovel-cli: %s\n", tableFaultText(*done.headerFault).c_str());
+        return kUsageError;
+    }
+    if (output.failed()) {
+        return ioFailure(err, "cannot write the output", output.error());
+    }
+    return FailureTally(done.rows, done.failed, "line " + std::to_string(done.firstFailedLine))
+        .finish(err, "rows");
 }
 
 } // namespace tarnovel::cli

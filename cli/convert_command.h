@@ -5,6 +5,7 @@
 #include "cli/row_writer.h"
 #include "conversion/address_model.h"
 #include "conversion/data_type.h"
+#include "tag_table/table_columns.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -39,5 +40,10 @@ inline constexpr const char *kEndOfInput = "Ctrl+D";
 int ioFailure(std::FILE *err, const char *what, int error);
 
 int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std::FILE *err);
+
+// A tag table from `table`, written to `out` as it came with the result
+// columns (indexes into kColumns; empty for every one) appended.
+int convertTable(const ModbusSettings &settings, std::FILE *table, const tag_table::TagTableOptions &options,
+                 const std::vector<std::size_t> &columns, std::FILE *out, std::FILE *err);
 
 } // namespace tarnovel::cli

@@ -22,6 +22,11 @@ class FailureTally {
         }
     }
 
+    // The tally of a run counted elsewhere.
+    FailureTally() = default;
+    FailureTally(std::size_t rows, std::size_t failed, std::string first)
+        : m_rows(rows), m_failed(failed), m_first(std::move(first)) {}
+
     int finish(std::FILE *err, std::string_view unit) const {
         if (m_failed == 0) {
             return kAllConverted;

@@ -4,6 +4,7 @@
 
 // What differs between Linux and Microsoft Windows at the program's edges:
 // arguments, file names and the standard streams are bytes of UTF-8 here.
+#include "tag_table/output_buffer.h"
 #include "tag_table/text_encoding.h"
 
 #include <cstdio>
@@ -30,7 +31,7 @@ bool isTerminal(std::FILE *file);
 // to a Microsoft Windows console, which would show them in its code page (936
 // on Chinese systems): there each line is decoded as tableTextToUtf8 does and
 // written as UTF-16.
-class StreamWriter {
+class StreamWriter : public tag_table::ByteTarget {
   public:
     explicit StreamWriter(std::FILE *file);
     StreamWriter(const StreamWriter &) = delete;
@@ -39,8 +40,8 @@ class StreamWriter {
     // The encoding of the bytes that follow, as tableTextToUtf8 takes it.
     void setEncoding(std::string encoding) { m_encoding = std::move(encoding); }
     // False when the write failed, with errno set.
-    bool write(std::string_view bytes);
-    bool flush();
+    bool write(std::string_view bytes) override;
+    bool flush() override;
 
   private:
     bool writeConsole(std::string_view bytes);

@@ -4,7 +4,6 @@
 
 #include "cli/native_io.h"
 #include "cli/read_output.h"
-#include "cli/table_converter.h"
 #include "cli/texts.h"
 #include "conversion/number_text.h"
 #include "tag_table/printable.h"
@@ -396,7 +395,7 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
                     read.serialOptionsGiven.c_str());
             return kUsageError;
         }
-        const auto target = parseTcpTarget(read.tcp);
+        const auto target = plc::parseTcpTarget(read.tcp);
         if (!target) {
             printTo(
                 err,
@@ -485,7 +484,7 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
     if (table.status != 0) {
         return table.status;
     }
-    return convertTagTable(convert.settings, table.file.get(), table.options, convert.columns, out, err);
+    return convertTable(convert.settings, table.file.get(), table.options, convert.columns, out, err);
 }
 
 } // namespace tarnovel::cli

@@ -4,14 +4,17 @@
 
 #include "cli/convert_command.h"
 #include "cli/line_reader.h"
-#include "cli/local_time.h"
+#include "cli/native_io.h"
 #include "cli/read_output.h"
-#include "cli/read_tags.h"
 #include "cli/stop_signal.h"
 #include "cli/texts.h"
+#include "conversion/number_text.h"
+#include "live_read/local_time.h"
 #include "live_read/read_session.h"
 #include "plc_link/read_plan.h"
+#include "tag_table/held_table.h"
 #include "tag_table/row_cells.h"
+#include "tag_table/tag_row.h"
 
 #include <algorithm>
 #include <array>
@@ -23,6 +26,8 @@ namespace {
 using plc::LinkError;
 using plc::LinkFailure;
 using plc::ReadRequest;
+using tag_table::HeldRow;
+using tag_table::HeldTable;
 
 // What the slave library's limits are called for each table, for exception 02.
 std::string_view limitName(ModbusTable table) {
@@ -122,42 +127,6 @@ std::string linkText(const LinkFailure &failure, ModbusTable table, const plc::L
     return std::strerror(failure.systemError);
 }
 
-} // namespace
-
-std::optional<plc::TcpTarget> parseTcpTarget(const std::string &text) {
-    plc::TcpTarget target;
-    std::string host = text;
-    if (!host.empty() && host.front() == '[') {
-        const auto close = host.find(']');
-        if (close == std::string::npos) {
-            return std::nullopt;
-        }
-        target.host = host.substr(1, close - 1);
-        const std::string rest = host.substr(close + 1);
-        if (!rest.empty()) {
-            if (rest.front() != ':' || rest.size() == 1) {
-                return std::nullopt;
-            }
-            target.port = rest.substr(1);
-        }
-    } else if (const auto colon = host.find(':');
-               colon != std::string::npos && host.find(':', colon + 1) == std::string::npos) {
-        target.host = host.substr(0, colon);
-        target.port = host.substr(colon + 1);
-    } else {
-        target.host = host;
-    }
-    const bool portIsNumber = !target.port.empty() && target.port.size() <= 5 &&
-                              target.port.find_first_not_of("0123456789") == std::string::npos &&
-                              std::stoi(target.port) >= 1 && std::stoi(target.port) <= 65535;
-    if (target.host.empty() || !portIsNumber) {
-        return std::nullopt;
-    }
-    return target;
-}
-
-namespace {
-
 // Why a tag has no value, in words.
 std::string notReadText(const live::TagReading &reading, ModbusTable table, const plc::LinkSettings &link) {
     switch (reading.why) {
@@ -173,24 +142,25 @@ std::string notReadText(const live::TagReading &reading, ModbusTable table, cons
 }
 
 // Fills the cells of one tag from a round; false when it failed.
-bool fillRow(const ReadTag &tag, const live::Round &round, const ModbusSettings &settings,
-             const plc::LinkSettings &link, RowCells &cells, ReadCells &readCells) {
+bool fillRow(const HeldRow &tag, const live::Round &round, const ReadOptions &options, RowCells &cells,
+             ReadCells &readCells) {
     readCells = {};
-    readCells.time = isoLocalTime(round.started);
-    if (!tag.error.empty()) {
-        cells.fillError(tag.input, tag.error);
+    readCells.time = live::isoLocalTime(round.started);
+    if (tag.fault != tag_table::RowFault::None) {
+        cells.fillError(tag.input, EnglishWording().rowFault(tag.fault, tag.quoteLine, tag.typeCell,
+                                                             options.tableOptions.column));
         return false;
     }
-    cells.fill(tag.input, tag.conversion, settings);
+    cells.fill(tag.input, tag.conversion, options.settings);
     const auto *conversion = std::get_if<AddressConversion>(&tag.conversion);
     if (conversion == nullptr) {
         return false;
     }
     const live::TagReading reading = live::readingOf(*conversion, tag.type, round);
-    readCells.time = isoLocalTime(reading.at);
+    readCells.time = live::isoLocalTime(reading.at);
     readCells.value = reading.value;
     if (!readCells.value) {
-        cells.setError(notReadText(reading, conversion->location.table, link));
+        cells.setError(notReadText(reading, conversion->location.table, options.link));
         return false;
     }
     return true;
@@ -202,7 +172,7 @@ struct RoundTally {
 };
 
 // Rows for every tag of one round, until a stop is requested.
-RoundTally writeRound(const ReadTags &tags, const live::Round &round, const ReadOptions &options,
+RoundTally writeRound(const HeldTable &tags, const live::Round &round, const ReadOptions &options,
                       const plc::CancelToken &stop, ReadWriter &writer) {
     const EnglishWording wording;
     RowCells cells(wording);
@@ -211,18 +181,18 @@ RoundTally writeRound(const ReadTags &tags, const live::Round &round, const Read
     }
     ReadCells readCells;
     RoundTally tally;
-    for (const ReadTag &tag : tags.tags) {
+    for (const HeldRow &tag : tags.rows) {
         if (stop.cancelled()) {
             break;
         }
-        if (tag.kind != ReadTag::Kind::Address) {
+        if (tag.kind != HeldRow::Kind::Address) {
             // Blank rows stay as they are; a row without an address gets empty cells.
             const RowCells none(wording);
-            writer.record(tag.raw, tag.ending, tag.kind == ReadTag::Kind::Empty ? &none : nullptr, {});
+            writer.record(tag.raw, tag.ending, tag.kind == HeldRow::Kind::Empty ? &none : nullptr, {});
             continue;
         }
         ++tally.rows;
-        const bool ok = fillRow(tag, round, options.settings, options.link, cells, readCells);
+        const bool ok = fillRow(tag, round, options, cells, readCells);
         tally.failed += ok ? 0 : 1;
         if (tags.table) {
             writer.record(tag.raw, tag.ending, &cells, readCells);
@@ -234,11 +204,12 @@ RoundTally writeRound(const ReadTags &tags, const live::Round &round, const Read
     return tally;
 }
 
-std::vector<ModbusLocation> locationsOf(const ReadTags &tags) {
+std::vector<ModbusLocation> locationsOf(const HeldTable &tags) {
     std::vector<ModbusLocation> locations;
-    for (const ReadTag &tag : tags.tags) {
+    for (const HeldRow &tag : tags.rows) {
         const auto *conversion = std::get_if<AddressConversion>(&tag.conversion);
-        if (tag.kind == ReadTag::Kind::Address && tag.error.empty() && conversion != nullptr) {
+        if (tag.kind == HeldRow::Kind::Address && tag.fault == tag_table::RowFault::None &&
+            conversion != nullptr) {
             locations.push_back(conversion->location);
         }
     }
@@ -275,16 +246,51 @@ void printStats(const std::vector<ReadRequest> &planned, const plc::LineModel &m
                  cost.requests, cost.bytes, cost.seconds * 1000);
 }
 
-std::variant<ReadTags, int> gatherTags(const ReadOptions &options, std::FILE *in, std::FILE *err) {
+// One address a line, blank lines skipped.
+std::variant<HeldTable, int> readLineTags(const ReadOptions &options, std::FILE *in, std::FILE *err) {
+    if (isTerminal(in)) {
+        printTo(err, "tarnovel-cli: %s\n", typingHintText("read --help").c_str());
+    }
+    LineReader reader(in, isTerminal(in));
+    if (!reader.start()) {
+        printTo(err, "tarnovel-cli: %s\n", kUtf16InputText);
+        return kUsageError;
+    }
+    HeldTable tags;
+    while (const auto line = reader.next()) {
+        if (line->tooLong) {
+            HeldRow tag;
+            tag.input = line->text.substr(0, tag_table::kShownOfTooLong);
+            tag.fault = tag_table::RowFault::TooLong;
+            tags.rows.push_back(std::move(tag));
+        } else if (!trimBlanks(line->text).empty()) {
+            tags.rows.push_back(tag_table::heldRowOf(line->text, options.type, options.settings));
+        }
+    }
+    if (reader.failed()) {
+        return ioFailure(err, "cannot read the standard input", reader.error());
+    }
+    return tags;
+}
+
+std::variant<HeldTable, int> gatherTags(const ReadOptions &options, std::FILE *in, std::FILE *err) {
     if (options.table != nullptr) {
-        return readTableTags(options.table, options.tableOptions, options.settings, err);
+        HeldTable table = tag_table::holdTable(options.table, options.tableOptions, options.settings);
+        if (table.readError != 0) {
+            return ioFailure(err, "cannot read the tag table", table.readError);
+        }
+        if (table.headerFault) {
+            printTo(err, "tarnovel-cli: %s\n", tableFaultText(*table.headerFault).c_str());
+            return kUsageError;
+        }
+        return table;
     }
     if (options.addresses.empty()) {
-        return readLineTags(in, options.type, options.settings, err);
+        return readLineTags(options, in, err);
     }
-    ReadTags tags;
+    HeldTable tags;
     for (const auto &address : options.addresses) {
-        tags.tags.push_back(tagFromText(address, options.type, options.settings));
+        tags.rows.push_back(tag_table::heldRowOf(address, options.type, options.settings));
     }
     return tags;
 }
@@ -296,7 +302,7 @@ int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE
     if (const int *status = std::get_if<int>(&gathered)) {
         return *status;
     }
-    const ReadTags &tags = std::get<ReadTags>(gathered);
+    const HeldTable &tags = std::get<HeldTable>(gathered);
     plc::CancelToken stop;
     live::ReadSession session(options.link, locationsOf(tags), stop);
     if (options.stats) {
@@ -306,22 +312,18 @@ int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE
     Output output(out);
     output.setEncoding(options.tableOptions.encoding);
     const bool polling = options.interval.has_value();
-    ReadWriter writer(tags.table ? OutputFormat::Csv : options.format, output,
-                      options.columns.empty()
-                          ? defaultReadColumns(tags.table ? OutputFormat::Csv : options.format, polling)
-                          : options.columns);
+    const OutputFormat format = tags.table ? OutputFormat::Csv : options.format;
+    ReadWriter writer(format, output,
+                      options.columns.empty() ? defaultReadColumns(format, polling) : options.columns);
     if (tags.table) {
         writer.beginTable(tags.head, tags.delimiter);
     } else {
         writer.begin();
     }
-    std::size_t failed = 0;
-    std::size_t rows = 0;
+    RoundTally total;
     std::size_t strayBytes = 0;
     bool stoppedUnread = false; // a stop cut a request short, or came after one failed
-    for (std::uint64_t round = 0; !output.failed(); ++round) {
-        const auto started = std::chrono::steady_clock::now();
-        const live::Round read = session.readRound();
+    live::poll(session, {options.interval, options.repeat}, stop, [&](const live::Round &read) {
         sayNotices(read, options.link, err);
         strayBytes += read.strayBytes;
         if (read.stopped) {
@@ -330,19 +332,13 @@ int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE
             stoppedUnread =
                 std::any_of(read.requests.begin(), read.requests.end(),
                             [](const live::RequestOutcome &outcome) { return outcome.failure.has_value(); });
-            break;
+            return false;
         }
         const RoundTally tally = writeRound(tags, read, options, stop, writer);
-        rows += tally.rows;
-        failed += tally.failed;
-        if (!polling || stop.cancelled() || (options.repeat && round + 1 >= *options.repeat)) {
-            break;
-        }
-        sleepUnlessStopped(started + *options.interval, stop);
-        if (stop.cancelled()) {
-            break;
-        }
-    }
+        total.rows += tally.rows;
+        total.failed += tally.failed;
+        return !output.failed();
+    });
     writer.finish();
     if (options.stats && strayBytes > 0) {
         std::fprintf(err, "tarnovel-cli: %zu stray bytes dropped: they came before a request was sent\n",
@@ -351,8 +347,8 @@ int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE
     if (output.failed()) {
         return ioFailure(err, "cannot write the output", output.error());
     }
-    if (failed > 0) {
-        std::fprintf(err, "tarnovel-cli: %zu of %zu %s could not be read\n", failed, rows,
+    if (total.failed > 0) {
+        std::fprintf(err, "tarnovel-cli: %zu of %zu %s could not be read\n", total.failed, total.rows,
                      polling ? "rows" : "addresses");
         return kSomeFailed;
     }

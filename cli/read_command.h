@@ -30,9 +30,6 @@ struct ReadOptions {
     bool stats = false;
 };
 
-// "host", "host:502", "[::1]:1502": the TCP target of --tcp.
-std::optional<plc::TcpTarget> parseTcpTarget(const std::string &text);
-
 // Reads the addresses from the PLC in as few requests as the line model
 // finds cheapest and writes one row each, round after round when polling:
 // the converter's columns, the type, the value, the raw bits or registers

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/read_output.h"
 
+#include "live_read/value_text.h"
 #include "tag_table/csv_cell.h"
 #include "tag_table/printable.h"
 
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,44 +17,14 @@
 namespace tarnovel::cli {
 namespace {
 
-std::string shortestFloat(float value) {
-    if (std::isnan(value)) {
-        return "nan";
-    }
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return {text, end};
-}
-
-float realOf(std::uint32_t bits) {
-    return std::bit_cast<float>(bits);
-}
-
-std::string typedText(DataType type, std::uint32_t bits) {
-    switch (type) {
-    case DataType::Bool:
-    case DataType::Byte:
-    case DataType::Word:
-    case DataType::DWord:
-        return std::to_string(bits);
-    case DataType::Int:
-        return std::to_string(static_cast<std::int16_t>(bits));
-    case DataType::DInt:
-        return std::to_string(static_cast<std::int32_t>(bits));
-    case DataType::Real:
-        break;
-    }
-    return shortestFloat(realOf(bits));
-}
-
 // A REAL as JSON: the double nearest the float's shortest text, so that it
 // is written as that text; null where it is not a number.
 nlohmann::ordered_json realJson(std::uint32_t bits) {
-    const float value = realOf(bits);
+    const float value = std::bit_cast<float>(bits);
     if (!std::isfinite(value)) {
         return nullptr;
     }
-    return std::strtod(shortestFloat(value).c_str(), nullptr);
+    return std::strtod(live::shortestFloatText(value).c_str(), nullptr);
 }
 
 nlohmann::ordered_json typedJson(DataType type, std::uint32_t bits) {
@@ -117,14 +87,6 @@ std::vector<std::size_t> defaultReadColumns(OutputFormat format, bool polling) {
     return columns;
 }
 
-std::string valueText(const live::DecodedValue &value) {
-    if (!value.type) {
-        return "DINT " + typedText(DataType::DInt, value.bits) + ", REAL " +
-               typedText(DataType::Real, value.bits);
-    }
-    return typedText(*value.type, value.bits);
-}
-
 ReadWriter::ReadWriter(OutputFormat format, Output &out, std::vector<std::size_t> columns)
     : m_format(format), m_out(out), m_columns(std::move(columns)) {}
 
@@ -161,7 +123,7 @@ std::string ReadWriter::cellText(std::size_t column, const RowCells &cells, cons
     case kType:
         return read.value && read.value->type ? std::string(typeName(*read.value->type)) : std::string();
     case kValue:
-        return read.value ? valueText(*read.value) : std::string();
+        return read.value ? live::valueText(*read.value) : std::string();
     case kRaw:
         return read.value ? read.value->raw : std::string();
     default:

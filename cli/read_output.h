@@ -28,10 +28,6 @@ std::string_view readColumnName(std::size_t column);
 // line short; the machine formats every one.
 std::vector<std::size_t> defaultReadColumns(OutputFormat format, bool polling);
 
-// The value as text and CSV show it: plain decimal, a REAL as the shortest
-// text that reads back as the same float, a VD without a type as both.
-std::string valueText(const live::DecodedValue &value);
-
 // What a read adds to the converter's cells.
 struct ReadCells {
     std::optional<live::DecodedValue> value;

@@ -8,47 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 
 namespace tarnovel::cli {
 
 using tag_table::displayWidth;
-
 using tag_table::putCsvCell;
-
-void Output::write(std::string_view bytes) {
-    // After a failed write nothing more goes out: the output is already incomplete.
-    if (!m_failed && !bytes.empty() && !m_stream.write(bytes)) {
-        fail();
-    }
-}
-
-void Output::fail() {
-    if (!m_failed) {
-        m_error = errno;
-    }
-    m_failed = true;
-}
-
-void Output::flush() {
-    write({m_buffer.get(), m_used});
-    m_used = 0;
-    if (!m_failed && !m_stream.flush()) {
-        fail();
-    }
-}
-
-void appendCsvCell(Output &out, std::string_view cell, char delimiter) {
-    if (2 * cell.size() + 2 <= Output::kSize) {
-        out.commit(putCsvCell(out.room(2 * cell.size() + 2), cell, delimiter));
-        return;
-    }
-    std::string quoted(2 * cell.size() + 2, '\0');
-    quoted.resize(static_cast<std::size_t>(putCsvCell(quoted.data(), cell, delimiter) - quoted.data()));
-    out.append(quoted);
-}
 
 void RowWriter::writeCells(const RowCells &cells) {
     m_row.clear();

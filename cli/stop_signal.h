@@ -4,8 +4,6 @@
 
 #include "plc_link/cancel_token.h"
 
-#include <chrono>
-
 namespace tarnovel::cli {
 
 // Ctrl+C (SIGINT) and SIGTERM cancel `token` while this lives, as a request
@@ -18,8 +16,5 @@ class StopSignals {
     StopSignals(const StopSignals &) = delete;
     StopSignals &operator=(const StopSignals &) = delete;
 };
-
-// Sleeps until `until`, or less once `stop` is cancelled.
-void sleepUnlessStopped(std::chrono::steady_clock::time_point until, const plc::CancelToken &stop);
 
 } // namespace tarnovel::cli

@@ -43,8 +43,8 @@ std::string_view tooLongText() {
     return text;
 }
 
-std::string rowFaultText(tag_table::RowFault fault, std::size_t quoteLine, std::string_view type,
-                         std::string_view column) {
+std::string EnglishWording::rowFault(tag_table::RowFault fault, std::size_t quoteLine, std::string_view type,
+                                     std::string_view column) const {
     using tag_table::RowFault;
     switch (fault) {
     case RowFault::UnclosedQuote:

@@ -19,6 +19,8 @@ class EnglishWording final : public tag_table::ResultWording {
                         const ModbusSettings &settings) const override;
     void appendWarnings(std::string &out, const AddressConversion &conversion,
                         const ModbusSettings &settings) const override;
+    std::string rowFault(tag_table::RowFault fault, std::size_t quoteLine, std::string_view type,
+                         std::string_view column) const override;
 };
 
 // Why `input` gave no conversion; names the registers where that helps.
@@ -32,11 +34,6 @@ std::string unknownTypeText(std::string_view cell);
 
 // An address past kLongestAddress.
 std::string_view tooLongText();
-
-// Why a tag table row has no result; `type` is its type cell, `column` the
-// address column as given.
-std::string rowFaultText(tag_table::RowFault fault, std::size_t quoteLine, std::string_view type,
-                         std::string_view column);
 
 // Why a tag table's header cannot be used, as one line without the program's name.
 std::string tableFaultText(const tag_table::HeaderFault &fault);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <thread>
 
 namespace tarnovel::live {
 namespace {
@@ -203,6 +204,31 @@ TagReading readingOf(const AddressConversion &conversion, std::optional<DataType
         reading.why = NotRead::OutOfRange;
     }
     return reading;
+}
+
+void poll(ReadSession &session, const Polling &polling, const plc::CancelToken &stop,
+          const std::function<bool(const Round &)> &onRound) {
+    for (std::uint64_t round = 1;; ++round) {
+        const auto started = std::chrono::steady_clock::now();
+        const Round read = session.readRound();
+        if (!onRound(read) || read.stopped || !polling.interval || stop.cancelled() ||
+            (polling.repeat && round >= *polling.repeat)) {
+            return;
+        }
+        sleepUnlessStopped(started + *polling.interval, stop);
+        if (stop.cancelled()) {
+            return;
+        }
+    }
+}
+
+void sleepUnlessStopped(std::chrono::steady_clock::time_point until, const plc::CancelToken &stop) {
+    // In short steps, as a signal need not cut a sleep short.
+    constexpr auto kStep = std::chrono::milliseconds(20);
+    for (auto now = std::chrono::steady_clock::now(); now < until && !stop.cancelled();
+         now = std::chrono::steady_clock::now()) {
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, kStep));
+    }
 }
 
 } // namespace tarnovel::live

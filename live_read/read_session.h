@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -106,5 +108,21 @@ class ReadSession {
     std::size_t m_lostRounds = 0;
     std::optional<plc::LinkError> m_lossSaid;
 };
+
+// How often to read: once, or every `interval` for `repeat` rounds or
+// until stopped.
+struct Polling {
+    std::optional<std::chrono::milliseconds> interval;
+    std::optional<std::uint64_t> repeat;
+};
+
+// Reads round after round as `polling` says, handing each round to
+// `onRound`, until a round is stopped, `onRound` gives false, or `stop` is
+// cancelled. The wait between rounds ends at once on a stop.
+void poll(ReadSession &session, const Polling &polling, const plc::CancelToken &stop,
+          const std::function<bool(const Round &)> &onRound);
+
+// Sleeps until `until`, or less once `stop` is cancelled.
+void sleepUnlessStopped(std::chrono::steady_clock::time_point until, const plc::CancelToken &stop);
 
 } // namespace tarnovel::live

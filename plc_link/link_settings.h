@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -13,6 +14,10 @@ struct TcpTarget {
     std::string host;
     std::string port = "502";
 };
+
+// "host", "host:502", "[::1]:1502", as a person gives a TCP target; none
+// without a host, or with a port outside 1 to 65535.
+std::optional<TcpTarget> parseTcpTarget(const std::string &text);
 
 // The baud rates libmodbus sets on this system; any other would leave the
 // line at 9600 without a word.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/address_model.h"
+#include "tag_table/table_columns.h"
 
 #include <array>
 #include <cstddef>
@@ -49,6 +50,10 @@ class ResultWording {
     // The location's warnings, appended to `out`.
     virtual void appendWarnings(std::string &out, const AddressConversion &conversion,
                                 const ModbusSettings &settings) const = 0;
+    // Why a row has no result: `quoteLine` for an unclosed quote, `type` for
+    // an unknown type, `column` the address column as given.
+    virtual std::string rowFault(RowFault fault, std::size_t quoteLine, std::string_view type,
+                                 std::string_view column) const = 0;
 };
 
 // The table column's value: coil, discrete input, input register or holding register.

@@ -7,6 +7,8 @@
 #include <csv.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 
 namespace tarnovel::tag_table {
 namespace {
@@ -336,6 +338,21 @@ void TagTableReader::finish() {
         m_justEnded = false;
         endRecord(0);
     }
+}
+
+int feedFile(std::FILE *file, TagTableReader &reader, const std::function<bool()> &more) {
+    std::array<char, 1 << 16> buffer{};
+    std::size_t got = 0;
+    while (more() && (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+        reader.feed({buffer.data(), got});
+    }
+    if (std::ferror(file) != 0) {
+        return errno != 0 ? errno : EIO; // a failed read may leave no reason of its own
+    }
+    if (more()) {
+        reader.finish();
+    }
+    return 0;
 }
 
 } // namespace tarnovel::tag_table

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,6 +104,10 @@ class TagTableReader {
     std::size_t m_quoteLine = 0; // where the current quoted field began
     bool m_lastWasCr = false;
 };
+
+// Feeds `file` to `reader` while `more` says so, and finishes it when the
+// file was read whole. Gives 0, or the system's error number of a failed read.
+int feedFile(std::FILE *file, TagTableReader &reader, const std::function<bool()> &more);
 
 // The delimiter a header line uses: whichever of comma, semicolon and tab
 // occurs most often outside quotes; a comma when none does.

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/local_time.h"
+#include "live_read/local_time.h"
 
 #include <cstdio>
 #include <ctime>
 
-namespace tarnovel::cli {
+namespace tarnovel::live {
 namespace {
 
 struct BrokenDown {
@@ -52,4 +52,4 @@ std::string isoLocalTime(std::chrono::system_clock::time_point when) {
     return text;
 }
 
-} // namespace tarnovel::cli
+} // namespace tarnovel::live

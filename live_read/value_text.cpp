@@ -1,0 +1,45 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "live_read/value_text.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+namespace tarnovel::live {
+
+std::string shortestFloatText(float value) {
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return {text, end};
+}
+
+std::string typedText(DataType type, std::uint32_t bits) {
+    switch (type) {
+    case DataType::Bool:
+    case DataType::Byte:
+    case DataType::Word:
+    case DataType::DWord:
+        return std::to_string(bits);
+    case DataType::Int:
+        return std::to_string(static_cast<std::int16_t>(bits));
+    case DataType::DInt:
+        return std::to_string(static_cast<std::int32_t>(bits));
+    case DataType::Real:
+        break;
+    }
+    return shortestFloatText(std::bit_cast<float>(bits));
+}
+
+std::string valueText(const DecodedValue &value) {
+    if (!value.type) {
+        return "DINT " + typedText(DataType::DInt, value.bits) + ", REAL " +
+               typedText(DataType::Real, value.bits);
+    }
+    return typedText(*value.type, value.bits);
+}
+
+} // namespace tarnovel::live
