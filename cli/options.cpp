@@ -350,11 +350,11 @@ std::optional<std::vector<std::size_t>> chosenColumns(const std::string &given, 
     if (given.empty()) {
         return std::vector<std::size_t>();
     }
-    const auto columns = parseColumns(given, known);
+    const auto columns = live::parseColumns(given, known);
     if (!columns) {
         std::string names;
         for (std::size_t column = 0; column < known; ++column) {
-            names += (column == 0 ? "" : ", ") + std::string(readColumnName(column));
+            names += (column == 0 ? "" : ", ") + std::string(live::readColumnName(column));
         }
         printTo(err, "tarnovel-cli: --columns takes names from %s, each once\n", names.c_str());
     }

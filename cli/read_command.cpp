@@ -314,7 +314,9 @@ int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE
     const bool polling = options.interval.has_value();
     const OutputFormat format = tags.table ? OutputFormat::Csv : options.format;
     ReadWriter writer(format, output,
-                      options.columns.empty() ? defaultReadColumns(format, polling) : options.columns);
+                      options.columns.empty()
+                          ? live::defaultReadColumns(format == OutputFormat::Text, polling)
+                          : options.columns);
     if (tags.table) {
         writer.beginTable(tags.head, tags.delimiter);
     } else {

@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -47,46 +46,6 @@ nlohmann::ordered_json typedJson(DataType type, std::uint32_t bits) {
 
 } // namespace
 
-std::string_view readColumnName(std::size_t column) {
-    return column < kColumns.size() ? kColumns[column] : kReadColumns[column - kColumns.size()];
-}
-
-std::optional<std::vector<std::size_t>> parseColumns(std::string_view list, std::size_t known) {
-    std::vector<std::size_t> columns;
-    while (true) {
-        const auto comma = list.find(',');
-        const std::string_view name = list.substr(0, comma);
-        std::size_t column = 0;
-        while (column < known && readColumnName(column) != name) {
-            ++column;
-        }
-        if (column == known || std::find(columns.begin(), columns.end(), column) != columns.end()) {
-            return std::nullopt;
-        }
-        columns.push_back(column);
-        if (comma == std::string_view::npos) {
-            return columns;
-        }
-        list.remove_prefix(comma + 1);
-    }
-}
-
-std::vector<std::size_t> defaultReadColumns(OutputFormat format, bool polling) {
-    std::vector<std::size_t> columns;
-    if (polling) {
-        columns.push_back(kTime);
-    }
-    if (format == OutputFormat::Text) {
-        columns.insert(columns.end(), {kInput, kPlc, kReference, kType, kValue, kError});
-        return columns;
-    }
-    for (std::size_t column = 0; column < kColumns.size(); ++column) {
-        columns.push_back(column);
-    }
-    columns.insert(columns.end(), {kType, kValue, kRaw});
-    return columns;
-}
-
 ReadWriter::ReadWriter(OutputFormat format, Output &out, std::vector<std::size_t> columns)
     : m_format(format), m_out(out), m_columns(std::move(columns)) {}
 
@@ -101,7 +60,7 @@ void ReadWriter::beginTable(std::string_view head, char delimiter) {
     m_out.append(head.substr(0, end));
     for (const std::size_t column : m_columns) {
         m_out.append(m_delimiter);
-        m_out.append(readColumnName(column));
+        m_out.append(live::readColumnName(column));
     }
     m_out.append(end < head.size() ? head.substr(end) : std::string_view("\n"));
 }
@@ -109,27 +68,10 @@ void ReadWriter::beginTable(std::string_view head, char delimiter) {
 void ReadWriter::begin() {
     std::vector<std::string_view> names;
     for (const std::size_t column : m_columns) {
-        names.push_back(readColumnName(column));
+        names.push_back(live::readColumnName(column));
     }
     // Text shows one short line an address, with no header.
     m_writer = makeRowWriter(m_format, m_out, std::move(names), {}, false);
-}
-
-std::string ReadWriter::cellText(std::size_t column, const RowCells &cells, const ReadCells &read) const {
-    if (column < kColumns.size()) {
-        return std::string(cells[column]);
-    }
-    switch (column) {
-    case kType:
-        return read.value && read.value->type ? std::string(typeName(*read.value->type)) : std::string();
-    case kValue:
-        return read.value ? live::valueText(*read.value) : std::string();
-    case kRaw:
-        return read.value ? read.value->raw : std::string();
-    default:
-        break;
-    }
-    return read.time;
 }
 
 void ReadWriter::row(const RowCells &cells, const ReadCells &read) {
@@ -145,7 +87,7 @@ void ReadWriter::row(const RowCells &cells, const ReadCells &read) {
                                   ",\"real\":" + realJson(read.value->bits).dump());
             }
         } else {
-            m_texts.push_back(cellText(column, cells, read));
+            m_texts.push_back(live::readCellText(column, cells, read));
         }
     }
     std::vector<OutCell> out;
@@ -166,7 +108,7 @@ void ReadWriter::record(std::string_view raw, std::string_view ending, const Row
     if (cells != nullptr) {
         for (const std::size_t column : m_columns) {
             m_out.append(m_delimiter);
-            appendCsvCell(m_out, cellText(column, *cells, read), m_delimiter);
+            appendCsvCell(m_out, live::readCellText(column, *cells, read), m_delimiter);
         }
     }
     m_out.append(ending);

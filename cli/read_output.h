@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/row_writer.h"
-#include "live_read/value_decoding.h"
+#include "live_read/read_columns.h"
 #include "tag_table/row_cells.h"
 
 #include <cstddef>
@@ -14,25 +14,9 @@
 
 namespace tarnovel::cli {
 
-// The columns a read row can show: the converter's, then these.
-inline constexpr std::array<std::string_view, 4> kReadColumns = {"type", "value", "raw", "time"};
-enum ReadColumn : std::size_t { kType = kColumns.size(), kValue, kRaw, kTime, kAllReadColumns };
-
-// The column names of `list` ("plc,value,time"), as indexes; empty with a
-// repeated name or one that is not among the first `known` columns (the
-// converter's kColumns.size(), read's kAllReadColumns).
-std::optional<std::vector<std::size_t>> parseColumns(std::string_view list, std::size_t known);
-std::string_view readColumnName(std::size_t column);
-
-// The columns shown when --columns is not given: text shows few, to keep a
-// line short; the machine formats every one.
-std::vector<std::size_t> defaultReadColumns(OutputFormat format, bool polling);
-
-// What a read adds to the converter's cells.
-struct ReadCells {
-    std::optional<live::DecodedValue> value;
-    std::string time;
-};
+using live::kAllReadColumns;
+using live::ReadCells;
+using enum live::ReadColumn;
 
 // Read rows in one format with the chosen columns, round after round. A tag
 // table's records are written back byte for byte with the cells appended.
@@ -52,8 +36,6 @@ class ReadWriter {
     void finish();
 
   private:
-    std::string cellText(std::size_t column, const RowCells &cells, const ReadCells &read) const;
-
     OutputFormat m_format;
     Output &m_out;
     std::vector<std::size_t> m_columns;

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/row_writer.h"
 
-#include "tag_table/csv_cell.h"
+#include "tag_table/csv_rows.h"
 #include "tag_table/printable.h"
 
 #include <nlohmann/json.hpp>
@@ -14,7 +14,6 @@
 namespace tarnovel::cli {
 
 using tag_table::displayWidth;
-using tag_table::putCsvCell;
 
 void RowWriter::writeCells(const RowCells &cells) {
     m_row.clear();
@@ -37,30 +36,23 @@ std::vector<std::size_t> everyColumn() {
 class CsvWriter final : public RowWriter {
   public:
     CsvWriter(Output &out, const std::vector<std::string_view> &names, bool every)
-        : m_out(out), m_every(every) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (i > 0) {
-                m_out.append(',');
-            }
-            m_out.append(names[i]);
+        : m_out(out), m_rows(out), m_every(every) {
+        for (const auto name : names) {
+            m_rows.cell(name);
         }
-        m_out.append(tag_table::kRecordEnd);
+        m_rows.endRecord();
     }
 
     void writeRow(const std::vector<OutCell> &cells) override {
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0) {
-                m_out.append(',');
-            }
-            appendCsvCell(m_out, cells[i].text);
+        for (const OutCell &cell : cells) {
+            m_rows.cell(cell.text);
         }
-        m_out.append(tag_table::kRecordEnd);
+        m_rows.endRecord();
     }
 
     void writeCells(const RowCells &cells) override {
         if (m_every) {
-            writeEveryCell(cells);
-            m_out.append(tag_table::kRecordEnd);
+            m_rows.everyCell(cells);
         } else {
             RowWriter::writeCells(cells);
         }
@@ -69,37 +61,8 @@ class CsvWriter final : public RowWriter {
     void finish() override { m_out.flush(); }
 
   private:
-    // Only the input and the texts can hold a comma or a quote; the model's
-    // own cells never do. A row is written in place.
-    void writeEveryCell(const RowCells &cells) {
-        const std::string_view input = cells[kInput];
-        const std::string_view middle = cells.csvMiddle();
-        const std::string_view warning = cells[kWarning];
-        const std::string_view error = cells[kError];
-        const std::size_t most =
-            2 * (input.size() + warning.size() + error.size()) + RowCells::kScratchSize + 16;
-        if (most <= Output::kSize) {
-            char *out = putCsvCell(m_out.room(most), input);
-            *out++ = ',';
-            std::memcpy(out, cells.csvMiddleBlock(), RowCells::kScratchSize);
-            out += middle.size();
-            *out++ = ',';
-            out = putCsvCell(out, warning);
-            *out++ = ',';
-            out = putCsvCell(out, error);
-            m_out.commit(out);
-        } else {
-            appendCsvCell(m_out, input);
-            m_out.append(',');
-            m_out.append(middle);
-            m_out.append(',');
-            appendCsvCell(m_out, warning);
-            m_out.append(',');
-            appendCsvCell(m_out, error);
-        }
-    }
-
     Output &m_out;
+    tag_table::CsvRows m_rows;
     bool m_every; // the converter's every column in order: the fast path
 };
 
