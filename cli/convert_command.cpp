@@ -44,7 +44,7 @@ void convertOne(std::string_view input, const ConvertOptions &options, RowCells 
             }
         }
         cells.fill(input, result, options.settings);
-        writer.writeCells(cells);
+        writer.writeRow(cells);
         tally.add(cells.failed(), where);
         if (failureOf(result)) {
             return; // nothing follows an address that does not exist
@@ -61,7 +61,7 @@ void convertText(std::string_view text, bool tooLong, const ConvertOptions &opti
         return;
     }
     cells.fillError(text.substr(0, tag_table::kShownOfTooLong), tooLongText());
-    writer.writeCells(cells);
+    writer.writeRow(cells);
     tally.add(true, where);
 }
 
@@ -120,7 +120,7 @@ int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std
         return kUsageError;
     }
     Output output(out);
-    const auto writer = makeConverterWriter(
+    const auto writer = makeRowWriter(
         options.format, output,
         options.columns.empty() ? defaultColumns(options.format, isTerminal(out)) : options.columns);
     FailureTally tally;

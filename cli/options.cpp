@@ -3,9 +3,9 @@
 #include "cli/options.h"
 
 #include "cli/native_io.h"
-#include "cli/read_output.h"
 #include "cli/texts.h"
 #include "conversion/number_text.h"
+#include "live_read/read_columns.h"
 #include "tag_table/printable.h"
 #include "tag_table/table_columns.h"
 
@@ -374,7 +374,7 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
     if (read.repeat > 0) {
         options.repeat = read.repeat;
     }
-    const auto columns = chosenColumns(read.common.columns, kAllReadColumns, err);
+    const auto columns = chosenColumns(read.common.columns, live::kAllReadColumns, err);
     if (!columns) {
         return kUsageError;
     }

@@ -5,7 +5,7 @@
 #include "cli/convert_command.h"
 #include "cli/line_reader.h"
 #include "cli/native_io.h"
-#include "cli/read_output.h"
+#include "cli/row_writer.h"
 #include "cli/stop_signal.h"
 #include "cli/texts.h"
 #include "conversion/number_text.h"
@@ -23,6 +23,7 @@
 namespace tarnovel::cli {
 namespace {
 
+using live::ReadCells;
 using plc::LinkError;
 using plc::LinkFailure;
 using plc::ReadRequest;
@@ -166,6 +167,62 @@ bool fillRow(const HeldRow &tag, const live::Round &round, const ReadOptions &op
     return true;
 }
 
+// Read rows as they are written: a table's records back as they came with
+// the cells appended in its delimiter, or rows of their own.
+class ReadRows {
+  public:
+    ReadRows(const HeldTable &tags, OutputFormat format, Output &out, std::vector<std::size_t> columns)
+        : m_tags(tags), m_out(out), m_columns(std::move(columns)) {
+        if (!tags.table) {
+            // Text shows one short line an address, with no header.
+            m_writer = makeRowWriter(format, out, m_columns, false);
+        } else if (!tags.head.empty()) {
+            // The head's own ending follows the names appended to its last line.
+            const auto end = tags.head.find_last_not_of("\r\n") + 1;
+            m_out.append(std::string_view(tags.head).substr(0, end));
+            for (const std::size_t column : m_columns) {
+                m_out.append(tags.delimiter);
+                m_out.append(live::readColumnName(column));
+            }
+            m_out.append(end < tags.head.size() ? std::string_view(tags.head).substr(end) : "\n");
+        }
+    }
+
+    // A row; `cells` none for a blank table row, which stays as it is.
+    void write(const HeldRow &tag, const RowCells *cells, const ReadCells &read) {
+        if (m_writer) {
+            m_writer->writeRow(*cells, &read);
+            return;
+        }
+        m_out.append(tag.raw);
+        for (const std::size_t column : cells != nullptr ? m_columns : std::vector<std::size_t>()) {
+            m_out.append(m_tags.delimiter);
+            tag_table::appendCsvCell(m_out, live::readCellText(column, *cells, read), m_tags.delimiter);
+        }
+        m_out.append(tag.ending);
+    }
+
+    void endRound() {
+        if (m_writer) {
+            m_writer->writeHeldRows();
+        }
+        m_out.flush();
+    }
+
+    void finish() {
+        if (m_writer) {
+            m_writer->finish();
+        }
+        m_out.flush();
+    }
+
+  private:
+    const HeldTable &m_tags;
+    Output &m_out;
+    std::vector<std::size_t> m_columns;
+    std::unique_ptr<RowWriter> m_writer; // rows of their own, not a table's records
+};
+
 struct RoundTally {
     std::size_t rows = 0; // rows of addresses written
     std::size_t failed = 0;
@@ -173,7 +230,7 @@ struct RoundTally {
 
 // Rows for every tag of one round, until a stop is requested.
 RoundTally writeRound(const HeldTable &tags, const live::Round &round, const ReadOptions &options,
-                      const plc::CancelToken &stop, ReadWriter &writer) {
+                      const plc::CancelToken &stop, ReadRows &writer) {
     const EnglishWording wording;
     RowCells cells(wording);
     if (tags.table) {
@@ -188,17 +245,13 @@ RoundTally writeRound(const HeldTable &tags, const live::Round &round, const Rea
         if (tag.kind != HeldRow::Kind::Address) {
             // Blank rows stay as they are; a row without an address gets empty cells.
             const RowCells none(wording);
-            writer.record(tag.raw, tag.ending, tag.kind == HeldRow::Kind::Empty ? &none : nullptr, {});
+            writer.write(tag, tag.kind == HeldRow::Kind::Empty ? &none : nullptr, {});
             continue;
         }
         ++tally.rows;
         const bool ok = fillRow(tag, round, options, cells, readCells);
         tally.failed += ok ? 0 : 1;
-        if (tags.table) {
-            writer.record(tag.raw, tag.ending, &cells, readCells);
-        } else {
-            writer.row(cells, readCells);
-        }
+        writer.write(tag, &cells, readCells);
     }
     writer.endRound();
     return tally;
@@ -313,15 +366,9 @@ int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE
     output.setEncoding(options.tableOptions.encoding);
     const bool polling = options.interval.has_value();
     const OutputFormat format = tags.table ? OutputFormat::Csv : options.format;
-    ReadWriter writer(format, output,
-                      options.columns.empty()
-                          ? live::defaultReadColumns(format == OutputFormat::Text, polling)
-                          : options.columns);
-    if (tags.table) {
-        writer.beginTable(tags.head, tags.delimiter);
-    } else {
-        writer.begin();
-    }
+    ReadRows writer(tags, format, output,
+                    options.columns.empty() ? live::defaultReadColumns(format == OutputFormat::Text, polling)
+                                            : options.columns);
     RoundTally total;
     std::size_t strayBytes = 0;
     bool stoppedUnread = false; // a stop cut a request short, or came after one failed

@@ -2,25 +2,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/row_writer.h"
 
+#include "live_read/value_text.h"
 #include "tag_table/csv_rows.h"
 #include "tag_table/printable.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace tarnovel::cli {
 
 using tag_table::displayWidth;
 
-void RowWriter::writeCells(const RowCells &cells) {
-    m_row.clear();
-    for (const std::size_t column : m_converterColumns) {
-        m_row.push_back({cells[column], isNumberColumn(column) ? JsonKind::Number : JsonKind::Text});
+RowWriter::RowWriter(std::vector<std::size_t> columns)
+    : m_columns(std::move(columns)), m_readTexts(m_columns.size()) {}
+
+std::string_view RowWriter::text(std::size_t i, const RowCells &cells, const live::ReadCells *read) {
+    const std::size_t column = m_columns[i];
+    if (column < kColumns.size()) {
+        return cells[column];
     }
-    writeRow(m_row);
+    m_readTexts[i] = read != nullptr ? live::readCellText(column, cells, *read) : std::string();
+    return m_readTexts[i];
 }
 
 namespace {
@@ -33,29 +42,34 @@ std::vector<std::size_t> everyColumn() {
     return columns;
 }
 
+// The names of the columns, in order.
+std::vector<std::string_view> namesOf(const std::vector<std::size_t> &columns) {
+    std::vector<std::string_view> names;
+    for (const std::size_t column : columns) {
+        names.push_back(live::readColumnName(column));
+    }
+    return names;
+}
+
 class CsvWriter final : public RowWriter {
   public:
-    CsvWriter(Output &out, const std::vector<std::string_view> &names, bool every)
-        : m_out(out), m_rows(out), m_every(every) {
-        for (const auto name : names) {
+    CsvWriter(Output &out, std::vector<std::size_t> columns)
+        : RowWriter(std::move(columns)), m_out(out), m_rows(out), m_every(m_columns == everyColumn()) {
+        for (const auto name : namesOf(m_columns)) {
             m_rows.cell(name);
         }
         m_rows.endRecord();
     }
 
-    void writeRow(const std::vector<OutCell> &cells) override {
-        for (const OutCell &cell : cells) {
-            m_rows.cell(cell.text);
-        }
-        m_rows.endRecord();
-    }
-
-    void writeCells(const RowCells &cells) override {
+    void writeRow(const RowCells &cells, const live::ReadCells *read) override {
         if (m_every) {
             m_rows.everyCell(cells);
-        } else {
-            RowWriter::writeCells(cells);
+            return;
         }
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            m_rows.cell(text(i, cells, read));
+        }
+        m_rows.endRecord();
     }
 
     void finish() override { m_out.flush(); }
@@ -66,25 +80,61 @@ class CsvWriter final : public RowWriter {
     bool m_every; // the converter's every column in order: the fast path
 };
 
+// A REAL as JSON: the double nearest the float's shortest text, so that it
+// is written as that text; null where it is not a number.
+nlohmann::json realJson(std::uint32_t bits) {
+    const float value = std::bit_cast<float>(bits);
+    if (!std::isfinite(value)) {
+        return nullptr;
+    }
+    return std::strtod(live::shortestFloatText(value).c_str(), nullptr);
+}
+
+// A typed value as a JSON number or true/false.
+nlohmann::json typedJson(DataType type, std::uint32_t bits) {
+    switch (type) {
+    case DataType::Bool:
+        return bits != 0;
+    case DataType::Byte:
+    case DataType::Word:
+    case DataType::DWord:
+        return bits;
+    case DataType::Int:
+        return static_cast<std::int16_t>(bits);
+    case DataType::DInt:
+        return static_cast<std::int32_t>(bits);
+    case DataType::Real:
+        break;
+    }
+    return realJson(bits);
+}
+
 // A JSON array with a row an object a line, or JSON Lines: one object a
 // line. Numbers where the column is one, null where a cell is empty.
 class JsonWriter final : public RowWriter {
   public:
-    JsonWriter(Output &out, std::vector<std::string_view> names, bool lines)
-        : m_out(out), m_names(std::move(names)), m_lines(lines) {
+    JsonWriter(Output &out, std::vector<std::size_t> columns, bool lines)
+        : RowWriter(std::move(columns)), m_out(out), m_names(namesOf(m_columns)), m_lines(lines) {
         if (!m_lines) {
             m_out.append("[");
         }
     }
 
-    void writeRow(const std::vector<OutCell> &cells) override {
+    void writeRow(const RowCells &cells, const live::ReadCells *read) override {
         if (!m_lines) {
             m_out.append(m_rows == 0 ? "\n  " : ",\n  ");
         }
         ++m_rows;
         m_out.append('{');
-        for (std::size_t i = 0; i < cells.size() && i < m_names.size(); ++i) {
-            member(i == 0, m_names[i], cells[i]);
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            if (i > 0) {
+                m_out.append(',');
+            }
+            if (m_columns[i] == live::kValue && read != nullptr && read->value) {
+                value(*read->value);
+            } else {
+                member(m_names[i], text(i, cells, read), isNumberColumn(m_columns[i]));
+            }
         }
         m_out.append('}');
         if (m_lines) {
@@ -102,24 +152,15 @@ class JsonWriter final : public RowWriter {
   private:
     // The keys are the fixed column names; a string is quoted by
     // nlohmann-json wherever it needs escaping.
-    void member(bool first, std::string_view key, const OutCell &cell) {
-        if (!first) {
-            m_out.append(',');
-        }
-        if (cell.json == JsonKind::Members && !cell.text.empty()) {
-            m_out.append(cell.text);
-            return;
-        }
+    void member(std::string_view key, std::string_view text, bool number) {
         m_out.append('"');
         m_out.append(key);
         m_out.append("\":");
-        const std::string_view text = cell.text;
         long long parsed = 0;
         if (text.empty()) {
             m_out.append("null");
-        } else if (cell.json == JsonKind::Value ||
-                   (cell.json == JsonKind::Number &&
-                    std::from_chars(text.data(), text.data() + text.size(), parsed).ec == std::errc{})) {
+        } else if (number &&
+                   std::from_chars(text.data(), text.data() + text.size(), parsed).ec == std::errc{}) {
             m_out.append(text);
         } else if (std::none_of(text.begin(), text.end(), [](char c) {
                        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 ||
@@ -134,6 +175,18 @@ class JsonWriter final : public RowWriter {
         }
     }
 
+    // A typed value as a number or true/false; a VD without a type as the
+    // two members "dint" and "real".
+    void value(const live::DecodedValue &value) {
+        if (value.type) {
+            m_out.append("\"value\":");
+            m_out.append(typedJson(*value.type, value.bits).dump());
+            return;
+        }
+        m_out.append("\"dint\":" + std::to_string(static_cast<std::int32_t>(value.bits)) +
+                     ",\"real\":" + realJson(value.bits).dump());
+    }
+
     Output &m_out;
     std::vector<std::string_view> m_names;
     bool m_lines;
@@ -144,20 +197,20 @@ class JsonWriter final : public RowWriter {
 // that a long stream still needs little memory; columns only ever widen.
 class TextWriter final : public RowWriter {
   public:
-    TextWriter(Output &out, const std::vector<std::string_view> &names, bool header)
-        : m_out(out), m_columns(names.size()), m_widths(m_columns, 0) {
+    TextWriter(Output &out, std::vector<std::size_t> columns, bool header)
+        : RowWriter(std::move(columns)), m_out(out), m_widths(m_columns.size(), 0) {
         if (header) {
-            for (const auto name : names) {
+            for (const auto name : namesOf(m_columns)) {
                 keep(name);
             }
         }
     }
 
-    void writeRow(const std::vector<OutCell> &cells) override {
-        for (std::size_t i = 0; i < m_columns; ++i) {
-            keep(i < cells.size() ? cells[i].text : std::string_view());
+    void writeRow(const RowCells &cells, const live::ReadCells *read) override {
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            keep(text(i, cells, read));
         }
-        if (m_cells.size() >= kBlock * m_columns) {
+        if (m_cells.size() >= kBlock * m_columns.size()) {
             writeBlock();
         }
     }
@@ -182,14 +235,14 @@ class TextWriter final : public RowWriter {
     void keep(std::string_view text) {
         const Cell cell{m_text.size(), text.size(), displayWidth(text)};
         m_text.append(text);
-        std::size_t &width = m_widths[m_cells.size() % m_columns];
+        std::size_t &width = m_widths[m_cells.size() % m_widths.size()];
         width = std::max(width, cell.width);
         m_cells.push_back(cell);
     }
 
     void writeBlock() {
-        for (std::size_t row = 0; row < m_cells.size(); row += m_columns) {
-            std::size_t last = m_columns;
+        for (std::size_t row = 0; row < m_cells.size(); row += m_widths.size()) {
+            std::size_t last = m_widths.size();
             while (last > 0 && m_cells[row + last - 1].size == 0) {
                 --last;
             }
@@ -214,32 +267,28 @@ class TextWriter final : public RowWriter {
     }
 
     Output &m_out;
-    std::size_t m_columns;
-    std::vector<std::size_t> m_widths; // only ever widen
+    std::vector<std::size_t> m_widths; // one a column; they only ever widen
     std::vector<Cell> m_cells;
     std::string m_text;
 };
 
 } // namespace
 
-std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out,
-                                         std::vector<std::string_view> names,
-                                         std::vector<std::size_t> converterColumns, bool textHeader) {
-    std::unique_ptr<RowWriter> writer;
+std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out, std::vector<std::size_t> columns,
+                                         bool textHeader) {
+    if (columns.empty()) {
+        columns = everyColumn();
+    }
     switch (format) {
     case OutputFormat::Csv:
-        writer = std::make_unique<CsvWriter>(out, names, converterColumns == everyColumn());
-        break;
+        return std::make_unique<CsvWriter>(out, std::move(columns));
     case OutputFormat::Json:
     case OutputFormat::JsonLines:
-        writer = std::make_unique<JsonWriter>(out, std::move(names), format == OutputFormat::JsonLines);
-        break;
+        return std::make_unique<JsonWriter>(out, std::move(columns), format == OutputFormat::JsonLines);
     case OutputFormat::Text:
-        writer = std::make_unique<TextWriter>(out, names, textHeader);
         break;
     }
-    writer->m_converterColumns = std::move(converterColumns);
-    return writer;
+    return std::make_unique<TextWriter>(out, std::move(columns), textHeader);
 }
 
 std::vector<std::size_t> defaultColumns(OutputFormat format, bool terminal) {
@@ -247,18 +296,6 @@ std::vector<std::size_t> defaultColumns(OutputFormat format, bool terminal) {
         return {kInput, kPlc, kReference, kOffset, kWarning, kError};
     }
     return everyColumn();
-}
-
-std::unique_ptr<RowWriter> makeConverterWriter(OutputFormat format, Output &out,
-                                               std::vector<std::size_t> columns) {
-    if (columns.empty()) {
-        columns = everyColumn();
-    }
-    std::vector<std::string_view> names;
-    for (const std::size_t column : columns) {
-        names.push_back(kColumns[column]);
-    }
-    return makeRowWriter(format, out, std::move(names), std::move(columns));
 }
 
 } // namespace tarnovel::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/native_io.h"
+#include "live_read/read_columns.h"
 #include "tag_table/output_buffer.h"
 #include "tag_table/row_cells.h"
 
@@ -39,57 +40,38 @@ class Output : private StreamHolder, public tag_table::OutputBuffer {
     void setEncoding(std::string encoding) { m_stream.setEncoding(std::move(encoding)); }
 };
 
-// How JSON shows a cell: a string, a number where it reads as one, or JSON
-// made already (a typed value, true or false).
-enum class JsonKind {
-    Text,    // a string
-    Number,  // a number where the text reads as one, else a string
-    Value,   // `text` is a JSON value
-    Members, // `text` is JSON members that stand for the column: "dint":1,"real":1e-45
-};
-
-// One cell of a row; an empty text is null in JSON and blank elsewhere.
-struct OutCell {
-    std::string_view text;
-    JsonKind json = JsonKind::Text;
-};
-
 // Rows in one format, streaming: text (aligned), CSV (RFC 4180, CRLF), a
 // JSON array, or JSON Lines. The converter and read both write through it.
 class RowWriter {
   public:
     virtual ~RowWriter() = default;
-    // One row: a cell for each column the writer was made with.
-    virtual void writeRow(const std::vector<OutCell> &cells) = 0;
-    // The converter's cells in the columns `converterColumns` named.
-    virtual void writeCells(const RowCells &cells);
+    // One row: the cells of the columns the writer was made with, from a
+    // read's cells too where it has read columns.
+    virtual void writeRow(const RowCells &cells, const live::ReadCells *read = nullptr) = 0;
     // Writes out the rows held so far: for a person waiting at a terminal,
     // or at the end of a round of reads.
     virtual void writeHeldRows() {}
     virtual void finish() = 0;
 
   protected:
-    std::vector<std::size_t> m_converterColumns;
-    std::vector<OutCell> m_row; // writeCells's, kept to allocate once
+    explicit RowWriter(std::vector<std::size_t> columns);
+    // The text of the i-th column, valid until the next row.
+    std::string_view text(std::size_t i, const RowCells &cells, const live::ReadCells *read);
 
-    friend std::unique_ptr<RowWriter> makeRowWriter(OutputFormat, Output &, std::vector<std::string_view>,
-                                                    std::vector<std::size_t>, bool);
+    std::vector<std::size_t> m_columns;
+
+  private:
+    std::vector<std::string> m_readTexts; // a row's read cells, kept to allocate once
 };
 
-// `names` are the columns' names; `converterColumns` the converter's
-// columns (kInput...) that writeCells writes; `textHeader` false for text
-// without its header line.
-std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out,
-                                         std::vector<std::string_view> names,
-                                         std::vector<std::size_t> converterColumns = {},
+// `columns` index the converter's columns and read's (live::readColumnName);
+// empty for the converter's every one. `textHeader` false for text without
+// its header line.
+std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out, std::vector<std::size_t> columns,
                                          bool textHeader = true);
 
 // The converter's columns a format shows unless --columns chooses: text at
 // a terminal shows few, to fit a line of 80 columns; otherwise every one.
 std::vector<std::size_t> defaultColumns(OutputFormat format, bool terminal);
-
-// The converter's writer: every column in order, or those chosen.
-std::unique_ptr<RowWriter> makeConverterWriter(OutputFormat format, Output &out,
-                                               std::vector<std::size_t> columns = {});
 
 } // namespace tarnovel::cli
