@@ -99,9 +99,9 @@ class HelpFormatter final : public CLI::Formatter {
     std::string make_option_opts(const CLI::Option *option) const override {
         if (!option->get_option_text().empty()) {
             return " " + option->get_option_text();
-        } // namespace
+        }
         return option->get_expected_max() > 1 ? " ..." : "";
-    } // namespace tarnovel::cli
+    }
 
     // A subcommand in the list: the first line of its description.
     std::string make_subcommand(const CLI::App *sub) const override {
