@@ -12,9 +12,6 @@
 #include "tag_table/table_converter.h"
 #include "tag_table/tag_row.h"
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstring>
 
 namespace tarnovel::cli {

@@ -139,10 +139,6 @@ bool StreamWriter::writeConsole(std::string_view bytes) {
     return true;
 }
 
-std::FILE *openFile(const std::string &utf8Path, const char *mode) {
-    return _wfopen(widen(utf8Path).c_str(), widen(mode).c_str());
-}
-
 #else
 
 std::vector<std::string> utf8Arguments(int argc, char **argv) {
@@ -163,10 +159,6 @@ bool StreamWriter::write(std::string_view bytes) {
 
 bool StreamWriter::flush() {
     return std::fflush(m_file) == 0;
-}
-
-std::FILE *openFile(const std::string &utf8Path, const char *mode) {
-    return std::fopen(utf8Path.c_str(), mode);
 }
 
 #endif

@@ -8,7 +8,6 @@
 #include "tag_table/text_encoding.h"
 
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,8 +54,5 @@ class StreamWriter : public tag_table::ByteTarget {
 // std::fprintf through a StreamWriter, so that a console shows the UTF-8 of
 // a message as it is meant.
 int printTo(std::FILE *stream, const char *format, ...) __attribute__((format(gnu_printf, 2, 3)));
-
-// std::fopen with a UTF-8 file name, on every system.
-std::FILE *openFile(const std::string &utf8Path, const char *mode);
 
 } // namespace tarnovel::cli

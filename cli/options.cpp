@@ -7,13 +7,13 @@
 #include "conversion/number_text.h"
 #include "live_read/read_columns.h"
 #include "tag_table/printable.h"
+#include "tag_table/saved_file.h"
 #include "tag_table/table_columns.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -251,30 +251,6 @@ OutputFormat formatOf(const CommonOptions &common) {
                                : OutputFormat::Text;
 }
 
-std::optional<tag_table::TagTableOptions> tagTableOptions(const TableOptionsText &given,
-                                                          const CommonOptions &common, std::FILE *err) {
-    tag_table::TagTableOptions table;
-    table.column = given.column;
-    table.typeColumn = given.typeColumn;
-    table.type = typeOf(common);
-    table.header = !given.noHeader;
-    table.encoding = lowerAscii(given.encoding);
-    const std::string delimiter = lowerAscii(given.delimiter);
-    if (!delimiter.empty()) {
-        table.delimiter = delimiter == "tab" ? '\t' : delimiter[0];
-    }
-    if (given.noHeader && tag_table::columnNumber(given.column) == 0) {
-        printTo(err, "tarnovel-cli: --no-header needs --column as a column number, as --column 2\n");
-        return std::nullopt;
-    }
-    if (given.noHeader && !given.typeColumn.empty() && tag_table::columnNumber(given.typeColumn) == 0) {
-        printTo(err,
-                "tarnovel-cli: --no-header needs --type-column as a column number, as --type-column 3\n");
-        return std::nullopt;
-    }
-    return table;
-}
-
 // A tag table as asked for, open; or the exit status, with the reason on `err`.
 struct OpenTable {
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file{nullptr, &std::fclose};
@@ -284,19 +260,31 @@ struct OpenTable {
 
 OpenTable openTable(const TableOptionsText &given, const CommonOptions &common, std::FILE *err) {
     OpenTable table;
-    auto options = tagTableOptions(given, common, err);
-    if (!options) {
+    table.options.column = given.column;
+    table.options.typeColumn = given.typeColumn;
+    table.options.type = typeOf(common);
+    table.options.header = !given.noHeader;
+    table.options.encoding = lowerAscii(given.encoding);
+    if (const std::string delimiter = lowerAscii(given.delimiter); !delimiter.empty()) {
+        table.options.delimiter = delimiter == "tab" ? '\t' : delimiter[0];
+    }
+    // Without a header line, only a number names a column.
+    const char *number = tag_table::columnNumber(given.column) == 0
+                             ? "--column as a column number, as --column 2"
+                         : !given.typeColumn.empty() && tag_table::columnNumber(given.typeColumn) == 0
+                             ? "--type-column as a column number, as --type-column 3"
+                             : nullptr;
+    if (given.noHeader && number != nullptr) {
+        printTo(err, "tarnovel-cli: --no-header needs %s\n", number);
         table.status = kUsageError;
         return table;
     }
-    table.file.reset(openFile(given.csvFile, "rb"));
+    table.file.reset(tag_table::openFile(given.csvFile, "rb"));
     if (!table.file) {
         printTo(err, "tarnovel-cli: cannot open %s: %s\n", printable(given.csvFile).c_str(),
                 std::strerror(errno));
         table.status = kIoFailure;
-        return table;
     }
-    table.options = std::move(*options);
     return table;
 }
 
@@ -425,43 +413,8 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
     return runRead(options, in, out, err);
 }
 
-} // namespace
-
-void defineOptions(CLI::App &app, Options &options) {
-    app.name("tarnovel-cli");
-    app.description(kDescription);
-    app.footer(std::string(kColumnsHelp) + "\n" + kFooter);
-    app.set_version_flag("--version", std::string("tarnovel-cli ") + TARNOVEL_VERSION);
-    app.formatter(std::make_shared<HelpFormatter>());
-    app.get_formatter()->column_width(24);
-
-    app.add_option("ADDRESS", options.convert.addresses, "Addresses to convert; none: standard input");
-    addCommonOptions(app, options.common);
-    app.add_option("--count", options.convert.count,
-                   "Convert N consecutive addresses from each input\n(1 to 1000000, default 1)")
-        ->option_text("N")
-        ->check(CLI::Range(1U, 1000000U));
-    addTableOptions(app, options.table);
-    defineReadCommand(app, options);
-}
-
-int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) {
-    if (options.readCommand != nullptr && options.readCommand->parsed()) {
-        // The converter's options before `read` would be silently lost.
-        for (const CLI::Option *given : options.readCommand->get_parent()->get_options()) {
-            if (given->count() > 0) {
-                printTo(err, "tarnovel-cli: %s goes after read: tarnovel-cli read %s ...\n",
-                        given->get_name().c_str(), given->get_name().c_str());
-                return kUsageError;
-            }
-        }
-        for (const char *serial : {"--baud", "--parity", "--data-bits", "--stop-bits"}) {
-            if (options.read.serialOptionsGiven.empty() && options.readCommand->count(serial) > 0) {
-                options.read.serialOptionsGiven = serial;
-            }
-        }
-        return runReadCommand(options.read, in, out, err);
-    }
+// The converter, on standard input, the arguments or a tag table.
+int runConverter(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) {
     auto &convert = options.convert;
     convert.settings = settingsOf(options.common);
     convert.format = formatOf(options.common);
@@ -485,6 +438,66 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
         return table.status;
     }
     return convertTable(convert.settings, table.file.get(), table.options, convert.columns, out, err);
+}
+
+} // namespace
+
+void defineOptions(CLI::App &app, Options &options) {
+    app.name("tarnovel-cli");
+    app.description(kDescription);
+    app.footer(std::string(kColumnsHelp) + "\n" + kFooter);
+    app.set_version_flag("--version", std::string("tarnovel-cli ") + TARNOVEL_VERSION);
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.get_formatter()->column_width(24);
+
+    app.add_option("ADDRESS", options.convert.addresses, "Addresses to convert; none: standard input");
+    addCommonOptions(app, options.common);
+    app.add_option("--count", options.convert.count,
+                   "Convert N consecutive addresses from each input\n(1 to 1000000, default 1)")
+        ->option_text("N")
+        ->check(CLI::Range(1U, 1000000U));
+    addTableOptions(app, options.table);
+    app.add_option(
+           "--output", options.output,
+           "Write to FILE instead of standard output: an old\nFILE is replaced once the new one is whole")
+        ->option_text("FILE");
+    defineReadCommand(app, options);
+}
+
+int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) {
+    if (options.readCommand != nullptr && options.readCommand->parsed()) {
+        // The converter's options before `read` would be silently lost.
+        for (const CLI::Option *given : options.readCommand->get_parent()->get_options()) {
+            if (given->count() > 0) {
+                printTo(err, "tarnovel-cli: %s goes after read: tarnovel-cli read %s ...\n",
+                        given->get_name().c_str(), given->get_name().c_str());
+                return kUsageError;
+            }
+        }
+        for (const char *serial : {"--baud", "--parity", "--data-bits", "--stop-bits"}) {
+            if (options.read.serialOptionsGiven.empty() && options.readCommand->count(serial) > 0) {
+                options.read.serialOptionsGiven = serial;
+            }
+        }
+        return runReadCommand(options.read, in, out, err);
+    }
+    if (options.output.empty()) {
+        return runConverter(options, in, out, err);
+    }
+    if (!options.table.csvFile.empty() && tag_table::sameFile(options.table.csvFile, options.output)) {
+        printTo(err, "tarnovel-cli: --output names the tag table itself: give another file\n");
+        return kUsageError;
+    }
+    tag_table::SavedFile file(options.output);
+    if (file.openError() != 0) {
+        return ioFailure(err, ("cannot create " + printable(options.output)).c_str(), file.openError());
+    }
+    const int status = runConverter(options, in, file.file(), err);
+    if (status > kSomeFailed) {
+        return status; // the old file, if any, stays as it was
+    }
+    const int error = file.commit();
+    return error != 0 ? ioFailure(err, "cannot write the output", error) : status;
 }
 
 } // namespace tarnovel::cli

@@ -58,6 +58,7 @@ struct Options {
     CommonOptions common;
     TableOptionsText table;
     ReadOptionsText read;
+    std::string output;              // --output: the converter's file, instead of standard output
     CLI::App *readCommand = nullptr; // parsed when `read` was given
 };
 

@@ -111,7 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"csv_with_json", {"--csv", kTable, "--column", "Address", "--format", "json"}, 2},
         UsageCase{"csv_with_text", {"--csv", kTable, "--column", "Address", "--format", "text"}, 2},
         UsageCase{"csv_empty_name", {"--csv", "", "--column", "Address"}, 2},
-        UsageCase{"no_header_with_a_name", {"--csv", kTable, "--column", "Address", "--no-header"}, 2},
+        UsageCase{"no_header_with_a_name",
+                  {"--csv", kTable, "--column", "Address", "--no-header"},
+                  2,
+                  "--no-header needs --column as a column number"},
+        UsageCase{"no_header_with_a_type_column_name",
+                  {"--csv", kTable, "--column", "2", "--type-column", "Type", "--no-header"},
+                  2,
+                  "--no-header needs --type-column as a column number"},
         UsageCase{"delimiter_without_csv", {"--delimiter", ";", "VW100"}, 2},
         UsageCase{"columns_of_read", {"--columns", "plc,value", "VW100"}, 2},
         UsageCase{"columns_repeated", {"--columns", "plc,offset,plc", "VW100"}, 2},
@@ -778,5 +785,83 @@ TEST(Cli, ColumnsChooseTheResults) {
               "tarnovel-cli: --columns takes names from input, plc, table, reference, reference6, "
               "offset, offset_hex, count, bit, byte, read_fc, write_fc, warning, error, each once\n");
 }
+
+// --output gets what standard output would, and replaces an old file only
+// once the new one is whole; the tag table itself is never the output.
+struct OutputCase {
+    std::string name;
+    std::vector<std::string> args; // "@table" and "@out" stand for the two files
+    int status;
+    bool replaced; // else the old file is as it was
+    std::string err;
+};
+
+class CliOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(CliOutput, ReplacesTheFileOnlyWhenWhole) {
+    const OutputCase &row = GetParam();
+    const std::string table = scratchFile("output_table.csv", "Name,Address\nPump,VW100\nFan,bad\n");
+    const std::string out = scratchFile("output_to_" + row.name + ".csv", "old\n");
+    std::vector<std::string> args;
+    std::vector<std::string> toStdout;
+    for (const std::string &arg : row.args) {
+        args.push_back(arg == "@table" ? table : arg == "@out" ? out : arg);
+        if (arg != "--output" && arg != "@out") {
+            toStdout.push_back(args.back());
+        }
+    }
+    const CliRun run = runCli(args);
+    EXPECT_EQ(run.status, row.status) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(out), row.replaced ? runCli(toStdout).out : "old\n");
+    EXPECT_EQ(readFile(table), "Name,Address\nPump,VW100\nFan,bad\n");
+    for (const auto &entry : std::filesystem::directory_iterator(fsPath(out).parent_path())) {
+        EXPECT_EQ(entry.path().filename().string().find(fsPath(out).filename().string() + ".~"),
+                  std::string::npos)
+            << "left behind: " << entry.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CliOutput,
+    ::testing::Values(
+        OutputCase{"table",
+                   {"--csv", "@table", "--column", "Address", "--output", "@out"},
+                   1,
+                   true,
+                   "1 of 2 rows failed"},
+        OutputCase{"arguments", {"--format", "csv", "VW100", "V1.0", "--output", "@out"}, 0, true, ""},
+        OutputCase{"unusable_header",
+                   {"--csv", "@table", "--column", "Tag", "--output", "@out"},
+                   2,
+                   false,
+                   "no column \"Tag\""},
+        OutputCase{"the_table_itself",
+                   {"--csv", "@table", "--column", "Address", "--output", "@table"},
+                   2,
+                   false,
+                   "--output names the tag table itself"},
+        OutputCase{
+            "missing_folder", {"VW100", "--output", "no-such-folder/out.csv"}, 3, false, "cannot create"}),
+    [](const auto &info) { return info.param.name; });
+
+#ifndef _WIN32
+// A device is written as it is, never replaced; a link keeps pointing at
+// the file it names, which gets the output.
+TEST(Cli, OutputToADeviceOrThroughALink) {
+    const CliRun full = runCli({"VW100", "--output", "/dev/full"});
+    EXPECT_EQ(full.status, 3);
+    EXPECT_EQ(full.err, "tarnovel-cli: cannot write the output: No space left on device\n");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    const std::string target = scratchFile("output_target.csv", "old\n");
+    const std::string link = scratchPath("output_link.csv");
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(target, link);
+    EXPECT_EQ(runCli({"--format", "csv", "VW100", "--output", link}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(target), runCli({"--format", "csv", "VW100"}).out);
+}
+#endif
 
 } // namespace
