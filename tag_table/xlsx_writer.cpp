@@ -4,13 +4,17 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <system_error>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <locale.h>
 #endif
 
@@ -62,6 +66,44 @@ class CNumbers {
     };
 #endif
 };
+
+#ifdef _WIN32
+// libxlsxwriter as mingw-w64 builds it opens the workbook through minizip's
+// fopen, which takes a path in the ANSI code page, not UTF-8. The existing
+// file is named by its short (8.3) path, which is ASCII where the volume
+// makes short names, else in the ANSI code page where that holds every
+// character of it; empty when neither does.
+std::optional<std::string> libraryPathOf(const std::filesystem::path &path) {
+    const std::wstring wide = path.wstring();
+    std::wstring shortPath(MAX_PATH, L'\0');
+    for (int tries = 0; tries < 2; ++tries) {
+        const DWORD length =
+            GetShortPathNameW(wide.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
+        if (length == 0)
+            break;
+        if (length < shortPath.size()) {
+            shortPath.resize(length);
+            if (std::all_of(shortPath.begin(), shortPath.end(), [](wchar_t c) { return c < 0x80; }))
+                return std::string(shortPath.begin(), shortPath.end());
+            break;
+        }
+        shortPath.resize(length);
+    }
+    BOOL lost = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(),
+                                         static_cast<int>(wide.size()), nullptr, 0, nullptr, &lost);
+    if (size <= 0 || lost)
+        return std::nullopt;
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()),
+                        narrow.data(), size, nullptr, &lost);
+    return narrow;
+}
+#else
+std::optional<std::string> libraryPathOf(const std::filesystem::path &path) {
+    return path.string();
+}
+#endif
 
 std::string temporaryBeside(const std::string &path) {
     std::random_device random;
@@ -115,7 +157,12 @@ XlsxWriter::XlsxWriter(const std::string &path, const std::string &sheetName)
         return;
     }
     std::fclose(file);
-    m_workbook->workbook = workbook_new_opt(m_temporary.c_str(), &options);
+    const auto libraryPath = libraryPathOf(pathOf(m_temporary));
+    if (!libraryPath) {
+        m_fault = XlsxWriteFault::CannotWrite;
+        return;
+    }
+    m_workbook->workbook = workbook_new_opt(libraryPath->c_str(), &options);
     if (!m_workbook->workbook) {
         m_fault = XlsxWriteFault::CannotWrite;
         return;

@@ -19,8 +19,10 @@ enum class XlsxWriteFault {
     BeyondColumns, // a cell lies past Excel's last column, XFD
     CellTooLong,   // a cell's text is longer than kLongestXlsxCell characters
     BadNumber,     // a Number cell's text is no number
-    CannotWrite, // the temporary file beside the target cannot be made (error holds errno) or written (a full
-                 // disk)
+    // The temporary file beside the target cannot be made (error holds errno)
+    // or written (a full disk), or, on Microsoft Windows, its folder has a
+    // name that the library cannot open (see libraryPathOf).
+    CannotWrite,
     CannotReplace, // the finished file cannot take the target's place: error holds the system's error code
     Finished,      // the workbook was already finished
 };

@@ -165,7 +165,7 @@ std::string describe(const XlsxRow &row) {
                           : cell.kind == XlsxCell::Kind::Boolean ? '?'
                           : cell.kind == XlsxCell::Kind::Error   ? '!'
                                                                  : '\'';
-        text += " " + columnName(cell.column) + kind + cell.text;
+        text.append(" ").append(columnName(cell.column)).append(1, kind).append(cell.text);
     }
     return text;
 }
