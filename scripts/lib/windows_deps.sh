@@ -231,7 +231,8 @@ third_party_notices() {
         printf '\n\n%s\n%s\n\n' "$heading" "$(printf '%*s' "${#heading}" '' | tr ' ' '=')"
         cat "/usr/share/doc/$package/copyright"
     done
-    for licence in LGPL-2.1 LGPL-3; do
+    # MPL-2.0: libxlsxwriter's temporary files (tmpfileplus).
+    for licence in LGPL-2.1 LGPL-3 MPL-2.0; do
         printf '\n\n%s\n%s\n\n' "$licence" "$(printf '%*s' "${#licence}" '' | tr ' ' '=')"
         cat "/usr/share/common-licenses/$licence"
     done
