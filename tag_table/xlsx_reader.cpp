@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -157,17 +158,27 @@ class Zip {
 // --- XML by expat's callbacks, with names stripped of any prefix.
 
 std::string_view localName(const XML_Char *name) {
-    const std::string_view full(name);
-    const auto colon = full.rfind(':');
-    return colon == std::string_view::npos ? full : full.substr(colon + 1);
+    const XML_Char *local = name;
+    const XML_Char *end = name;
+    for (; *end; ++end)
+        if (*end == ':')
+            local = end + 1;
+    return std::string_view(local, static_cast<std::size_t>(end - local));
 }
 
-const XML_Char *attribute(const XML_Char **attributes, std::string_view name, bool prefixed = false) {
-    for (; *attributes; attributes += 2) {
-        const std::string_view full(attributes[0]);
-        if ((full.find(':') != std::string_view::npos) == prefixed && localName(attributes[0]) == name)
+// An attribute's value by its name without a prefix, or null.
+const XML_Char *attribute(const XML_Char **attributes, std::string_view name) {
+    for (; *attributes; attributes += 2)
+        if (std::strncmp(attributes[0], name.data(), name.size()) == 0 && attributes[0][name.size()] == '\0')
             return attributes[1];
-    }
+    return nullptr;
+}
+
+// An attribute's value by its local name behind a prefix (r:id), or null.
+const XML_Char *prefixedAttribute(const XML_Char **attributes, std::string_view name) {
+    for (; *attributes; attributes += 2)
+        if (std::strchr(attributes[0], ':') && localName(attributes[0]) == name)
+            return attributes[1];
     return nullptr;
 }
 
@@ -205,7 +216,9 @@ struct ParserFree {
 
 class XmlParser {
   public:
-    explicit XmlParser(XmlHandler &handler) : m_handler(handler), m_parser(XML_ParserCreate("UTF-8")) {
+    // The part's own declaration or byte order mark names its encoding: UTF-8,
+    // or UTF-16, which the package format allows too.
+    explicit XmlParser(XmlHandler &handler) : m_handler(handler), m_parser(XML_ParserCreate(nullptr)) {
         handler.attach(m_parser.get());
         XML_SetUserData(m_parser.get(), &handler);
         XML_SetElementHandler(
@@ -454,7 +467,7 @@ class WorkbookHandler : public XmlHandler {
         if (name != "sheet")
             return;
         const auto *sheetName = attribute(attributes, "name");
-        const auto *id = attribute(attributes, "id", true);
+        const auto *id = prefixedAttribute(attributes, "id");
         if (sheetName && id)
             sheets.push_back({sheetName, id});
     }
@@ -620,6 +633,22 @@ XlsxFault findMerges(Zip &zip, const std::string &name, MergesHandler &merges) {
 
 // --- The sheet's rows.
 
+enum class CellType { Number, Shared, Boolean, Error, Text };
+
+// A cell's t attribute: "n" or none, "s", "b", "e"; "str", "inlineStr" and
+// "d" (an ISO date) read as their text.
+CellType typeOf(const XML_Char *type) {
+    if (!type || std::strcmp(type, "n") == 0)
+        return CellType::Number;
+    if (std::strcmp(type, "s") == 0)
+        return CellType::Shared;
+    if (std::strcmp(type, "b") == 0)
+        return CellType::Boolean;
+    if (std::strcmp(type, "e") == 0)
+        return CellType::Error;
+    return CellType::Text;
+}
+
 class SheetHandler : public XmlHandler {
   public:
     SheetHandler(const SharedStrings &strings, std::vector<MergedRange> &merges,
@@ -665,8 +694,7 @@ class SheetHandler : public XmlHandler {
         } else if (name == "c" && m_inCell) {
             endCell();
         } else if (name == "row") {
-            deliver(m_rowNumber, std::move(m_cells));
-            m_cells.clear();
+            deliver(m_rowNumber);
         } else if (name == "sheetData") {
             m_inData = false;
             finish();
@@ -685,7 +713,7 @@ class SheetHandler : public XmlHandler {
             if (range.value)
                 last = std::max(last, range.last.row);
         for (std::size_t number = m_rowNumber + 1; number <= last && fault() == XlsxFault::None; ++number)
-            deliver(number, {});
+            deliver(number);
     }
 
   private:
@@ -701,7 +729,7 @@ class SheetHandler : public XmlHandler {
             return fail(XlsxFault::Malformed);
         // Rows the XML leaves out are delivered empty, so numbers are kept.
         for (std::size_t gap = m_rowNumber + 1; gap < number && fault() == XlsxFault::None; ++gap)
-            deliver(gap, {});
+            deliver(gap);
         m_rowNumber = number;
         m_column = std::numeric_limits<std::size_t>::max(); // none yet: the first cell without r is A
     }
@@ -718,7 +746,7 @@ class SheetHandler : public XmlHandler {
             column > kLastColumn)
             return fail(XlsxFault::Malformed);
         m_column = column;
-        m_type = type ? type : "n";
+        m_type = typeOf(type);
         m_inCell = true;
         m_hasValue = false;
         m_text.clear();
@@ -729,7 +757,7 @@ class SheetHandler : public XmlHandler {
         if (!m_hasValue)
             return;
         XlsxCell cell{m_column, XlsxCell::Kind::String, m_text.take()};
-        if (m_type == "s") {
+        if (m_type == CellType::Shared) {
             std::size_t index = 0;
             const auto [end, error] =
                 std::from_chars(cell.text.data(), cell.text.data() + cell.text.size(), index);
@@ -737,14 +765,14 @@ class SheetHandler : public XmlHandler {
                 index >= m_strings.size())
                 return fail(XlsxFault::Malformed);
             cell.text = m_strings.at(index);
-        } else if (m_type == "b") {
+        } else if (m_type == CellType::Boolean) {
             cell.kind = XlsxCell::Kind::Boolean;
             if (cell.text != "0" && cell.text != "1")
                 return fail(XlsxFault::Malformed);
             cell.text = cell.text == "1" ? "TRUE" : "FALSE";
-        } else if (m_type == "e") {
+        } else if (m_type == CellType::Error) {
             cell.kind = XlsxCell::Kind::Error;
-        } else if (m_type == "n") {
+        } else if (m_type == CellType::Number) {
             if (cell.text.empty())
                 return;
             double number = 0;
@@ -755,13 +783,13 @@ class SheetHandler : public XmlHandler {
             cell.kind = XlsxCell::Kind::Number;
             cell.text = generalNumberText(number);
         }
-        // "str", "inlineStr" and "d" (an ISO date) read as their text.
-        m_cells.push_back(std::move(cell));
+        m_row.cells.push_back(std::move(cell));
     }
 
-    // Hands a row on, with merged ranges' top-left values copied into the
-    // range's other cells.
-    void deliver(std::size_t number, std::vector<XlsxCell> cells) {
+    // Hands the row read so far on, with merged ranges' top-left values
+    // copied into the range's other cells.
+    void deliver(std::size_t number) {
+        auto &cells = m_row.cells;
         while (m_nextMerge < m_merges.size() && m_merges[m_nextMerge].first.row <= number) {
             auto &range = m_merges[m_nextMerge++];
             const auto found = std::find_if(cells.begin(), cells.end(), [&](const XlsxCell &cell) {
@@ -787,10 +815,10 @@ class SheetHandler : public XmlHandler {
             std::erase_if(m_active, [&](const MergedRange *range) { return range->last.row <= number; });
         }
         m_row.number = number;
-        m_row.cells = std::move(cells);
         ++m_delivered;
         if (!m_handler(m_row))
             fail(XlsxFault::Cancelled);
+        cells.clear(); // its room is kept for the next row
     }
 
     const SharedStrings &m_strings;
@@ -798,12 +826,11 @@ class SheetHandler : public XmlHandler {
     const XlsxRowHandler &m_handler;
     std::size_t m_nextMerge = 0;
     std::vector<const MergedRange *> m_active;
-    XlsxRow m_row;
-    std::vector<XlsxCell> m_cells;
+    XlsxRow m_row; // the row being read, its cells in column order
     std::size_t m_delivered = 0;
     std::size_t m_rowNumber = 0;
     std::size_t m_column = 0;
-    std::string m_type;
+    CellType m_type = CellType::Number;
     CellText m_text;
     bool m_inData = false;
     bool m_inCell = false;

@@ -274,6 +274,18 @@ TEST(XlsxMerges, AreFoundWhereverThePiecesOfTheSheetSplitThem) {
     }
 }
 
+// The package format allows parts in UTF-16 too.
+TEST(XlsxEncodings, ReadFromAUtf16Part) {
+    auto xml = worksheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>VW100</t></is></c></row>)");
+    xml.replace(xml.find("UTF-8"), 5, "UTF-16");
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : xml)
+        utf16.append({c, '\0'});
+    const auto read = readRows(zipOf(workbookParts({{"S", utf16}})));
+    EXPECT_EQ(read.result.fault, XlsxFault::None);
+    EXPECT_EQ(read.rows, std::vector<std::string>{"1 A'VW100"});
+}
+
 TEST(XlsxNumbers, ShowAsGeneralDoesForTypicalValues) {
     const std::vector<std::pair<double, std::string>> cases{{40051, "40051"},
                                                             {-3, "-3"},
