@@ -35,7 +35,9 @@ void put32(std::string &out, std::uint32_t value) {
 std::string storedZip(const std::vector<std::pair<std::string, std::string_view>> &parts) {
     std::string zip;
     std::string directory;
-    for (const auto &[name, bytes] : parts) {
+    for (const auto &part : parts) {
+        const std::string &name = part.first; // not a structured binding: the lambda below takes it
+        const std::string_view bytes = part.second;
         const auto crc = static_cast<std::uint32_t>(
             crc32(0, reinterpret_cast<const Bytef *>(bytes.data()), static_cast<uInt>(bytes.size())));
         const auto size = static_cast<std::uint32_t>(bytes.size());

@@ -668,8 +668,14 @@ class SheetHandler : public XmlHandler {
         } else if (!m_inData) {
             return;
         } else if (name == "row") {
+            // Rows stand in the sheet's data, cells in a row, one after another.
+            if (m_inRow)
+                return fail(XlsxFault::Malformed);
+            m_inRow = true;
             startRow(attribute(attributes, "r"));
         } else if (name == "c") {
+            if (!m_inRow || m_inCell)
+                return fail(XlsxFault::Malformed);
             startCell(attribute(attributes, "r"), attribute(attributes, "t"));
         } else if (m_inCell && (name == "v" || (name == "t" && m_inInline && !m_phonetic))) {
             m_collecting = true;
@@ -694,6 +700,7 @@ class SheetHandler : public XmlHandler {
         } else if (name == "c" && m_inCell) {
             endCell();
         } else if (name == "row") {
+            m_inRow = false;
             deliver(m_rowNumber);
         } else if (name == "sheetData") {
             m_inData = false;
@@ -833,6 +840,7 @@ class SheetHandler : public XmlHandler {
     CellType m_type = CellType::Number;
     CellText m_text;
     bool m_inData = false;
+    bool m_inRow = false;
     bool m_inCell = false;
     bool m_inInline = false;
     bool m_phonetic = false;
