@@ -261,14 +261,18 @@ INSTANTIATE_TEST_SUITE_P(
             {"1 A'V B'V", "2 A'V B'V"}}),
     [](const auto &info) { return info.param.name; });
 
-// The merged ranges are found in the inflated sheet by text: the element
-// may straddle two pieces of it.
+// The merged ranges are found in the inflated sheet by text, which the
+// reader takes 64 KiB at a time: the element may straddle two pieces.
 TEST(XlsxMerges, AreFoundWhereverThePiecesOfTheSheetSplitThem) {
-    for (std::size_t padding = 65440; padding < 65560; padding += 7) {
-        const auto sheet =
-            kXmlHead + "<worksheet " + kMain + R"(><sheetData><row r="1"><c r="A1"><v>5</v></c></row>)" +
-            std::string(padding, ' ') +
-            R"(</sheetData><mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells></worksheet>)";
+    const std::string head =
+        kXmlHead + "<worksheet " + kMain + R"(><sheetData><row r="1"><c r="A1"><v>5</v></c></row>)";
+    const std::string tail =
+        R"(</sheetData><mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells></worksheet>)";
+    const std::size_t mergeCells = tail.find("<mergeCells");
+    // From "<mergeCells" ending just before the boundary to starting just after it.
+    for (std::size_t before = 0; before <= 13; ++before) {
+        const auto padding = 65536 - head.size() - mergeCells - 12 + before;
+        const auto sheet = head + std::string(padding, ' ') + tail;
         EXPECT_EQ(readRows(zipOf(workbookParts({{"S", sheet}}))).rows, std::vector<std::string>{"1 A=5 B=5"})
             << "padding " << padding;
     }
