@@ -7,17 +7,20 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 # The command line needs CLI11, libcsv and nlohmann-json; live reads need libmodbus;
+# Excel workbooks need minizip and expat (reading) and libxlsxwriter (writing);
 # the README ships as HTML, made by cmark-gfm.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev libcsv-dev nlohmann-json3-dev
-    libmodbus-dev cmark-gfm)
+    libmodbus-dev libminizip-dev libexpat1-dev libxlsxwriter-dev cmark-gfm)
 # Qt's Chinese texts, the Song-style faces that stand in for 宋体, and the banner's sans face.
 RUN_PACKAGES=(qt6-translations-l10n fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core)
+# python3-openpyxl reads the workbooks the writer makes, as a second opinion.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev desktop-file-utils appstream dpkg-dev groff-base lintian reuse man-db
-    xvfb xauth x11-utils)
+    xvfb xauth x11-utils python3-openpyxl)
 SCREENSHOT_PACKAGES=(xvfb xauth)
 # Building the .deb.
 PACKAGE_PACKAGES=(dpkg-dev)
-FUZZ_PACKAGES=(clang libclang-rt-14-dev libcli11-dev libcsv-dev nlohmann-json3-dev libmodbus-dev)
+FUZZ_PACKAGES=(clang libclang-rt-14-dev libcli11-dev libcsv-dev nlohmann-json3-dev libmodbus-dev libminizip-dev
+    libexpat1-dev libxlsxwriter-dev)
 
 ensure_packages() {
     local missing=()

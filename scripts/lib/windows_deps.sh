@@ -1,13 +1,13 @@
 # SPDX-FileCopyrightText: 2026 The Tarnovel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds Qt, libmodbus and libcsv for Microsoft Windows from Debian's own
-# source packages, with Debian's mingw-w64, into a cache keyed by version
+# Builds Qt, libmodbus, libcsv and the XLSX libraries (zlib, minizip, expat,
+# libxlsxwriter) for Microsoft Windows from Debian's own source packages, with Debian's mingw-w64, into a cache keyed by version
 # and options. A cached build is reused while its key stays the same.
 # Needs common.sh sourced first.
 
 WINDOWS_PACKAGES=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64 nsis dpkg-dev qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libcli11-dev nlohmann-json3-dev
-    libmodbus5 libcsv3 fonts-arphic-uming fonts-dejavu-core xvfb xauth xdotool xclip zip unzip librsvg2-bin imagemagick
+    libmodbus5 libcsv3 zlib1g libminizip1 libexpat1 libxlsxwriter4 fonts-arphic-uming fonts-dejavu-core xvfb xauth xdotool xclip zip unzip librsvg2-bin imagemagick
     autoconf automake libtool make python3 locales cmark-gfm qt6-translations-l10n)
 
 WINDOWS_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tarnovel/windows"
@@ -44,15 +44,18 @@ ensure_source_entries() {
     "${sudo[@]}" apt-get update -qq
 }
 
-source_version() { apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -n 1; }
+# The versions of a source package that apt knows, newest first.
+source_versions() { apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V -r -u; }
 
-# Unpacks a source package, with Debian's patches, into $1/src; prints the folder.
+# Unpacks a source package, with Debian's patches, into $1/src; fails when
+# the archive does not have that version.
 unpack_source() {
     local package="$1" version="$2" work="$3"
     rm -rf "$work" && mkdir -p "$work/dl"
     (cd "$work/dl" && apt-get source -qq --download-only "$package=$version" >/dev/null 2>&1) || {
         echo "apt-get source $package=$version failed" >&2
-        exit 1
+        rm -rf "$work"
+        return 1
     }
     dpkg-source --no-check -x "$work"/dl/*.dsc "$work/src" >/dev/null
     rm -rf "$work/dl"
@@ -66,21 +69,29 @@ cache_key() {
 
 # cached_build PACKAGE BUILDER OPTION...: the install prefix of PACKAGE, built
 # by "BUILDER WORK PREFIX" in its unpacked source unless the cache has it.
+# The newest version is taken that is cached or can be fetched: apt may list
+# a security update whose source the archive it reaches lacks.
 cached_build() {
     local package="$1" builder="$2" version key prefix work
     shift 2
-    version="$(source_version "$package")"
-    key="$(cache_key "$package" "$version" "$@")"
-    prefix="$WINDOWS_CACHE/$package-$version-$key"
-    if [ ! -f "$prefix/.complete" ]; then
-        echo "Building $package $version for Microsoft Windows into $prefix" >&2
+    for version in $(source_versions "$package"); do
+        key="$(cache_key "$package" "$version" "$@")"
+        # No epoch colon in the folder: make and search paths split on it.
+        prefix="$WINDOWS_CACHE/$package-${version#*:}-$key"
+        [ -f "$prefix/.complete" ] && { echo "$prefix"; return 0; }
         work="$WINDOWS_CACHE/work/$package"
-        unpack_source "$package" "$version" "$work" >&2
+        unpack_source "$package" "$version" "$work" >&2 || continue
+        echo "Building $package $version for Microsoft Windows into $prefix" >&2
+        local started="$SECONDS"
         (cd "$work/src" && "$builder" "$work" "$prefix") >&2 || exit 1
         rm -rf "$work"
         touch "$prefix/.complete"
-    fi
-    echo "$prefix"
+        echo "Built $package in $((SECONDS - started)) s" >&2
+        echo "$prefix"
+        return 0
+    done
+    echo "No version of $package's source could be fetched" >&2
+    exit 1
 }
 
 # Qt: 20 to 40 minutes on two cores.
@@ -95,23 +106,76 @@ build_qt() {
     cmake --install . >install.log 2>&1 || { tail -n 40 install.log; exit 1; }
 }
 
-# libmodbus and libcsv: autotools, static only.
+# libmodbus, libcsv, minizip and expat: autotools, static only; further
+# configure options after the prefix.
 build_autotools() {
     local prefix="$2"
     [ -x configure ] || autoreconf -fi >autoreconf.log 2>&1
     ./configure --build="$(gcc -dumpmachine)" --host="$MINGW_TRIPLE" --prefix="$prefix" --enable-static \
-        --disable-shared CC="$MINGW_TRIPLE-gcc-posix" >configure.log 2>&1 || { tail -n 40 configure.log; exit 1; }
+        --disable-shared CC="$MINGW_TRIPLE-gcc-posix" "${@:3}" >configure.log 2>&1 || { tail -n 40 configure.log; exit 1; }
     make -j "$(nproc)" >build.log 2>&1 || { tail -n 40 build.log; exit 1; }
     make install >install.log 2>&1 || { tail -n 40 install.log; exit 1; }
 }
 
-# Sets QT_WINDOWS, MODBUS_WINDOWS and CSV_WINDOWS to the cached builds.
+# zlib: its own configure, the static library only.
+build_zlib() {
+    local prefix="$2"
+    CHOST="$MINGW_TRIPLE" CC="$MINGW_TRIPLE-gcc-posix" AR="$MINGW_TRIPLE-ar" RANLIB="$MINGW_TRIPLE-ranlib" \
+        ./configure --static --prefix="$prefix" >configure.log 2>&1 || { tail -n 40 configure.log; exit 1; }
+    make -j "$(nproc)" libz.a >build.log 2>&1 || { tail -n 40 build.log; exit 1; }
+    install -D -m 644 libz.a "$prefix/lib/libz.a"
+    install -D -m 644 -t "$prefix/include" zlib.h zconf.h
+}
+
+# minizip, on the zlib built above (its prefix is the build's last option),
+# with that zlib beside it, where libxlsxwriter's build looks for it.
+build_minizip() {
+    CPPFLAGS="-I$ZLIB_WINDOWS/include" LDFLAGS="-L$ZLIB_WINDOWS/lib" build_autotools "$@"
+    cp "$ZLIB_WINDOWS"/include/*.h "$2/include/"
+    cp "$ZLIB_WINDOWS"/lib/libz.a "$2/lib/"
+}
+
+# A CMake project, static, on the prefixes in TARNOVEL_WINDOWS_PREFIX.
+build_cmake() {
+    local work="$1" prefix="$2"
+    shift 2
+    cmake -S . -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >configure.log 2>&1 ||
+        { tail -n 40 configure.log; exit 1; }
+    cmake --build "$work/build" --parallel "$(nproc)" >build.log 2>&1 || { tail -n 40 build.log; exit 1; }
+    cmake --install "$work/build" >install.log 2>&1 || { tail -n 40 install.log; exit 1; }
+}
+
+# The library alone: no xmlwf, examples, tests or documentation. Its
+# autotools build, as Debian's: Debian's patches break its CMake build.
+EXPAT_OPTIONS=(--without-xmlwf --without-examples --without-tests --without-docbook)
+build_expat() { cd expat && build_autotools "$1" "$2" "${EXPAT_OPTIONS[@]}"; }
+
+# libxlsxwriter on the minizip built above, as Debian builds it, with its
+# locale-independent number formatting; no MD5, which only images need.
+xlsxwriter_options() {
+    echo -DUSE_SYSTEM_MINIZIP=ON -DUSE_DTOA_LIBRARY=ON -DUSE_NO_MD5=ON -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
+        "-DTARNOVEL_WINDOWS_PREFIX=$ZLIB_WINDOWS;$MINIZIP_WINDOWS"
+}
+build_xlsxwriter() {
+    local options
+    read -r -a options <<<"$(xlsxwriter_options)"
+    build_cmake "$1" "$2" "${options[@]}"
+}
+
+# Sets QT_WINDOWS, MODBUS_WINDOWS, CSV_WINDOWS, ZLIB_WINDOWS, MINIZIP_WINDOWS,
+# EXPAT_WINDOWS and XLSXWRITER_WINDOWS to the cached builds. Each has a key
+# of its own: a new library never rebuilds Qt.
 ensure_windows_deps() {
     ensure_packages "${WINDOWS_PACKAGES[@]}"
     ensure_source_entries
     mkdir -p "$WINDOWS_CACHE"
     MODBUS_WINDOWS="$(cached_build libmodbus build_autotools static)"
     CSV_WINDOWS="$(cached_build libcsv build_autotools static)"
+    ZLIB_WINDOWS="$(cached_build zlib build_zlib static)"
+    MINIZIP_WINDOWS="$(cached_build minizip build_minizip static "$ZLIB_WINDOWS")"
+    EXPAT_WINDOWS="$(cached_build expat build_expat "${EXPAT_OPTIONS[@]}")"
+    XLSXWRITER_WINDOWS="$(cached_build libxlsxwriter build_xlsxwriter "$(xlsxwriter_options)")"
     QT_WINDOWS="$(cached_build qt6-base build_qt "${QT_OPTIONS[@]}")"
 }
 
@@ -129,7 +193,8 @@ windows_headers() {
 }
 
 configure_windows_build() {
-    export TARNOVEL_WINDOWS_PREFIX="$MODBUS_WINDOWS;$CSV_WINDOWS;$(windows_headers)"
+    export TARNOVEL_WINDOWS_PREFIX="$MODBUS_WINDOWS;$CSV_WINDOWS;$ZLIB_WINDOWS;$MINIZIP_WINDOWS;$EXPAT_WINDOWS"
+    TARNOVEL_WINDOWS_PREFIX+=";$XLSXWRITER_WINDOWS;$(windows_headers)"
     export PKG_CONFIG_LIBDIR="$MODBUS_WINDOWS/lib/pkgconfig"
     cmake -S "$ROOT" -B "$WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$QT_WINDOWS/lib/cmake/Qt6/qt.toolchain.cmake" \
@@ -149,8 +214,8 @@ WINDOWS_SHIPPED_FILES=(tarnovel.exe tarnovel-cli.exe README.txt README.html LICE
 
 # The packages whose code or data is linked into the exes, by the package
 # that holds the Debian copyright file.
-WINDOWS_LINKED_PACKAGES=(libqt6core6 fonts-dejavu-core libmodbus5 libcsv3 libcli11-dev nlohmann-json3-dev
-    mingw-w64-x86-64-dev)
+WINDOWS_LINKED_PACKAGES=(libqt6core6 fonts-dejavu-core libmodbus5 libcsv3 zlib1g libminizip1 libexpat1
+    libxlsxwriter4 libcli11-dev nlohmann-json3-dev mingw-w64-x86-64-dev)
 
 # UTF-8 with a byte order mark, so that every Notepad shows the Chinese.
 utf8_bom() { printf '\xef\xbb\xbf'; }
@@ -166,7 +231,8 @@ third_party_notices() {
         printf '\n\n%s\n%s\n\n' "$heading" "$(printf '%*s' "${#heading}" '' | tr ' ' '=')"
         cat "/usr/share/doc/$package/copyright"
     done
-    for licence in LGPL-2.1 LGPL-3; do
+    # MPL-2.0: libxlsxwriter's temporary files (tmpfileplus).
+    for licence in LGPL-2.1 LGPL-3 MPL-2.0; do
         printf '\n\n%s\n%s\n\n' "$licence" "$(printf '%*s' "${#licence}" '' | tr ' ' '=')"
         cat "/usr/share/common-licenses/$licence"
     done
