@@ -88,6 +88,8 @@ class TableColumns {
     explicit TableColumns(const TagTableOptions &options);
 
     State state() const { return m_state; }
+    // The header's cells, or the first row's in a table without a header.
+    std::size_t width() const { return m_width; }
     const HeaderFault &fault() const { return m_fault; }
     // Finds the columns in the header, by name in any case (decoded from
     // the options' encoding), then by number. A record without cells (blank

@@ -1,0 +1,198 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tag tables through workbooks: a sheet converted to CSV must read as the
+// same table converted from CSV does, and a CSV table written as a workbook
+// keeps its cells where they were with the results as text.
+#include "tag_table/english_wording.h"
+#include "tag_table/saved_file.h"
+#include "tag_table/sheet_converter.h"
+#include "tag_table/table_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tarnovel;
+using namespace tarnovel::tag_table;
+
+struct StringTarget final : ByteTarget {
+    bool write(std::string_view bytes) override {
+        text.append(bytes);
+        return true;
+    }
+    std::string text;
+};
+
+std::string scratch(const std::string &name) {
+    static const std::string folder = [] {
+        const auto path =
+            fs::temp_directory_path() / ("tarnovel-sheet-" + std::to_string(std::random_device()()));
+        fs::create_directories(path);
+        return path.string();
+    }();
+    return folder + "/" + name;
+}
+
+std::string write(const std::string &name, const std::string &bytes) {
+    const std::string path = scratch(name);
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    return path;
+}
+
+using Rows = std::vector<std::vector<XlsxCell>>; // a row's cells; rows numbered from 1
+
+std::string workbook(const std::string &name, const Rows &rows) {
+    const std::string path = scratch(name);
+    XlsxWriter writer(path, "Tags");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].empty()) {
+            EXPECT_EQ(writer.writeRow(i + 1, rows[i]), XlsxWriteFault::None);
+        }
+    }
+    EXPECT_EQ(writer.finish().fault, XlsxWriteFault::None);
+    return path;
+}
+
+XlsxCell text(std::size_t column, std::string value) {
+    return {column, XlsxCell::Kind::String, std::move(value)};
+}
+
+TagTableOptions byName(const std::string &column, const std::string &typeColumn = {}) {
+    TagTableOptions options;
+    options.column = column;
+    options.typeColumn = typeColumn;
+    return options;
+}
+
+const ModbusSettings kSettings{100, CpuFamily::Smart};
+const std::vector<std::size_t> kEvery = {kInput, kPlc, kTable, kReference, kReference6, kOffset,  kOffsetHex,
+                                         kCount, kBit, kByte,  kReadFc,    kWriteFc,    kWarning, kError};
+
+// A number cell reads as Excel shows it, a short row is padded, an empty
+// row and a row without an address keep their places: the CSV made from the
+// sheet is the CSV table's own conversion.
+TEST(SheetConverter, AWorkbookConvertsAsTheSameCsvTable) {
+    const std::string book =
+        workbook("tags.xlsx", {{text(0, "Name"), text(1, "Address"), text(2, "Type"), text(3, "Comment")},
+                               {text(0, "Pump"), {1, XlsxCell::Kind::Number, "40051"}, text(3, "a, \"b\"")},
+                               {},
+                               {text(0, "Speed"), text(1, "VD100"), text(2, "REAL")},
+                               {text(0, "Short"), text(1, "V100.0")},
+                               {text(0, "Spare"), text(3, "no address")},
+                               {text(0, "Bad"), text(1, "VX9")},
+                               {text(0, "Odd"), text(1, "VW2"), text(2, "Foo")}});
+    const std::string csv = write("tags.csv", "Name,Address,Type,Comment\r\n"
+                                              "Pump,40051,,\"a, \"\"b\"\"\"\r\n"
+                                              "\r\n"
+                                              "Speed,VD100,REAL\r\n"
+                                              "Short,V100.0\r\n"
+                                              "Spare,,,no address\r\n"
+                                              "Bad,VX9\r\n"
+                                              "Odd,VW2,Foo\r\n");
+    const EnglishWording wording;
+    const auto options = byName("address", "type");
+    StringTarget fromSheet;
+    SheetConversion sheet;
+    {
+        OutputBuffer out(fromSheet);
+        CsvSheetSink sink(out);
+        sheet = convertWorkbook(book, "", options, kSettings, kEvery, wording, sink);
+    }
+    StringTarget fromCsv;
+    TableConversion table;
+    {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(csv.c_str(), "rb"),
+                                                                    &std::fclose);
+        OutputBuffer out(fromCsv);
+        table = convertTable(file.get(), options, kSettings, kEvery, wording, out);
+    }
+    EXPECT_EQ(sheet.read.fault, XlsxFault::None);
+    EXPECT_FALSE(sheet.headerFault);
+    EXPECT_EQ(fromSheet.text, fromCsv.text);
+    EXPECT_EQ(sheet.rows, table.rows);
+    EXPECT_EQ(sheet.failed, 2U);
+    EXPECT_EQ(sheet.firstFailedLine, 7U);
+}
+
+// Every cell back where it was, the results beside the header's last column
+// as text: a reference's leading zeros stay.
+TEST(SheetConverter, ACsvTableBecomesAWorkbookWithTextResults) {
+    const std::string csv =
+        write("plain.csv", "Name;Address\r\nRun;\"Q0.0\"\r\n\r\n;;\"two\r\nlines\"\r\nLast;I0.1\r\n");
+    const std::string book = scratch("plain.xlsx");
+    const EnglishWording wording;
+    {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(csv.c_str(), "rb"),
+                                                                    &std::fclose);
+        XlsxWriter writer(book, "Tags");
+        XlsxSheetSink sink(writer);
+        const auto done =
+            convertCsvRows(file.get(), byName("Address"), kSettings, {kPlc, kReference}, wording, sink);
+        EXPECT_FALSE(done.headerFault);
+        EXPECT_EQ(done.rows, 2U);
+        ASSERT_EQ(writer.finish().fault, XlsxWriteFault::None);
+    }
+    Rows read;
+    readXlsxSheet(book, "", [&read](const XlsxRow &row) {
+        read.resize(row.number);
+        read[row.number - 1] = row.cells;
+        return true;
+    });
+    ASSERT_EQ(read.size(), 5U);
+    const auto texts = [](const std::vector<XlsxCell> &cells) {
+        std::vector<std::string> out;
+        for (const auto &cell : cells) {
+            out.push_back(std::to_string(cell.column) + "=" + cell.text);
+            EXPECT_EQ(cell.kind, XlsxCell::Kind::String);
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(read[0]), (std::vector<std::string>{"0=Name", "1=Address", "2=plc", "3=reference"}));
+    EXPECT_EQ(texts(read[1]), (std::vector<std::string>{"0=Run", "1=Q0.0", "2=Q0.0", "3=00001"}));
+    EXPECT_TRUE(read[2].empty());
+    EXPECT_EQ(texts(read[3]), (std::vector<std::string>{"2=two\r\nlines"}));
+    EXPECT_EQ(texts(read[4]), (std::vector<std::string>{"0=Last", "1=I0.1", "2=I0.1", "3=10002"}));
+}
+
+// A header without the column, or a CSV cell that cannot go into a
+// workbook as it is, stops the conversion and says why.
+TEST(SheetConverter, WhatCannotBeCarriedOverStopsIt) {
+    struct Case {
+        std::string name;
+        std::string csv;
+        TagTableOptions options;
+        bool headerFault;
+        CellFault cellFault;
+    };
+    TagTableOptions utf8 = byName("Address");
+    utf8.encoding = "utf-8";
+    const std::vector<Case> cases = {
+        {"missing_column", "Name,Address\nPump,VW100\n", byName("Tag"), true, CellFault::None},
+        {"cell_not_utf8", "Name,Address\n\xFF\xFE,VW100\n", utf8, false, CellFault::NotText},
+        {"cell_too_long", "Name,Address\n" + std::string(5000, 'x') + ",VW100\n", byName("Address"), false,
+         CellFault::TooLong},
+    };
+    const EnglishWording wording;
+    for (const Case &c : cases) {
+        const std::string csv = write(c.name + ".csv", c.csv);
+        const std::string book = scratch(c.name + ".xlsx");
+        const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(csv.c_str(), "rb"),
+                                                                    &std::fclose);
+        XlsxWriter writer(book, "Tags");
+        XlsxSheetSink sink(writer);
+        const auto done = convertCsvRows(file.get(), c.options, kSettings, kEvery, wording, sink);
+        EXPECT_EQ(done.headerFault.has_value(), c.headerFault) << c.name;
+        EXPECT_EQ(done.cellFault, c.cellFault) << c.name;
+    }
+}
+
+} // namespace
