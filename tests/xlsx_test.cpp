@@ -504,6 +504,13 @@ TEST(XlsxCancel, StopsAtTheRowThatAsksAndReportsProgress) {
     EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
     EXPECT_GT(read.back(), 0u);
     EXPECT_LT(read.back(), size);
+
+    // Stopped on a row the XML leaves out.
+    const auto gap = readXlsxSheetInMemory(oneSheet(R"(<row r="1"/><row r="9"/>)"), {},
+                                           [](const XlsxRow &row) { return row.number < 5; });
+    EXPECT_EQ(gap.fault, XlsxFault::Cancelled);
+    EXPECT_EQ(gap.row, 5u);
+    EXPECT_EQ(gap.rows, 5u);
 }
 
 // --- The writer.
@@ -624,7 +631,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFaultCase{"number_that_is_no_number",
                        "S",
                        {{1, {{0, XlsxCell::Kind::Number, "4O"}}}},
-                       XlsxWriteFault::BadNumber}),
+                       XlsxWriteFault::BadNumber},
+        WriteFaultCase{
+            "infinite_number", "S", {{1, {{0, XlsxCell::Kind::Number, "inf"}}}}, XlsxWriteFault::BadNumber}),
     [](const auto &info) { return info.param.name; });
 
 // An independent reader: openpyxl sees the types and values written.
