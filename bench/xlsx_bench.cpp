@@ -16,8 +16,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -29,26 +30,28 @@ using tarnovel::tag_table::XlsxCell;
 constexpr int kRows = 100000;
 constexpr int kRounds = 7;
 
-struct Sample {
-    double seconds = 0;
-    long peakKilobytes = 0;
-};
-
-// Runs the function in a child, so that its time and peak memory are its own.
-template <typename Work> Sample inChild(Work work) {
+// Runs a program with its output on /dev/null, or in a file.
+double run(const std::vector<std::string> &arguments, const std::string &output = "/dev/null") {
+    std::vector<char *> argv;
+    for (const auto &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const auto started = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open("/dev/null", O_WRONLY);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        _exit(work());
-    }
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        std::exit(1);
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    waitpid(child, &status, 0);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    return {elapsed.count(), usage.ru_maxrss};
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && arguments[0] != "unzip"))
+        std::exit(1);
+    return elapsed.count();
 }
 
 double median(std::vector<double> values) {
@@ -66,41 +69,45 @@ void compare(const std::string &self, const char *title, const std::string &path
     std::vector<double> unzip;
     std::vector<double> reader;
     long peak = 0;
-    std::size_t cells = 0;
     for (int round = 0; round < kRounds; ++round) {
-        unzip.push_back(inChild([&] {
-                            std::vector<const char *> argv{"unzip", "-p", path.c_str()};
-                            for (const auto &part : parts)
-                                argv.push_back(part.c_str());
-                            argv.push_back(nullptr);
-                            execvp("unzip", const_cast<char *const *>(argv.data()));
-                            return 127;
-                        }).seconds);
-        const auto sample = inChild([&] {
-            execl(self.c_str(), self.c_str(), "--read", path.c_str(), nullptr);
-            return 127;
-        });
-        reader.push_back(sample.seconds);
-        peak = std::max(peak, sample.peakKilobytes);
-        cells = 4u * (kRows + 1);
+        std::vector<std::string> arguments{"unzip", "-p", path};
+        arguments.insert(arguments.end(), parts.begin(), parts.end());
+        unzip.push_back(run(arguments));
+        const auto peakFile = path + ".peak";
+        reader.push_back(run({self, "--read", path}, peakFile));
+        std::FILE *file = std::fopen(peakFile.c_str(), "r");
+        long kilobytes = 0;
+        if (!file || std::fscanf(file, "%ld", &kilobytes) != 1)
+            std::exit(1);
+        std::fclose(file);
+        peak = std::max(peak, kilobytes);
     }
     std::printf("%s (%ju bytes, %zu cells)\n", title,
-                static_cast<std::uintmax_t>(std::filesystem::file_size(path)), cells);
+                static_cast<std::uintmax_t>(std::filesystem::file_size(path)), 4u * (kRows + 1));
     std::printf(
         "  unzip -p to /dev/null: %.3f s\n  reader:                %.3f s, peak %ld KiB\n  ratio: %.2f\n",
         median(unzip), median(reader), peak, median(reader) / median(unzip));
 }
 
-} // namespace
-
+// Reads the sheet and prints its peak memory in KiB (VmHWM: the rusage of a
+// spawned process would count the spawning one's); fails unless every cell came.
 int readOnly(const char *path) {
     std::size_t count = 0;
     const auto result = tarnovel::tag_table::readXlsxSheet(path, {}, [&](const auto &row) {
         count += row.cells.size();
         return true;
     });
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::string_view(line).starts_with("VmHWM:"))
+            std::printf("%ld\n", std::strtol(line + 6, nullptr, 10));
+    if (status)
+        std::fclose(status);
     return result.fault == tarnovel::tag_table::XlsxFault::None && count == 4u * (kRows + 1) ? 0 : 1;
 }
+
+} // namespace
 
 int main(int argc, char **argv) {
     // "--read FILE": one read alone, in a process of its own, for its peak memory.

@@ -656,7 +656,8 @@ class SheetHandler : public XmlHandler {
         : m_strings(strings), m_merges(merges), m_handler(handler) {}
 
     std::size_t rows() const { return m_delivered; }
-    std::size_t currentRow() const { return m_rowNumber; }
+    // The row being read, or delivered empty before it.
+    std::size_t currentRow() const { return std::max(m_rowNumber, m_row.number); }
     void progress(std::uint64_t read, std::uint64_t size) {
         m_row.bytesRead = read;
         m_row.bytes = size;
@@ -737,6 +738,8 @@ class SheetHandler : public XmlHandler {
         // Rows the XML leaves out are delivered empty, so numbers are kept.
         for (std::size_t gap = m_rowNumber + 1; gap < number && fault() == XlsxFault::None; ++gap)
             deliver(gap);
+        if (fault() != XlsxFault::None)
+            return;
         m_rowNumber = number;
         m_column = std::numeric_limits<std::size_t>::max(); // none yet: the first cell without r is A
     }
@@ -796,6 +799,9 @@ class SheetHandler : public XmlHandler {
     // Hands the row read so far on, with merged ranges' top-left values
     // copied into the range's other cells.
     void deliver(std::size_t number) {
+        // expat may still report an element's end after the parse was stopped.
+        if (fault() != XlsxFault::None)
+            return;
         auto &cells = m_row.cells;
         while (m_nextMerge < m_merges.size() && m_merges[m_nextMerge].first.row <= number) {
             auto &range = m_merges[m_nextMerge++];

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -222,7 +223,7 @@ XlsxWriteFault XlsxWriter::writeRow(std::size_t number, const std::vector<XlsxCe
             double value = 0;
             const auto *end = cell.text.data() + cell.text.size();
             const auto [stop, parse] = std::from_chars(cell.text.data(), end, value);
-            if (parse != std::errc() || stop != end)
+            if (parse != std::errc() || stop != end || !std::isfinite(value))
                 return m_fault = XlsxWriteFault::BadNumber;
             error = worksheet_write_number(sheet, row, column, value, nullptr);
             break;

@@ -18,7 +18,7 @@ enum class XlsxWriteFault {
     RowOrder,      // a row number is not above the previous row's, or past Excel's last row
     BeyondColumns, // a cell lies past Excel's last column, XFD
     CellTooLong,   // a cell's text is longer than kLongestXlsxCell characters
-    BadNumber,     // a Number cell's text is no number
+    BadNumber,     // a Number cell's text is no finite number
     // The temporary file beside the target cannot be made (error holds errno)
     // or written (a full disk), or, on Microsoft Windows, its folder has a
     // name that the library cannot open (see libraryPathOf).

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -504,6 +505,13 @@ TEST(XlsxCancel, StopsAtTheRowThatAsksAndReportsProgress) {
     EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
     EXPECT_GT(read.back(), 0u);
     EXPECT_LT(read.back(), size);
+
+    // Stopped on a row the XML leaves out.
+    const auto gap = readXlsxSheetInMemory(oneSheet(R"(<row r="1"/><row r="9"/>)"), {},
+                                           [](const XlsxRow &row) { return row.number < 5; });
+    EXPECT_EQ(gap.fault, XlsxFault::Cancelled);
+    EXPECT_EQ(gap.row, 5u);
+    EXPECT_EQ(gap.rows, 5u);
 }
 
 // --- The writer.
@@ -624,8 +632,41 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFaultCase{"number_that_is_no_number",
                        "S",
                        {{1, {{0, XlsxCell::Kind::Number, "4O"}}}},
-                       XlsxWriteFault::BadNumber}),
+                       XlsxWriteFault::BadNumber},
+        WriteFaultCase{
+            "infinite_number", "S", {{1, {{0, XlsxCell::Kind::Number, "inf"}}}}, XlsxWriteFault::BadNumber}),
     [](const auto &info) { return info.param.name; });
+
+// Debian's libxlsxwriter formats numbers with printf: under a locale with a
+// decimal comma it would write 0,5, which no reader takes.
+TEST(XlsxWriter, WritesNumbersWithAPointUnderADecimalCommaLocale) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Microsoft Windows build formats numbers without the C library";
+#else
+    TempFolder folder;
+    const auto locales = folder.file("locales");
+    fs::create_directories(locales);
+    if (std::system(("localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "localedef cannot make de_DE.UTF-8 (the locales package holds its source)";
+    setenv("LOCPATH", locales.c_str(), 1);
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    const auto path = folder.file("t.xlsx");
+    XlsxWriter writer(path, "S");
+    writer.writeRow(1, {{0, XlsxCell::Kind::Number, "0.5"}});
+    const auto written = writer.finish().fault;
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+    ASSERT_TRUE(comma);
+    ASSERT_EQ(written, XlsxWriteFault::None);
+    std::vector<std::string> rows;
+    const auto read = readXlsxSheet(path, {}, [&](const XlsxRow &row) {
+        rows.push_back(describe(row));
+        return true;
+    });
+    EXPECT_EQ(read.fault, XlsxFault::None);
+    EXPECT_EQ(rows, std::vector<std::string>{"1 A=0.5"});
+#endif
+}
 
 // An independent reader: openpyxl sees the types and values written.
 TEST(XlsxWriter, OpenpyxlReadsTheCellsAndTheirTypes) {
