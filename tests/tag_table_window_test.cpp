@@ -364,7 +364,7 @@ void TagTableWindowTest::opensTheTablesNamedOnTheCommandLine() {
     const QString first = writeTable(QStringLiteral("first.csv"), "Address\nVW0\n");
     const QString second = writeTable(QStringLiteral("第二.csv"), "Address\nVW2\n");
     for (const QString &path : tarnovel::tableArguments({"tarnovel", first, second})) {
-        switcher.openTable(path);
+        QVERIFY(waitIdle(*switcher.openTable(path))); // one after the other, for the order of the recent list
     }
     QCOMPARE(switcher.tableWindows().size(), std::size_t(2));
     const auto &windows = switcher.tableWindows();

@@ -39,24 +39,27 @@ void populateTableMenu(QMenu *menu, const TableMenu &tables) {
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     QObject::connect(open, &QAction::triggered, menu, [tables] { tables.open(QString()); });
     menu->addAction(open);
-    auto *recentStart = menu->addSeparator();
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, recentStart, tables] {
-        const QList<QAction *> actions = menu->actions();
-        for (qsizetype i = actions.indexOf(recentStart) + 1; i < actions.size(); ++i) {
-            menu->removeAction(actions[i]);
-            actions[i]->deleteLater();
+    // Rebuilt each time: another window may have opened a table since.
+    const QString recentName = QStringLiteral("recentTable");
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, tables, recentName] {
+        for (QAction *action : menu->actions()) {
+            if (action->objectName() == recentName) {
+                menu->removeAction(action);
+                action->deleteLater();
+            }
         }
         const QStringList recent = tables.recent();
+        if (!recent.isEmpty()) {
+            menu->addSeparator()->setObjectName(recentName);
+        }
         for (qsizetype i = 0; i < recent.size(); ++i) {
-            auto *item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(
-                                         QString(recent[i]).replace(QLatin1Char('&'), QStringLiteral("&&"))),
-                                     menu);
-            item->setObjectName(QStringLiteral("recentTable"));
+            const QString shown = QString(recent[i]).replace(QLatin1Char('&'), QStringLiteral("&&"));
+            auto *item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown), menu);
+            item->setObjectName(recentName);
             QObject::connect(item, &QAction::triggered, menu,
                              [tables, path = recent[i]] { tables.open(path); });
             menu->addAction(item);
         }
-        recentStart->setVisible(!recent.isEmpty());
     });
 }
 

@@ -292,8 +292,7 @@ void TagTableWindow::createMenu() {
     m_saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     m_saveAction->setEnabled(false);
     connect(m_saveAction, &QAction::triggered, this, &TagTableWindow::saveChosen);
-    // Before the recent files, which the menu lists last.
-    m_menu->insertAction(m_menu->actions().value(1), m_saveAction);
+    m_menu->addAction(m_saveAction); // the recent files come after it, as the menu opens
 }
 
 void TagTableWindow::closeEvent(QCloseEvent *event) {
