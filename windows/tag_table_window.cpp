@@ -402,6 +402,7 @@ void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
         m_view->setColumnWidth(column, std::min(m_view->columnWidth(column), 360));
     }
     showCounts();
+    m_view->setFocus(); // Ctrl+A and Ctrl+C work at once
     // Changes made while it was read apply now.
     if (m_reorderPending || m_sortColumn || !m_filter->text().isEmpty() || m_errorsOnly->isChecked()) {
         m_reorderPending = true;
