@@ -24,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -138,6 +140,8 @@ class TagTableWindowTest final : public QObject {
     void copiesTheSelectedRows();
     void doubleClickLooksTheRowUp();
     void opensTheTablesNamedOnTheCommandLine();
+    void aFileDroppedOnAWindowOpens();
+    void cancelStopsALongRead();
     void refusesWhatIsNoTable_data();
     void refusesWhatIsNoTable();
     void failedSavesLeaveTheOldFileWhole_data();
@@ -379,6 +383,45 @@ void TagTableWindowTest::opensTheTablesNamedOnTheCommandLine() {
              QDir::toNativeSeparators(second));
     windows[0]->close();
     QTRY_COMPARE(switcher.tableWindows().size(), std::size_t(1));
+}
+
+void TagTableWindowTest::aFileDroppedOnAWindowOpens() {
+    RecordingMessages messages;
+    tarnovel::WindowSwitcher switcher(messages, {}, [] {});
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       m_folder.filePath(QStringLiteral("user")));
+    const QString path = writeTable(QStringLiteral("dropped.csv"), "Address\nVW0\n");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    for (const auto id : {tarnovel::WindowId::QBit, tarnovel::WindowId::Lookup}) {
+        QWidget *window = switcher.window(id);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &drop);
+    }
+    QCOMPARE(switcher.tableWindows().size(), std::size_t(2));
+    QCOMPARE(switcher.tableWindows()[1]->windowTitle(), QStringLiteral("点表 — dropped.csv"));
+}
+
+void TagTableWindowTest::cancelStopsALongRead() {
+    QByteArray table("Name,Address\n");
+    for (int i = 0; i < 600000; ++i) {
+        table += "tag" + QByteArray::number(i) + ",VW" + QByteArray::number(2 * (i % 30000)) + "\n";
+    }
+    auto window = openTable(QStringLiteral("long.csv"), table);
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(window->cancelButton()->isVisible() || window->idle(), 20000);
+    if (window->idle()) {
+        QSKIP("read before the progress showed");
+    }
+    QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+    QVERIFY(waitIdle(*window));
+    QVERIFY2(window->statusLabel()->text().contains(QStringLiteral("已取消")),
+             qPrintable(window->statusLabel()->text()));
+    QCOMPARE(window->model()->rowCount(), 0);
+    QVERIFY(!window->cancelButton()->isVisible());
 }
 
 void TagTableWindowTest::refusesWhatIsNoTable_data() {
