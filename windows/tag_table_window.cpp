@@ -153,6 +153,7 @@ TagTableWindow::TagTableWindow(std::unique_ptr<QSettings> settings, MessageServi
     setFont(songFont(kPoints));
     createControls();
     createMenu();
+    m_view->setFocus(); // the table takes Ctrl+A and Ctrl+C from the start
     m_progressTimer.setInterval(100);
     connect(&m_progressTimer, &QTimer::timeout, this, &TagTableWindow::showProgress);
     m_refreshTimer.setSingleShot(true);
@@ -402,7 +403,6 @@ void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
         m_view->setColumnWidth(column, std::min(m_view->columnWidth(column), 360));
     }
     showCounts();
-    m_view->setFocus(); // Ctrl+A and Ctrl+C work at once
     // Changes made while it was read apply now.
     if (m_reorderPending || m_sortColumn || !m_filter->text().isEmpty() || m_errorsOnly->isChecked()) {
         m_reorderPending = true;
