@@ -35,6 +35,7 @@
 #ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -406,22 +407,28 @@ void TagTableWindowTest::aFileDroppedOnAWindowOpens() {
 }
 
 void TagTableWindowTest::cancelStopsALongRead() {
-    QByteArray table("Name,Address\n");
-    for (int i = 0; i < 600000; ++i) {
-        table += "tag" + QByteArray::number(i) + ",VW" + QByteArray::number(2 * (i % 30000)) + "\n";
-    }
-    auto window = openTable(QStringLiteral("long.csv"), table);
+#ifdef _WIN32
+    QSKIP("a pipe that holds the read back is a POSIX one");
+#else
+    // A pipe whose writer holds the read back, however fast the machine is.
+    const QString path = m_folder.filePath(QStringLiteral("slow.csv"));
+    QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    auto window = openTable(path);
     window->show();
-    QTRY_VERIFY_WITH_TIMEOUT(window->cancelButton()->isVisible() || window->idle(), 20000);
-    if (window->idle()) {
-        QSKIP("read before the progress showed");
-    }
+    QFile writer(path);
+    QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    writer.write("Name,Address\nA,VW0\n");
+    QTRY_VERIFY_WITH_TIMEOUT(window->cancelButton()->isVisible(), 10000);
+    QVERIFY(window->busy());
     QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+    writer.write("B,VW2\n");
+    writer.close();
     QVERIFY(waitIdle(*window));
     QVERIFY2(window->statusLabel()->text().contains(QStringLiteral("已取消")),
              qPrintable(window->statusLabel()->text()));
     QCOMPARE(window->model()->rowCount(), 0);
     QVERIFY(!window->cancelButton()->isVisible());
+#endif
 }
 
 void TagTableWindowTest::refusesWhatIsNoTable_data() {

@@ -5,7 +5,6 @@
 #include "windows/work_control.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <memory>
 
@@ -59,11 +58,6 @@ std::size_t TableCells::unclosedQuoteLine(std::size_t row) const {
     return found != m_unclosed.end() && found->first == row ? found->second : 0;
 }
 
-std::size_t TableCells::heldBytes() const {
-    return m_text.capacity() + 4 * (m_cellEnds.capacity() + m_rowFirst.capacity() + m_lines.capacity()) +
-           m_blank.capacity() / 8 + 8 * m_unclosed.capacity();
-}
-
 void TableCellsSink::record(const tag_table::TagTableReader::Record &record) {
     if (m_full) {
         return;
@@ -105,7 +99,6 @@ CellsRead readCsvCells(const std::string &path, WorkControl &control) {
     }
     if (!file.open(QIODevice::ReadOnly)) {
         read.failure = CellsFailure::Unreadable;
-        read.error = EACCES;
         return read;
     }
     control.total = static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0));
@@ -119,8 +112,7 @@ CellsRead readCsvCells(const std::string &path, WorkControl &control) {
         }
         const qint64 got = file.read(buffer.get(), 1 << 16);
         if (got < 0) {
-            read.failure = info.exists() ? CellsFailure::Unreadable : CellsFailure::NotFound;
-            read.error = EIO;
+            read.failure = QFileInfo::exists(name) ? CellsFailure::Unreadable : CellsFailure::NotFound;
             return read;
         }
         if (got == 0) {

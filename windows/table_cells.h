@@ -36,8 +36,6 @@ class TableCells {
     std::size_t line(std::size_t row) const { return m_lines[row]; }
     bool blank(std::size_t row) const { return m_blank[row]; }
     std::size_t unclosedQuoteLine(std::size_t row) const;
-    // The bytes held, for the memory figures.
-    std::size_t heldBytes() const;
 
   private:
     bool m_hasHeader = false;
@@ -56,7 +54,7 @@ enum class CellsFailure {
     None,
     NotFound,   // no file by that name, or it went away
     Directory,  // the name is a folder
-    Unreadable, // the system refused or failed the read: error says why
+    Unreadable, // the system refused or failed the read
     TooLarge,   // the cells pass 4 GiB
     NotText,    // the header shows a workbook, UTF-16 or binary file: textFault says which
     NoHeader,   // the file holds no record, not even a header line
@@ -66,7 +64,6 @@ enum class CellsFailure {
 struct CellsRead {
     TableCells cells;
     CellsFailure failure = CellsFailure::None;
-    int error = 0; // the system's error number for Unreadable
     tag_table::TableFault textFault = tag_table::TableFault::Binary; // for NotText
 };
 

@@ -23,10 +23,6 @@ struct SourceStamp {
 };
 SourceStamp stampOf(const QString &path);
 
-// The formats 另存为 offers, the first preferred. An XLSX writer joins them
-// first once it exists; each names its dialog filter.
-enum class SaveFormat { Csv };
-
 // Why a save left the target as it was.
 enum class SaveFailure {
     None,

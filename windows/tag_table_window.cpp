@@ -55,6 +55,15 @@ constexpr int kProgressAfterMs = 300;
 constexpr int kRefreshDelayMs = 250;
 constexpr std::size_t kNamedRows = 10;
 
+// What 另存为 writes, the preferred first in its dialog. XLSX goes first once
+// its writer exists, with its own save beside saveConvertedCsv.
+enum class SaveFormat { Csv };
+struct SaveChoice {
+    SaveFormat format;
+    const char *filter;
+};
+constexpr SaveChoice kSaveChoices[] = {{SaveFormat::Csv, "CSV 文件 (*.csv)"}};
+
 QString shownName(const QString &path) {
     return QDir::toNativeSeparators(path);
 }
@@ -532,13 +541,26 @@ void TagTableWindow::saveChosen() {
     if (!m_model->hasTable() || busy()) {
         return;
     }
-    // 另存为 offers every SaveFormat, the preferred first: an XLSX filter goes before CSV's.
+    QStringList filters;
+    for (const SaveChoice &choice : kSaveChoices) {
+        filters << QString::fromUtf8(choice.filter);
+    }
     const QString suggested = QFileInfo(m_path).dir().filePath(QFileInfo(m_path).completeBaseName() +
                                                                QStringLiteral("_modbus.csv"));
+    QString chosen;
     const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), suggested,
-                                                        QStringLiteral("CSV 文件 (*.csv)"));
-    if (!target.isEmpty()) {
+                                                        filters.join(QStringLiteral(";;")), &chosen);
+    if (target.isEmpty()) {
+        return;
+    }
+    SaveFormat format = kSaveChoices[0].format; // where the dialog names no filter
+    for (const SaveChoice &choice : kSaveChoices) {
+        format = chosen == QString::fromUtf8(choice.filter) ? choice.format : format;
+    }
+    switch (format) {
+    case SaveFormat::Csv:
         saveAs(target);
+        break;
     }
 }
 

@@ -49,7 +49,9 @@ class TagTableWindow final : public QMainWindow {
     void copySelection();
     bool busy() const { return m_thread != nullptr; }
     // Nothing running and nothing waiting to run.
-    bool idle() const { return !busy() && !m_refreshTimer.isActive() && !m_reconvertPending && !m_reorderPending; }
+    bool idle() const {
+        return !busy() && !m_refreshTimer.isActive() && !m_reconvertPending && !m_reorderPending;
+    }
 
     QString path() const { return m_path; }
     TagTableModel *model() const { return m_model; }
