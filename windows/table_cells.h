@@ -51,7 +51,7 @@ class TableCells {
 
 // Why a table could not be read.
 enum class CellsFailure {
-    None,
+    None,       // read whole
     NotFound,   // no file by that name, or it went away
     Directory,  // the name is a folder
     Unreadable, // the system refused or failed the read

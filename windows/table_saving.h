@@ -25,7 +25,7 @@ SourceStamp stampOf(const QString &path);
 
 // Why a save left the target as it was.
 enum class SaveFailure {
-    None,
+    None,             // saved: the target is the converted table
     SourceGone,       // the table opened is no longer there
     SourceChanged,    // the table opened was changed on disk since
     SourceUnreadable, // the table opened cannot be read again: error says why
