@@ -102,6 +102,18 @@ QStringList shownColumn(const QAbstractItemModel &model, const QString &heading)
     return cells;
 }
 
+// The tarnovel-cli built beside the test; under Wine the build's Linux path
+// is reached as drive Z:.
+QString cliProgram() {
+    QString path = QStringLiteral(TARNOVEL_CLI);
+#ifdef _WIN32
+    if (path.startsWith(QLatin1Char('/'))) {
+        path.prepend(QStringLiteral("Z:"));
+    }
+#endif
+    return path;
+}
+
 } // namespace
 
 class TagTableWindowTest final : public QObject {
@@ -217,7 +229,7 @@ void TagTableWindowTest::resultsAndSavedBytesMatchTheCommandLine() {
         arguments << QStringLiteral("--type-column") << QString::fromStdString(options.typeColumn);
     }
     QProcess cli;
-    cli.start(QStringLiteral(TARNOVEL_CLI), arguments);
+    cli.start(cliProgram(), arguments);
     QVERIFY(cli.waitForFinished(30000));
     const QByteArray expected = cli.readAllStandardOutput();
 
@@ -471,8 +483,9 @@ void TagTableWindowTest::refusesWhatIsNoTable() {
 void TagTableWindowTest::failedSavesLeaveTheOldFileWhole_data() {
     QTest::addColumn<QString>("place");
     QTest::newRow("folder that is a file") << "not a folder";
-    QTest::newRow("read-only folder") << "read-only";
 #ifndef _WIN32
+    // Microsoft Windows ignores a folder's read-only flag.
+    QTest::newRow("read-only folder") << "read-only";
     QTest::newRow("disk full (file size limit)") << "full";
 #endif
     // Never a device such as /dev/full: run as root, a rename would replace the device with a file.
