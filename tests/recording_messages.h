@@ -10,6 +10,11 @@
 class RecordingMessages final : public tarnovel::MessageService {
   public:
     void showInfo(QWidget *, const QString &text) override { shown.append(text); }
+    bool confirm(QWidget *, const QString &text) override {
+        shown.append(text);
+        return answer;
+    }
 
     QStringList shown;
+    bool answer = true; // to every question
 };

@@ -135,8 +135,9 @@ void WindowSwitcherTest::menusListTheOtherAreas_data() {
         for (const QString &area : areas) {
             all << QStringLiteral("  ") + area;
         }
-        // The designed menus, then the look-up after them.
-        return all << QStringLiteral("计算说明") << QStringLiteral("关于") << QStringLiteral("地址查询");
+        // The designed menus, then the look-up and the tag tables after them.
+        return all << QStringLiteral("计算说明") << QStringLiteral("关于") << QStringLiteral("地址查询")
+                   << QStringLiteral("点表") << QStringLiteral("  打开点表…");
     };
     QTest::newRow("VBit") << WindowId::VBit << captions({"V字地址", "I位地址", "Q位地址"});
     QTest::newRow("VWord") << WindowId::VWord << captions({"V位地址", "I位地址", "Q位地址"});

@@ -8,10 +8,14 @@
 #include "windows/help_window.h"
 #include "windows/lookup_window.h"
 #include "windows/song_font.h"
+#include "windows/tag_table_window.h"
 #include "windows/window_switcher.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPixmap>
@@ -62,6 +66,36 @@ bool saveWithTooltip(QWidget *window, QWidget *cell, const QString &path) {
     return saved;
 }
 
+// 点表 with a table that has converted rows, warnings for an S7-200 and errors.
+bool saveTagTable(tarnovel::WindowSwitcher &switcher, const QString &table, const QString &path) {
+    QFile file(table);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write("名称,地址,说明\r\n"
+               "电机1运行,Q0.0,输出\r\n"
+               "电机1故障,I0.1,输入\r\n"
+               "液位,AIW4,模拟量\r\n"
+               "设定温度,VD100,REAL\r\n"
+               "报警字,VW200,\r\n"
+               "阀门开到位,V100.0,\r\n"
+               "扩展输入,I20.0,扩展模块\r\n"
+               "旧地址,VW9,\r\n"
+               "远端数据,VW30000,\r\n"
+               "备用,XYZ12,\r\n"
+               "计数位,40051.10,\r\n");
+    file.close();
+    auto *window = switcher.openTable(table);
+    window->familyBox()->setCurrentIndex(0); // S7-200, whose slave library maps fewer addresses
+    QElapsedTimer clock;
+    clock.start();
+    while (!window->idle() && clock.elapsed() < 10000) {
+        QTest::qWait(20);
+    }
+    window->resize(1560, 400);
+    return save(window, path);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -107,5 +141,7 @@ int main(int argc, char *argv[]) {
         lookup->addressField()->setText(QString::fromLatin1(input));
         saved = save(lookup, path(name)) && saved;
     }
+    saved =
+        saveTagTable(switcher, settings.filePath(QStringLiteral("泵站点表.csv")), path("tag_table")) && saved;
     return saved ? 0 : 1;
 }

@@ -33,7 +33,38 @@ QAction *addItem(QWidget *menu, const QString &name, const QString &caption, Win
 
 } // namespace
 
-void populateAreaMenu(QMenuBar *bar, WindowId self, const std::function<void(WindowId)> &choose) {
+void populateTableMenu(QMenu *menu, const TableMenu &tables) {
+    auto *open = new QAction(QStringLiteral("打开点表…"), menu);
+    open->setObjectName(QStringLiteral("打开点表"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    QObject::connect(open, &QAction::triggered, menu, [tables] { tables.open(QString()); });
+    menu->addAction(open);
+    // Rebuilt each time: another window may have opened a table since.
+    const QString recentName = QStringLiteral("recentTable");
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, tables, recentName] {
+        for (QAction *action : menu->actions()) {
+            if (action->objectName() == recentName) {
+                menu->removeAction(action);
+                action->deleteLater();
+            }
+        }
+        const QStringList recent = tables.recent();
+        if (!recent.isEmpty()) {
+            menu->addSeparator()->setObjectName(recentName);
+        }
+        for (qsizetype i = 0; i < recent.size(); ++i) {
+            const QString shown = QString(recent[i]).replace(QLatin1Char('&'), QStringLiteral("&&"));
+            auto *item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown), menu);
+            item->setObjectName(recentName);
+            QObject::connect(item, &QAction::triggered, menu,
+                             [tables, path = recent[i]] { tables.open(path); });
+            menu->addAction(item);
+        }
+    });
+}
+
+void populateAreaMenu(QMenuBar *bar, WindowId self, const std::function<void(WindowId)> &choose,
+                      const TableMenu &tables) {
     QMenu *areas = bar->addMenu(QStringLiteral("地址区选择"));
     areas->setObjectName(QStringLiteral("地址区选择"));
     for (const auto &item : kAreaItems) {
@@ -48,6 +79,9 @@ void populateAreaMenu(QMenuBar *bar, WindowId self, const std::function<void(Win
     QAction *lookup =
         addItem(bar, QStringLiteral("地址查询"), QStringLiteral("地址查询"), WindowId::Lookup, choose);
     lookup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    QMenu *tableMenu = bar->addMenu(QStringLiteral("点表"));
+    tableMenu->setObjectName(QStringLiteral("点表"));
+    populateTableMenu(tableMenu, tables);
 }
 
 } // namespace tarnovel

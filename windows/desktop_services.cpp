@@ -11,6 +11,11 @@ void MessageBoxService::showInfo(QWidget *parent, const QString &text) {
     QMessageBox::information(parent, QStringLiteral("Tarnovel"), text, QMessageBox::Ok);
 }
 
+bool MessageBoxService::confirm(QWidget *parent, const QString &text) {
+    return QMessageBox::question(parent, QStringLiteral("Tarnovel"), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 void openLink(const QUrl &url) {
     QDesktopServices::openUrl(url);
 }

@@ -5,6 +5,7 @@
 #include "conversion/address_model.h"
 #include "windows/location_words.h"
 #include "windows/song_font.h"
+#include "windows/stored_settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,8 +25,6 @@ namespace tarnovel {
 namespace {
 
 constexpr double kPoints = 10.5; // 五号, as the working windows' texts
-const QString kStartKey = QStringLiteral("lookup/start");
-const QString kFamilyKey = QStringLiteral("lookup/family");
 const QString kNone = QStringLiteral("—");
 
 using Rows = QList<QPair<QString, QString>>;
@@ -98,15 +97,13 @@ void LookupWindow::createFields() {
     m_address = new QLineEdit(this);
     m_address->setObjectName(QStringLiteral("lookupAddress"));
     m_address->setPlaceholderText(QStringLiteral("V100.0、VW100、40051.08、hr 50 …"));
-    m_start = new QLineEdit(m_settings->value(kStartKey, QStringLiteral("0")).toString(), this);
+    m_start = new QLineEdit(stored::start(*m_settings), this);
     m_start->setObjectName(QStringLiteral("lookupStart"));
     m_family = new QComboBox(this);
     m_family->setObjectName(QStringLiteral("lookupFamily"));
     m_family->addItem(words::familyName(CpuFamily::S7_200), int(CpuFamily::S7_200));
     m_family->addItem(words::familyName(CpuFamily::Smart), int(CpuFamily::Smart));
-    m_family->setCurrentIndex(
-        m_settings->value(kFamilyKey, QStringLiteral("smart")).toString() == QStringLiteral("s7-200") ? 0
-                                                                                                      : 1);
+    m_family->setCurrentIndex(stored::family(*m_settings) == CpuFamily::S7_200 ? 0 : 1);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("地址"), m_address);
@@ -117,11 +114,11 @@ void LookupWindow::createFields() {
 
     connect(m_address, &QLineEdit::textChanged, this, &LookupWindow::update);
     connect(m_start, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_settings->setValue(kStartKey, text);
+        stored::setStart(*m_settings, text);
         update();
     });
     connect(m_family, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_settings->setValue(kFamilyKey, index == 0 ? QStringLiteral("s7-200") : QStringLiteral("smart"));
+        stored::setFamily(*m_settings, index == 0 ? CpuFamily::S7_200 : CpuFamily::Smart);
         update();
     });
 }

@@ -6,6 +6,7 @@
 #include "windows/desktop_services.h"
 #include "windows/qt_translations.h"
 #include "windows/song_font.h"
+#include "windows/tag_table_window.h"
 #include "windows/window_switcher.h"
 
 #include <QApplication>
@@ -42,10 +43,12 @@ std::optional<int> answerCommandLine(int argc, char *argv[]) {
 #endif
     if (help) {
         std::fputs("Usage: tarnovel [--help] [--version] [Qt options such as -platform NAME]\n"
+                   "       tarnovel [options] FILE...\n"
                    "\n"
                    "Opens the conversion windows, in Chinese: S7-200 and S7-200 SMART PLC addresses\n"
                    "(V100.0, VW100, I12.3, Q1.5) to Modbus references, eight rows at a time.\n"
                    "Every other notation, in both directions, is in tarnovel-cli.\n"
+                   "Each FILE, a tag table in CSV, opens in a 点表 window of its own.\n"
                    "\n"
                    "  -h, --help     show this help and exit\n"
                    "  -v, --version  show the version and exit\n",
@@ -54,6 +57,16 @@ std::optional<int> answerCommandLine(int argc, char *argv[]) {
         std::fputs("tarnovel " TARNOVEL_VERSION "\n", stdout);
     }
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
+
+QStringList tableArguments(const QStringList &arguments) {
+    QStringList tables;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (!arguments[i].startsWith(QLatin1Char('-'))) {
+            tables << arguments[i];
+        }
+    }
+    return tables;
 }
 
 int runProgram(QApplication &application) {
@@ -71,6 +84,9 @@ int runProgram(QApplication &application) {
     WindowSwitcher switcher(messages, aboutLinks(QCoreApplication::applicationDirPath()),
                             [] { QCoreApplication::quit(); });
     switcher.start();
+    for (const QString &table : tableArguments(QCoreApplication::arguments())) {
+        switcher.openTable(table);
+    }
     return application.exec();
 }
 

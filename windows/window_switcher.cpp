@@ -4,13 +4,21 @@
 
 #include "windows/about_window.h"
 #include "windows/area_menu.h"
+#include "windows/chinese_wording.h"
 #include "windows/conversion_window.h"
 #include "windows/help_window.h"
 #include "windows/lookup_window.h"
+#include "windows/stored_settings.h"
+#include "windows/tag_table_window.h"
 #include "windows/twips.h"
 
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QSettings>
 
@@ -27,10 +35,58 @@ std::size_t slot(WindowId id) {
 // Room between the working window and the About or look-up window beside it.
 constexpr int kCompanionGap = twips::toPixels(120);
 
+std::unique_ptr<QSettings> programSettings() {
+    return std::make_unique<QSettings>(QStringLiteral("Tarnovel"), QStringLiteral("Tarnovel"));
+}
+
+// Files dropped on a window open as tables.
+class TableDrops final : public QObject {
+  public:
+    TableDrops(QObject *parent, std::function<void(const QString &)> open)
+        : QObject(parent), m_open(std::move(open)) {}
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto *drag = static_cast<QDropEvent *>(event);
+            if (!files(drag->mimeData()).isEmpty()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto *drop = static_cast<QDropEvent *>(event);
+            const QStringList dropped = files(drop->mimeData());
+            if (!dropped.isEmpty()) {
+                drop->acceptProposedAction();
+                for (const QString &path : dropped) {
+                    m_open(path);
+                }
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    static QStringList files(const QMimeData *data) {
+        QStringList paths;
+        for (const QUrl &url : data->urls()) {
+            if (url.isLocalFile()) {
+                paths << url.toLocalFile();
+            }
+        }
+        return paths;
+    }
+
+    std::function<void(const QString &)> m_open;
+};
+
 } // namespace
 
 WindowSwitcher::WindowSwitcher(MessageService &messages, AboutLinks links, std::function<void()> quit)
-    : m_messages(messages), m_links(std::move(links)), m_quit(std::move(quit)) {}
+    : m_messages(messages), m_links(std::move(links)), m_quit(std::move(quit)),
+      m_ownWording(std::make_unique<ChineseWording>()), m_saveWording(m_ownWording.get()),
+      m_drops(new TableDrops(this, [this](const QString &path) { openTable(path); })) {}
 
 WindowSwitcher::~WindowSwitcher() = default;
 
@@ -72,13 +128,14 @@ QWidget *WindowSwitcher::window(WindowId id) {
     if (id == WindowId::About) {
         if (!m_about) {
             m_about = std::make_unique<AboutWindow>(m_links.homePage, m_links.updatePage);
+            acceptTableDrops(m_about.get());
         }
         return m_about.get();
     }
     if (id == WindowId::Lookup) {
         if (!m_lookup) {
-            m_lookup = std::make_unique<LookupWindow>(
-                std::make_unique<QSettings>(QStringLiteral("Tarnovel"), QStringLiteral("Tarnovel")));
+            m_lookup = std::make_unique<LookupWindow>(programSettings());
+            acceptTableDrops(m_lookup.get());
         }
         return m_lookup.get();
     }
@@ -113,7 +170,9 @@ WorkingWindow *WindowSwitcher::createWorkingWindow(WindowId id) {
         created = new HelpWindow();
     }
     connect(created, &WorkingWindow::closed, this, &WindowSwitcher::workingWindowClosed);
-    populateAreaMenu(created->menuBar(), id, [this, id](WindowId to) { choose(id, to); });
+    populateAreaMenu(
+        created->menuBar(), id, [this, id](WindowId to) { choose(id, to); }, tableMenu(created));
+    acceptTableDrops(created);
     return created;
 }
 
@@ -183,6 +242,73 @@ int WindowSwitcher::menuBottom(const QWidget *working) {
     return working->geometry().top();
 }
 
+TableMenu WindowSwitcher::tableMenu(QWidget *parent) {
+    return TableMenu{[this, parent](const QString &path) {
+                         if (!path.isEmpty()) {
+                             openTable(path);
+                             return;
+                         }
+                         const QString chosen =
+                             QFileDialog::getOpenFileName(parent, QStringLiteral("打开点表"), QString(),
+                                                          QStringLiteral("点表 (*.csv *.txt);;所有文件 (*)"));
+                         if (!chosen.isEmpty()) {
+                             openTable(chosen);
+                         }
+                     },
+                     [] { return stored::recentTables(*programSettings()); }};
+}
+
+void WindowSwitcher::acceptTableDrops(QWidget *window) {
+    window->setAcceptDrops(true);
+    window->installEventFilter(m_drops);
+}
+
+TagTableWindow *WindowSwitcher::openTable(const QString &path) {
+    if (path.isEmpty()) {
+        tableMenu(window(m_current)).open(path);
+        return nullptr;
+    }
+    auto *table = new TagTableWindow(programSettings(), m_messages, *m_saveWording);
+    m_tables.emplace_back(table);
+    connect(table, &TagTableWindow::openAsked, this, [this, table](const QString &asked) {
+        if (asked.isEmpty()) {
+            tableMenu(table).open(asked);
+        } else {
+            openTable(asked);
+        }
+    });
+    connect(table, &TagTableWindow::lookUpAsked, this,
+            [this, table](const QString &address, const ModbusSettings &settings) {
+                lookUp(table, address, settings);
+            });
+    connect(table, &TagTableWindow::closed, this, [this, table] {
+        const auto found = std::find_if(m_tables.begin(), m_tables.end(),
+                                        [table](const auto &held) { return held.get() == table; });
+        if (found != m_tables.end()) {
+            found->release()->deleteLater();
+            m_tables.erase(found);
+        }
+    });
+    acceptTableDrops(table);
+    table->show();
+    keepOnScreen(table);
+    table->open(path);
+    return table;
+}
+
+void WindowSwitcher::lookUp(QWidget *beside, const QString &address, const ModbusSettings &settings) {
+    LookupWindow *lookup = lookupWindow();
+    lookup->startField()->setText(QString::number(settings.start));
+    lookup->familyBox()->setCurrentIndex(settings.family == CpuFamily::S7_200 ? 0 : 1);
+    lookup->addressField()->setText(address);
+    if (!lookup->isVisible()) {
+        placeBeside(lookup, beside);
+    }
+    lookup->show();
+    lookup->raise();
+    lookup->activateWindow();
+}
+
 void WindowSwitcher::workingWindowClosed() {
     // Only the window on screen can be closed, and with it the program ends,
     // hidden windows and an open About window included.
@@ -191,6 +317,9 @@ void WindowSwitcher::workingWindowClosed() {
     }
     if (m_lookup) {
         m_lookup->close();
+    }
+    for (const auto &table : m_tables) {
+        table->hide();
     }
     m_quit();
 }

@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "conversion/address_model.h"
 #include "windows/about_links.h"
+#include "windows/area_menu.h"
 #include "windows/window_id.h"
 
 #include <QObject>
@@ -10,8 +12,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
+
+namespace tarnovel::tag_table {
+class ResultWording;
+}
 
 namespace tarnovel {
 
@@ -20,6 +27,7 @@ class ConversionWindow;
 class HelpWindow;
 class LookupWindow;
 class MessageService;
+class TagTableWindow;
 class WorkingWindow;
 
 // Owns every window, creates each on first use, and moves the user between
@@ -42,6 +50,13 @@ class WindowSwitcher final : public QObject {
     AboutWindow *aboutWindow();
     LookupWindow *lookupWindow();
 
+    // A table in a window of its own; an empty path asks for the file.
+    TagTableWindow *openTable(const QString &path);
+    const std::vector<std::unique_ptr<TagTableWindow>> &tableWindows() const { return m_tables; }
+    // The words of a saved table's warning and error cells; the windows' own
+    // Chinese ones until another is given.
+    void setSaveWording(const tag_table::ResultWording &wording) { m_saveWording = &wording; }
+
     void switchArea(WindowId from, WindowId to);
     // About or the look-up, beside the working window.
     void showCompanion(WindowId id);
@@ -53,6 +68,9 @@ class WindowSwitcher final : public QObject {
     static int menuBottom(const QWidget *working);
     static void keepOnScreen(QWidget *shown);
     void workingWindowClosed();
+    void acceptTableDrops(QWidget *window);
+    void lookUp(QWidget *beside, const QString &address, const ModbusSettings &settings);
+    TableMenu tableMenu(QWidget *parent);
 
     MessageService &m_messages;
     AboutLinks m_links;
@@ -60,6 +78,10 @@ class WindowSwitcher final : public QObject {
     std::array<std::unique_ptr<WorkingWindow>, kWorkingWindowCount> m_working; // indexed by WindowId
     std::unique_ptr<AboutWindow> m_about;
     std::unique_ptr<LookupWindow> m_lookup;
+    std::vector<std::unique_ptr<TagTableWindow>> m_tables;
+    std::unique_ptr<tag_table::ResultWording> m_ownWording;
+    const tag_table::ResultWording *m_saveWording = nullptr;
+    QObject *m_drops = nullptr;
     WindowId m_current = WindowId::VBit; // the working window on screen
 };
 

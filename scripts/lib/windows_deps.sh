@@ -309,6 +309,8 @@ run_windows_tests() {
 
     echo "== The Windows window under Wine"
     "$ROOT/tests/windows/smoke_test.sh" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel.exe"
+    echo "== A tag table opened by its name under Wine"
+    "$ROOT/tests/windows/table_smoke_test.sh" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel.exe"
     echo "== The installer under Wine"
     "$ROOT/tests/windows/installer_test.sh" "$WINDOWS_BUILD/wine-run" \
         "$(ls "$WINDOWS_PACKAGE"/tarnovel-*-setup.exe)" "$ROOT/build/windows/installer-prefix"

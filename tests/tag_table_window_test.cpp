@@ -1,0 +1,599 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The 点表 window: its results and its saved file against tarnovel-cli's for
+// the same table, the column it guesses, filtering, sorting, copying, the
+// look-up from a row, saves that fail, and files that are no table.
+#include "cli/texts.h"
+#include "tag_table/tag_table_reader.h"
+#include "tests/recording_messages.h"
+#include "windows/lookup_window.h"
+#include "windows/program.h"
+#include "windows/song_font.h"
+#include "windows/tag_table_window.h"
+#include "windows/window_switcher.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using tarnovel::RowStatus;
+using tarnovel::TagTableWindow;
+
+namespace {
+
+bool waitIdle(const TagTableWindow &window) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!window.idle() && clock.elapsed() < 20000) {
+        QTest::qWait(10);
+    }
+    return window.idle();
+}
+
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Every record of a CSV text, as the program reads it.
+class Records final : public tarnovel::tag_table::TagTableReader::Sink {
+  public:
+    void bytes(std::string_view) override {}
+    void record(const tarnovel::tag_table::TagTableReader::Record &record) override {
+        if (!record.cells.empty()) {
+            rows.emplace_back(record.cells.begin(), record.cells.begin() + long(record.cellCount));
+            blank.push_back(record.blank);
+        }
+    }
+    void ending(std::string_view) override {}
+    std::vector<std::vector<std::string>> rows;
+    std::vector<bool> blank;
+};
+
+// The window's headings of the result columns, by the command line's names.
+const QList<QPair<QString, std::size_t>> kSameCells = {
+    {QStringLiteral("PLC 地址"), tarnovel::tag_table::kPlc},
+    {QStringLiteral("5位地址"), tarnovel::tag_table::kReference},
+    {QStringLiteral("6位地址"), tarnovel::tag_table::kReference6},
+    {QStringLiteral("协议地址"), tarnovel::tag_table::kOffset},
+    {QStringLiteral("协议地址(十六进制)"), tarnovel::tag_table::kOffsetHex},
+    {QStringLiteral("数量"), tarnovel::tag_table::kCount},
+    {QStringLiteral("位"), tarnovel::tag_table::kBit},
+};
+
+int columnNamed(const QAbstractItemModel &model, const QString &heading) {
+    for (int column = 0; column < model.columnCount(); ++column) {
+        if (model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() == heading) {
+            return column;
+        }
+    }
+    return -1;
+}
+
+QStringList shownColumn(const QAbstractItemModel &model, const QString &heading) {
+    QStringList cells;
+    const int column = columnNamed(model, heading);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        cells << model.index(row, column).data().toString();
+    }
+    return cells;
+}
+
+// The tarnovel-cli built beside the test; under Wine the build's Linux path
+// is reached as drive Z:.
+QString cliProgram() {
+    QString path = QStringLiteral(TARNOVEL_CLI);
+#ifdef _WIN32
+    if (path.startsWith(QLatin1Char('/'))) {
+        path.prepend(QStringLiteral("Z:"));
+    }
+#endif
+    return path;
+}
+
+} // namespace
+
+class TagTableWindowTest final : public QObject {
+    Q_OBJECT
+  private:
+    QTemporaryDir m_folder;
+    RecordingMessages m_messages;
+    tarnovel::cli::EnglishWording m_english;
+
+    QString writeTable(const QString &name, const QByteArray &bytes) const {
+        const QString path = m_folder.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+    std::unique_ptr<TagTableWindow> openTable(const QString &path) {
+        auto window = std::make_unique<TagTableWindow>(
+            std::make_unique<QSettings>(m_folder.filePath(QStringLiteral("settings.ini")),
+                                        QSettings::IniFormat),
+            m_messages, m_english);
+        window->open(path);
+        return window;
+    }
+    std::unique_ptr<TagTableWindow> openTable(const QString &name, const QByteArray &bytes) {
+        return openTable(writeTable(name, bytes));
+    }
+
+  private slots:
+    void initTestCase();
+    void init() { m_messages.shown.clear(); }
+    void resultsAndSavedBytesMatchTheCommandLine_data();
+    void resultsAndSavedBytesMatchTheCommandLine();
+    void guessesTheAddressColumn_data();
+    void guessesTheAddressColumn();
+    void filtersAndSorts();
+    void copiesTheSelectedRows();
+    void doubleClickLooksTheRowUp();
+    void opensTheTablesNamedOnTheCommandLine();
+    void aFileDroppedOnAWindowOpens();
+    void cancelStopsALongRead();
+    void refusesWhatIsNoTable_data();
+    void refusesWhatIsNoTable();
+    void failedSavesLeaveTheOldFileWhole_data();
+    void failedSavesLeaveTheOldFileWhole();
+    void asksBeforeOverwritingTheSource();
+    void namesTheRowsExcelWouldChange();
+    void aDeletedSourceIsNotSaved();
+};
+
+void TagTableWindowTest::initTestCase() {
+    QVERIFY(m_folder.isValid());
+    tarnovel::installSongFontSubstitutions();
+#ifndef _WIN32
+    std::signal(SIGXFSZ, SIG_IGN); // a write past the size limit fails instead of ending the test
+#endif
+}
+
+void TagTableWindowTest::resultsAndSavedBytesMatchTheCommandLine_data() {
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<int>("addressColumn");
+    QTest::addColumn<int>("typeColumn"); // -1 for none
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("comma, CRLF") << QByteArray("Name,Address\r\nPump,V100.0\r\nValve,Q1.5\r\nLevel,VW10\r\n")
+                                 << 1 << -1 << "0"
+                                 << "smart";
+    QTest::newRow("semicolon, BOM, no last line end")
+        << QByteArray("\xEF\xBB\xBFTag;Addr;Note\nA;I12.3;x\nB;AIW4;\"y;z\"") << 1 << -1 << "0"
+        << "smart";
+    QTest::newRow("GBK header and cells")
+        << QByteArray("\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7\n\xB1\xC3,VD100\n") << 1 << -1 << "0"
+        << "smart";
+    QTest::newRow("quoted line break")
+        << QByteArray("Name,Address\n\"two\nlines\",VD100\nx,V101.7\n") << 1 << -1 << "0"
+        << "smart";
+    QTest::newRow("unclosed quote") << QByteArray("Name,Address\n\"open,V1.0\nB,V2.0\n") << 1 << -1 << "0"
+                                    << "smart";
+    QTest::newRow("type column") << QByteArray("Address,Type\nVD100,REAL\nVW4,BOGUS\nV1.0,\nVW6:DINT,\n") << 0
+                                 << 1 << "0"
+                                 << "smart";
+    QTest::newRow("start VB100, S7-200, blank and empty rows")
+        << QByteArray("Address,Note\nVW50,\nI20.0,\nxyz,\n\n,empty\nV100.0,\nVB5000000000,\n40051.10,\n") << 0
+        << -1 << "VB100"
+        << "s7-200";
+    QTest::newRow("short rows") << QByteArray("A,B,Address\n1\n2,3,VW0\n") << 2 << -1 << "0"
+                                << "smart";
+    QTest::newRow("address too long")
+        << QByteArray("Address\n" + QByteArray(5000, 'V') + "\nVW2\n") << 0 << -1 << "0"
+        << "smart";
+}
+
+void TagTableWindowTest::resultsAndSavedBytesMatchTheCommandLine() {
+    QFETCH(QByteArray, table);
+    QFETCH(int, addressColumn);
+    QFETCH(int, typeColumn);
+    QFETCH(QString, start);
+    QFETCH(QString, family);
+    const QString path = writeTable(QStringLiteral("same.csv"), table);
+    auto window = openTable(path);
+    QVERIFY(waitIdle(*window));
+    window->startField()->setText(start);
+    window->familyBox()->setCurrentIndex(family == QStringLiteral("s7-200") ? 0 : 1);
+    window->addressColumnBox()->setCurrentIndex(addressColumn);
+    window->typeColumnBox()->setCurrentIndex(typeColumn + 1);
+    QVERIFY(waitIdle(*window));
+
+    const auto &options = window->model()->options();
+    QStringList arguments = {
+        QStringLiteral("--csv"),   path,  QStringLiteral("--column"), QString::fromStdString(options.column),
+        QStringLiteral("--start"), start, QStringLiteral("--family"), family};
+    if (!options.typeColumn.empty()) {
+        arguments << QStringLiteral("--type-column") << QString::fromStdString(options.typeColumn);
+    }
+    QProcess cli;
+    cli.start(cliProgram(), arguments);
+    QVERIFY(cli.waitForFinished(30000));
+    const QByteArray expected = cli.readAllStandardOutput();
+
+    const QString saved = m_folder.filePath(QStringLiteral("saved.csv"));
+    window->saveAs(saved);
+    QVERIFY(waitIdle(*window));
+    // At most the notice of references that Excel would change, answered 是.
+    QVERIFY(m_messages.shown.filter(QStringLiteral("Excel")).size() == m_messages.shown.size());
+    QCOMPARE(fileBytes(saved), expected);
+
+    // Row by row, the window's cells are the command line's.
+    Records records;
+    tarnovel::tag_table::TagTableReader reader(records);
+    reader.feed(std::string_view(expected.constData(), std::size_t(expected.size())));
+    reader.finish();
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 1; i < records.rows.size(); ++i) {
+        if (!records.blank[i]) {
+            rows.push_back(records.rows[i]);
+        }
+    }
+    const auto &model = *window->model();
+    QCOMPARE(std::size_t(model.rowCount()), rows.size());
+    const std::size_t results = rows.empty() ? 0 : rows.front().size() - tarnovel::tag_table::kColumns.size();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const auto &cells = rows[std::size_t(row)];
+        for (const auto &[heading, column] : kSameCells) {
+            QCOMPARE(model.index(row, columnNamed(model, heading)).data().toString(),
+                     QString::fromStdString(cells[results + column]));
+        }
+        const auto status = tarnovel::statusOf(model.judged()[model.fileRow(row)]);
+        QCOMPARE(status == RowStatus::Error, !cells[results + tarnovel::tag_table::kError].empty());
+        QCOMPARE(status == RowStatus::Warning, !cells[results + tarnovel::tag_table::kWarning].empty());
+        const bool marked = status == RowStatus::Error || status == RowStatus::Warning;
+        QCOMPARE(!model.index(row, columnNamed(model, QStringLiteral("提示"))).data().toString().isEmpty(),
+                 marked);
+    }
+}
+
+void TagTableWindowTest::guessesTheAddressColumn_data() {
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QString>("guessed");
+    QTest::newRow("second of three") << QByteArray("Name,Address,Note\nPump,V100.0,on\nFan,Q0.1,\n")
+                                     << "Address";
+    QTest::newRow("most addresses, not the first")
+        << QByteArray("Note,Tag\nVW0,VW2\nrun,VW4\nstop,I0.1\n") << "Tag";
+    QTest::newRow("references") << QByteArray("Id,Ref\n1x,40051\n2x,00014\n") << "Ref";
+    QTest::newRow("no address: the first column") << QByteArray("a,b\nx,y\n") << "a";
+}
+
+void TagTableWindowTest::guessesTheAddressColumn() {
+    QFETCH(QByteArray, table);
+    QFETCH(QString, guessed);
+    auto window = openTable(QStringLiteral("guess.csv"), table);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(window->addressColumnBox()->currentText(), guessed);
+    QCOMPARE(window->typeColumnBox()->currentText(), QStringLiteral("无"));
+}
+
+void TagTableWindowTest::filtersAndSorts() {
+    auto window = openTable(QStringLiteral("filter.csv"),
+                            "Name,Address\nPump,VW10\nFan,VW2\nbad,X1\nValve,Q1.5\nTank,VW100\n");
+    QVERIFY(waitIdle(*window));
+    auto &model = *window->model();
+    QCOMPARE(shownColumn(model, QStringLiteral("Name")),
+             QStringList({"Pump", "Fan", "bad", "Valve", "Tank"}));
+    QVERIFY(window->statusLabel()->text().contains(QStringLiteral("共 5 行，已转换 4，警告 0，错误 1")));
+
+    window->filterField()->setText(QStringLiteral("vw1"));
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(shownColumn(model, QStringLiteral("Name")), QStringList({"Pump", "Tank"}));
+    // A result cell matches too: 40006 is VW10's.
+    window->filterField()->setText(QStringLiteral("40006"));
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(shownColumn(model, QStringLiteral("Name")), QStringList({"Pump"}));
+    window->filterField()->clear();
+    window->errorsOnlyBox()->setChecked(true);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(shownColumn(model, QStringLiteral("Name")), QStringList({"bad"}));
+    window->errorsOnlyBox()->setChecked(false);
+
+    // By value, not by text: 40002 < 40006 < 40051, and 00014 first.
+    window->view()->sortByColumn(columnNamed(model, QStringLiteral("5位地址")), Qt::AscendingOrder);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(shownColumn(model, QStringLiteral("Name")),
+             QStringList({"Valve", "Fan", "Pump", "Tank", "bad"}));
+    window->view()->sortByColumn(columnNamed(model, QStringLiteral("Name")), Qt::DescendingOrder);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(shownColumn(model, QStringLiteral("Name")),
+             QStringList({"Valve", "Tank", "Pump", "Fan", "bad"}));
+}
+
+void TagTableWindowTest::copiesTheSelectedRows() {
+    auto window = openTable(QStringLiteral("copy.csv"), "Name,Address\nPump,V100.0\nFan,VW2\nbad,X1\n");
+    QVERIFY(waitIdle(*window));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::clipboard()->clear();
+    auto *view = window->view();
+    view->selectRow(0);
+    view->selectionModel()->select(window->model()->index(2, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4); // the headings, two rows, and the end of the last
+    QCOMPARE(lines[0],
+             QStringLiteral("Name\tAddress\tPLC 地址\tModbus 区\t5位地址\t6位地址\t协议地址\t协议地址("
+                            "十六进制)\t数量\t位\t字节\t功能码\t提示"));
+    QCOMPARE(lines[1],
+             QStringLiteral(
+                 "Pump\tV100.0\tV100.0\t保持寄存器\t40051.08\t400051\t50\t0x0032\t1\t8\t高字节\t读 03 / "
+                 "写 06、16\t"));
+    QVERIFY(lines[2].startsWith(QStringLiteral("bad\tX1\t\t\t\t\t\t\t\t\t\t\t")));
+    QVERIFY(lines[2].size() > 14);
+}
+
+void TagTableWindowTest::doubleClickLooksTheRowUp() {
+    RecordingMessages messages;
+    tarnovel::WindowSwitcher switcher(messages, {}, [] {});
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       m_folder.filePath(QStringLiteral("user")));
+    auto *window = switcher.openTable(writeTable(QStringLiteral("look.csv"), "Address\n40051.08\nVW10\n"));
+    QVERIFY(waitIdle(*window));
+    window->startField()->setText(QStringLiteral("VB2"));
+    QVERIFY(waitIdle(*window));
+    auto *view = window->view();
+    const QModelIndex second = window->model()->index(1, 0);
+    const QPoint centre = view->visualRect(second).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+    auto *lookup = switcher.lookupWindow();
+    QTRY_VERIFY(lookup->isVisible());
+    QCOMPARE(lookup->addressField()->text(), QStringLiteral("VW10"));
+    QCOMPARE(lookup->startField()->text(), QStringLiteral("2"));
+    QCOMPARE(lookup->value(QStringLiteral("5位地址")), QStringLiteral("40005"));
+}
+
+void TagTableWindowTest::opensTheTablesNamedOnTheCommandLine() {
+    QCOMPARE(tarnovel::tableArguments({"tarnovel", "--version", "a.csv", "b c.csv"}),
+             QStringList({"a.csv", "b c.csv"}));
+    RecordingMessages messages;
+    tarnovel::WindowSwitcher switcher(messages, {}, [] {});
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       m_folder.filePath(QStringLiteral("user")));
+    QSettings(QStringLiteral("Tarnovel"), QStringLiteral("Tarnovel"))
+        .setValue(QStringLiteral("lookup/start"), "0");
+    switcher.start();
+    const QString first = writeTable(QStringLiteral("first.csv"), "Address\nVW0\n");
+    const QString second = writeTable(QStringLiteral("第二.csv"), "Address\nVW2\n");
+    for (const QString &path : tarnovel::tableArguments({"tarnovel", first, second})) {
+        QVERIFY(waitIdle(*switcher.openTable(path))); // one after the other, for the order of the recent list
+    }
+    QCOMPARE(switcher.tableWindows().size(), std::size_t(2));
+    const auto &windows = switcher.tableWindows();
+    QVERIFY(waitIdle(*windows[0]) && waitIdle(*windows[1]));
+    QCOMPARE(windows[0]->windowTitle(), QStringLiteral("点表 — first.csv"));
+    QCOMPARE(windows[1]->windowTitle(), QStringLiteral("点表 — 第二.csv"));
+    QVERIFY(windows[1]->isVisible());
+    QCOMPARE(shownColumn(*windows[1]->model(), QStringLiteral("5位地址")), QStringList({"40002"}));
+    // The latest first in the 点表 menu's list.
+    QSettings user(QStringLiteral("Tarnovel"), QStringLiteral("Tarnovel"));
+    QCOMPARE(user.value(QStringLiteral("tables/recent")).toStringList().value(0),
+             QDir::toNativeSeparators(second));
+    windows[0]->close();
+    QTRY_COMPARE(switcher.tableWindows().size(), std::size_t(1));
+}
+
+void TagTableWindowTest::aFileDroppedOnAWindowOpens() {
+    RecordingMessages messages;
+    tarnovel::WindowSwitcher switcher(messages, {}, [] {});
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       m_folder.filePath(QStringLiteral("user")));
+    const QString path = writeTable(QStringLiteral("dropped.csv"), "Address\nVW0\n");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    for (const auto id : {tarnovel::WindowId::QBit, tarnovel::WindowId::Lookup}) {
+        QWidget *window = switcher.window(id);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &drop);
+    }
+    QCOMPARE(switcher.tableWindows().size(), std::size_t(2));
+    QCOMPARE(switcher.tableWindows()[1]->windowTitle(), QStringLiteral("点表 — dropped.csv"));
+}
+
+void TagTableWindowTest::cancelStopsALongRead() {
+#ifdef _WIN32
+    QSKIP("a pipe that holds the read back is a POSIX one");
+#else
+    // A pipe whose writer holds the read back, however fast the machine is.
+    const QString path = m_folder.filePath(QStringLiteral("slow.csv"));
+    QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    auto window = openTable(path);
+    window->show();
+    QFile writer(path);
+    QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    writer.write("Name,Address\nA,VW0\n");
+    QTRY_VERIFY_WITH_TIMEOUT(window->cancelButton()->isVisible(), 10000);
+    QVERIFY(window->busy());
+    QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+    writer.write("B,VW2\n");
+    writer.close();
+    QVERIFY(waitIdle(*window));
+    QVERIFY2(window->statusLabel()->text().contains(QStringLiteral("已取消")),
+             qPrintable(window->statusLabel()->text()));
+    QCOMPARE(window->model()->rowCount(), 0);
+    QVERIFY(!window->cancelButton()->isVisible());
+#endif
+}
+
+void TagTableWindowTest::refusesWhatIsNoTable_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // none: a folder, or nothing by that name
+    QTest::addColumn<QString>("said");
+    QTest::newRow("folder") << "folder" << QByteArray() << "是文件夹";
+    QTest::newRow("missing") << "missing.csv" << QByteArray() << "找不到文件";
+    QTest::newRow("empty") << "empty.csv" << QByteArray("") << "没有表头行";
+    QTest::newRow("workbook") << "book.xlsx" << QByteArray("PK\x03\x04\x14\0\0\0", 8) << "zip 压缩文件";
+    QTest::newRow("UTF-16") << "utf16.csv"
+                            << QByteArray("\xFF\xFE"
+                                          "A\0d\0d\0r\0\n\0",
+                                          12)
+                            << "UTF-16";
+    QTest::newRow("binary") << "image.csv"
+                            << QByteArray("\x7F"
+                                          "ELF\x02\x01\x01\0\0\0\x01\x02",
+                                          13)
+                            << "不是文本文件";
+}
+
+void TagTableWindowTest::refusesWhatIsNoTable() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, said);
+    QString path = m_folder.filePath(name);
+    if (name == QStringLiteral("folder")) {
+        QDir(m_folder.path()).mkpath(name);
+    } else if (!bytes.isNull()) {
+        path = writeTable(name, bytes);
+    }
+    auto window = openTable(path);
+    QVERIFY(waitIdle(*window));
+    QVERIFY2(window->statusLabel()->text().contains(said), qPrintable(window->statusLabel()->text()));
+    QCOMPARE(window->model()->rowCount(), 0);
+    QVERIFY(!window->tableMenu()->findChild<QAction *>(QStringLiteral("另存为"))->isEnabled());
+}
+
+void TagTableWindowTest::failedSavesLeaveTheOldFileWhole_data() {
+    QTest::addColumn<QString>("place");
+    QTest::newRow("folder that is a file") << "not a folder";
+#ifndef _WIN32
+    // Microsoft Windows ignores a folder's read-only flag.
+    QTest::newRow("read-only folder") << "read-only";
+    QTest::newRow("disk full (file size limit)") << "full";
+#endif
+    // Never a device such as /dev/full: run as root, a rename would replace the device with a file.
+    QTest::newRow("folder as the target") << "folder";
+}
+
+void TagTableWindowTest::failedSavesLeaveTheOldFileWhole() {
+    QFETCH(QString, place);
+    QByteArray table("Name,Address\n");
+    for (int i = 0; i < 2000; ++i) {
+        table += "tag" + QByteArray::number(i) + ",VW" + QByteArray::number(2 * i) + "\n";
+    }
+    auto window = openTable(QStringLiteral("source.csv"), table);
+    QVERIFY(waitIdle(*window));
+    const QByteArray old("the old file\n");
+    QString target;
+    QString folder;
+    if (place == QStringLiteral("not a folder")) {
+        target = writeTable(QStringLiteral("plain"), old) + QStringLiteral("/saved.csv");
+    } else if (place == QStringLiteral("folder")) {
+        target = m_folder.filePath(QStringLiteral("saved-folder.csv"));
+        QDir(m_folder.path()).mkpath(QStringLiteral("saved-folder.csv"));
+    } else {
+        folder = m_folder.filePath(place);
+        QDir(m_folder.path()).mkpath(place);
+        target = folder + QStringLiteral("/saved.csv");
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+    }
+#ifndef _WIN32
+    if (place == QStringLiteral("read-only")) {
+        if (geteuid() == 0) {
+            QSKIP("root writes into a read-only folder");
+        }
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    if (place == QStringLiteral("full")) {
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    window->saveAs(target);
+    const bool idle = waitIdle(*window);
+    setrlimit(RLIMIT_FSIZE, &saved);
+#else
+    window->saveAs(target);
+    const bool idle = waitIdle(*window);
+#endif
+    QVERIFY(idle);
+    QCOMPARE(m_messages.shown.size(), 1);
+    QVERIFY2(m_messages.shown[0].contains(QStringLiteral("未改动")), qPrintable(m_messages.shown[0]));
+    if (place == QStringLiteral("folder")) {
+        QVERIFY(QFileInfo(target).isDir());
+    }
+    if (!folder.isEmpty()) {
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(fileBytes(target), old);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"saved.csv"})); // no temporary file left
+    }
+}
+
+void TagTableWindowTest::asksBeforeOverwritingTheSource() {
+    const QByteArray table("Address\nVW0\n");
+    const QString path = writeTable(QStringLiteral("own.csv"), table);
+    auto window = openTable(path);
+    QVERIFY(waitIdle(*window));
+    m_messages.answer = false;
+    window->saveAs(path);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(m_messages.shown.size(), 1);
+    QVERIFY(m_messages.shown[0].contains(QStringLiteral("覆盖原点表")));
+    QCOMPARE(fileBytes(path), table);
+    m_messages.answer = true;
+    window->saveAs(path);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(fileBytes(path).left(22), QByteArray("Address,input,plc,tabl"));
+}
+
+void TagTableWindowTest::namesTheRowsExcelWouldChange() {
+    auto window = openTable(QStringLiteral("excel.csv"), "Address\nVW0\nQ1.5\nVW2\nV102.2\nV100.0\n");
+    QVERIFY(waitIdle(*window));
+    const QString target = m_folder.filePath(QStringLiteral("excel-out.csv"));
+    m_messages.answer = false;
+    window->saveAs(target);
+    QVERIFY(waitIdle(*window));
+    m_messages.answer = true;
+    // Q1.5 is 00014 and V102.2 is 40052.10; V100.0's 40051.08 stays as it is.
+    QCOMPARE(m_messages.shown.size(), 1);
+    QVERIFY2(m_messages.shown[0].contains(QStringLiteral("第 3、5 行")), qPrintable(m_messages.shown[0]));
+    QVERIFY(!QFile::exists(target));
+}
+
+void TagTableWindowTest::aDeletedSourceIsNotSaved() {
+    const QString path = writeTable(QStringLiteral("gone.csv"), "Address\nVW0\n");
+    auto window = openTable(path);
+    QVERIFY(waitIdle(*window));
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(window->model()->rowCount(), 1); // the window keeps what it showed
+    const QString target = m_folder.filePath(QStringLiteral("gone-out.csv"));
+    window->saveAs(target);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(m_messages.shown.size(), 1);
+    QVERIFY(m_messages.shown[0].contains(QStringLiteral("已不存在")));
+    QVERIFY(!QFile::exists(target));
+}
+
+QTEST_MAIN(TagTableWindowTest)
+#include "tag_table_window_test.moc"

@@ -1,0 +1,49 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "windows/chinese_wording.h"
+
+#include "conversion/number_text.h"
+#include "tag_table/printable.h"
+#include "windows/location_words.h"
+
+#include <QStringList>
+
+namespace tarnovel {
+
+std::string ChineseWording::failure(Failure failure, std::string_view input, const ModbusSettings &) const {
+    return words::failureReason(failure, tag_table::printable(input)).toStdString();
+}
+
+void ChineseWording::appendWarnings(std::string &out, const AddressConversion &conversion,
+                                    const ModbusSettings &settings) const {
+    out += words::warnings(conversion.location.warnings, settings.family)
+               .join(QStringLiteral("；"))
+               .toStdString();
+}
+
+std::string ChineseWording::rowFault(tag_table::RowFault fault, std::size_t quoteLine, std::string_view type,
+                                     std::string_view column) const {
+    using tag_table::RowFault;
+    QString text;
+    switch (fault) {
+    case RowFault::UnclosedQuote:
+        text = QStringLiteral("第 %1 行开始的引号没有闭合").arg(quoteLine);
+        break;
+    case RowFault::NoCell:
+        text = QStringLiteral("此行没有“%1”列的单元格")
+                   .arg(QString::fromStdString(tag_table::printable(column)));
+        break;
+    case RowFault::UnknownType:
+        text = QStringLiteral("未知的数据类型“%1”：可用 BOOL、BYTE、WORD、INT、DWORD、DINT、REAL")
+                   .arg(QString::fromStdString(tag_table::printable(trimBlanks(type).substr(0, 40))));
+        break;
+    case RowFault::TooLong:
+        text = QStringLiteral("单元格太长：地址不能超过 %1 字节").arg(tag_table::kLongestAddress);
+        break;
+    case RowFault::None:
+        break;
+    }
+    return text.toStdString();
+}
+
+} // namespace tarnovel

@@ -1,0 +1,145 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "windows/table_cells.h"
+
+#include "windows/work_control.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tarnovel {
+
+void TableCells::setHeader(const std::vector<std::string> &cells, std::size_t count, char delimiter) {
+    m_header.assign(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(count));
+    m_delimiter = delimiter;
+    m_hasHeader = true;
+}
+
+bool TableCells::addRow(const std::vector<std::string> &cells, std::size_t count, std::size_t line,
+                        bool blank, std::size_t unclosedQuoteLine) {
+    constexpr std::size_t kLimit = std::numeric_limits<std::uint32_t>::max();
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        size += cells[i].size();
+    }
+    if (m_text.size() + size > kLimit || m_cellEnds.size() + count > kLimit || line > kLimit) {
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        m_text += cells[i];
+        m_cellEnds.push_back(static_cast<std::uint32_t>(m_text.size()));
+    }
+    m_rowFirst.push_back(static_cast<std::uint32_t>(m_cellEnds.size()));
+    m_lines.push_back(static_cast<std::uint32_t>(line));
+    m_blank.push_back(blank);
+    if (unclosedQuoteLine != 0) {
+        m_unclosed.emplace_back(static_cast<std::uint32_t>(m_lines.size() - 1),
+                                static_cast<std::uint32_t>(std::min(unclosedQuoteLine, kLimit)));
+    }
+    return true;
+}
+
+std::string_view TableCells::cell(std::size_t row, std::size_t column) const {
+    if (column >= cellCount(row)) {
+        return {};
+    }
+    const std::size_t index = m_rowFirst[row] + column;
+    const std::size_t begin = index == 0 ? 0 : m_cellEnds[index - 1];
+    return std::string_view(m_text).substr(begin, m_cellEnds[index] - begin);
+}
+
+std::size_t TableCells::unclosedQuoteLine(std::size_t row) const {
+    const auto found = std::lower_bound(m_unclosed.begin(), m_unclosed.end(),
+                                        std::make_pair(static_cast<std::uint32_t>(row), std::uint32_t(0)));
+    return found != m_unclosed.end() && found->first == row ? found->second : 0;
+}
+
+void TableCellsSink::record(const tag_table::TagTableReader::Record &record) {
+    if (m_full) {
+        return;
+    }
+    // As the converter does: records without cells before the header change nothing.
+    if (!m_cells.hasHeader()) {
+        if (!record.cells.empty()) {
+            m_cells.setHeader(record.cells, record.cellCount, record.delimiter);
+            // A column no header has: the converter then says what the file really is.
+            tag_table::TagTableOptions probe;
+            probe.column = "\x01";
+            tag_table::TableColumns columns(probe);
+            columns.findIn(record);
+            const auto fault = columns.fault().fault;
+            if (columns.state() == tag_table::TableColumns::State::Missing &&
+                (fault == tag_table::TableFault::Zip || fault == tag_table::TableFault::Utf16 ||
+                 fault == tag_table::TableFault::Binary)) {
+                m_textFault = fault;
+            }
+        }
+        return;
+    }
+    m_full =
+        !m_cells.addRow(record.cells, record.cellCount, record.line, record.blank, record.unclosedQuoteLine);
+}
+
+CellsRead readCsvCells(const std::string &path, WorkControl &control) {
+    CellsRead read;
+    const QString name = QString::fromStdString(path);
+    const QFileInfo info(name);
+    if (info.isDir()) {
+        read.failure = CellsFailure::Directory;
+        return read;
+    }
+    QFile file(name);
+    if (!info.exists()) {
+        read.failure = CellsFailure::NotFound;
+        return read;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.failure = CellsFailure::Unreadable;
+        return read;
+    }
+    control.total = static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0));
+    TableCellsSink sink(read.cells);
+    tag_table::TagTableReader reader(sink);
+    std::unique_ptr<char[]> buffer(new char[1 << 16]);
+    while (true) {
+        if (control.cancelled) {
+            read.failure = CellsFailure::Cancelled;
+            return read;
+        }
+        const qint64 got = file.read(buffer.get(), 1 << 16);
+        if (got < 0) {
+            read.failure = QFileInfo::exists(name) ? CellsFailure::Unreadable : CellsFailure::NotFound;
+            return read;
+        }
+        if (got == 0) {
+            break;
+        }
+        reader.feed(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
+        control.done += static_cast<std::uint64_t>(got);
+        if (sink.full()) {
+            read.failure = CellsFailure::TooLarge;
+            return read;
+        }
+        if (const auto fault = sink.textFault()) {
+            read.failure = CellsFailure::NotText;
+            read.textFault = *fault;
+            return read;
+        }
+    }
+    reader.finish();
+    if (sink.full()) {
+        read.failure = CellsFailure::TooLarge;
+    } else if (const auto fault = sink.textFault()) {
+        read.failure = CellsFailure::NotText;
+        read.textFault = *fault;
+    } else if (!read.cells.hasHeader()) {
+        read.failure = CellsFailure::NoHeader;
+    }
+    return read;
+}
+
+} // namespace tarnovel

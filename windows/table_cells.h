@@ -1,0 +1,93 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "tag_table/table_columns.h"
+#include "tag_table/tag_table_reader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarnovel {
+
+// Every cell of a tag table in one string, with a few offsets a row: the
+// window holds a million rows in little more than the file's size. Filled
+// from records of cells, whatever file they came from.
+class TableCells {
+  public:
+    // The first record with cells.
+    void setHeader(const std::vector<std::string> &cells, std::size_t count, char delimiter);
+    // False when the cells no longer fit the 32-bit offsets.
+    bool addRow(const std::vector<std::string> &cells, std::size_t count, std::size_t line, bool blank,
+                std::size_t unclosedQuoteLine);
+
+    bool hasHeader() const { return m_hasHeader; }
+    const std::vector<std::string> &header() const { return m_header; }
+    char delimiter() const { return m_delimiter; }
+    std::size_t rowCount() const { return m_lines.size(); }
+    std::size_t cellCount(std::size_t row) const { return m_rowFirst[row + 1] - m_rowFirst[row]; }
+    // Empty past the row's last cell.
+    std::string_view cell(std::size_t row, std::size_t column) const;
+    std::size_t line(std::size_t row) const { return m_lines[row]; }
+    bool blank(std::size_t row) const { return m_blank[row]; }
+    std::size_t unclosedQuoteLine(std::size_t row) const;
+
+  private:
+    bool m_hasHeader = false;
+    std::vector<std::string> m_header;
+    char m_delimiter = ',';
+    std::string m_text;
+    std::vector<std::uint32_t> m_cellEnds;
+    std::vector<std::uint32_t> m_rowFirst{0}; // index of each row's first cell, and one past the last
+    std::vector<std::uint32_t> m_lines;
+    std::vector<bool> m_blank;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_unclosed; // row and line, for the rare few
+};
+
+// Why a table could not be read.
+enum class CellsFailure {
+    None,       // read whole
+    NotFound,   // no file by that name, or it went away
+    Directory,  // the name is a folder
+    Unreadable, // the system refused or failed the read
+    TooLarge,   // the cells pass 4 GiB
+    NotText,    // the header shows a workbook, UTF-16 or binary file: textFault says which
+    NoHeader,   // the file holds no record, not even a header line
+    Cancelled,  // the user stopped it
+};
+
+struct CellsRead {
+    TableCells cells;
+    CellsFailure failure = CellsFailure::None;
+    tag_table::TableFault textFault = tag_table::TableFault::Binary; // for NotText
+};
+
+// Feeds a TagTableReader's records into TableCells.
+class TableCellsSink final : public tag_table::TagTableReader::Sink {
+  public:
+    explicit TableCellsSink(TableCells &cells) : m_cells(cells) {}
+    void bytes(std::string_view) override {}
+    void record(const tag_table::TagTableReader::Record &record) override;
+    void ending(std::string_view) override {}
+    bool full() const { return m_full; }
+    // Set once the header shows that the file is no CSV text.
+    std::optional<tag_table::TableFault> textFault() const { return m_textFault; }
+
+  private:
+    TableCells &m_cells;
+    bool m_full = false;
+    std::optional<tag_table::TableFault> m_textFault;
+};
+
+// Progress and cancelling of work that runs off the window's thread.
+struct WorkControl;
+
+// A CSV tag table, read as tarnovel-cli --csv reads it.
+CellsRead readCsvCells(const std::string &path, WorkControl &control);
+
+} // namespace tarnovel

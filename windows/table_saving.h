@@ -1,0 +1,56 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "conversion/address_model.h"
+#include "tag_table/row_cells.h"
+#include "tag_table/table_columns.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdio>
+
+namespace tarnovel {
+
+struct WorkControl;
+
+// The source table as it was when opened: a save converts it again, so it
+// must not have changed since.
+struct SourceStamp {
+    qint64 size = -1;
+    QDateTime modified;
+};
+SourceStamp stampOf(const QString &path);
+
+// Why a save left the target as it was.
+enum class SaveFailure {
+    None,             // saved: the target is the converted table
+    SourceGone,       // the table opened is no longer there
+    SourceChanged,    // the table opened was changed on disk since
+    SourceUnreadable, // the table opened cannot be read again: error says why
+    NotAFile,         // the target is a folder, a device or a pipe, which a save must not replace
+    CannotCreate,     // no file can be made beside the target (a read-only folder): detail says why
+    WriteFailed,      // a write failed, as on a full disk: error says why
+    CommitFailed,     // the written file could not replace the target: detail says why
+    Cancelled,        // the user stopped it
+};
+
+struct SaveOutcome {
+    SaveFailure failure = SaveFailure::None;
+    int error = 0;  // the system's error number, where it has one
+    QString detail; // the system's words, where it has no number
+};
+
+// `source` converted as tarnovel-cli --csv writes it, with every result
+// column in `wording`, into a temporary file beside `target` that then
+// replaces it: a failed save leaves the target whole.
+SaveOutcome saveConvertedCsv(const QString &source, const SourceStamp &stamp,
+                             const tag_table::TagTableOptions &options, const ModbusSettings &settings,
+                             const tag_table::ResultWording &wording, const QString &target,
+                             WorkControl &control);
+
+// The file opened for reading by its name, in any script on every system.
+std::FILE *openForReading(const QString &path);
+
+} // namespace tarnovel

@@ -1,0 +1,64 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "windows/table_row_texts.h"
+
+#include <QAbstractTableModel>
+
+#include <memory>
+#include <vector>
+
+namespace tarnovel {
+
+// A tag table and its results: a status byte a row and the rows shown in
+// their order; every text is made when the view asks for it.
+class TagTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    struct Counts {
+        std::size_t rows = 0; // rows with an address or a fault
+        std::size_t converted = 0;
+        std::size_t warnings = 0;
+        std::size_t errors = 0;
+    };
+
+    void setTable(std::shared_ptr<const TableCells> cells, const TableSetup &setup,
+                  std::vector<std::uint8_t> judged, std::vector<std::uint32_t> shown);
+    void setShown(std::vector<std::uint32_t> shown);
+    void clear();
+
+    bool hasTable() const { return m_cells != nullptr; }
+    const std::shared_ptr<const TableCells> &cells() const { return m_cells; }
+    const TableSetup &setup() const { return m_setup; }
+    const std::vector<std::uint8_t> &judged() const { return m_judged; }
+    const tag_table::TagTableOptions &options() const { return m_texts->options(); }
+    Counts counts() const { return m_counts; }
+    // The file rows whose references Excel would change.
+    std::vector<std::size_t> excelChangedRows() const;
+    std::size_t fileRow(int shownRow) const { return m_shown[static_cast<std::size_t>(shownRow)]; }
+    QString lookupAddress(int shownRow) const;
+    // The rows, in the order given, as tab-separated lines after the headings.
+    QString rowsText(const std::vector<int> &shownRows) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Sorting a million rows is work for another thread: the window does it.
+    void sort(int column, Qt::SortOrder order) override { emit sortAsked(column, order); }
+
+  signals:
+    void sortAsked(int column, Qt::SortOrder order);
+
+  private:
+    std::shared_ptr<const TableCells> m_cells;
+    TableSetup m_setup;
+    std::unique_ptr<TableRowTexts>
+        m_texts; // fills a row's texts only when asked, so it changes in const calls
+    std::vector<std::uint8_t> m_judged;
+    std::vector<std::uint32_t> m_shown;
+    Counts m_counts;
+};
+
+} // namespace tarnovel

@@ -1,0 +1,610 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "windows/tag_table_window.h"
+
+#include "windows/area_menu.h"
+#include "windows/desktop_services.h"
+#include "windows/location_words.h"
+#include "windows/song_font.h"
+#include "windows/stored_settings.h"
+#include "windows/table_cells.h"
+#include "windows/work_control.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarnovel {
+
+// What the reading thread hands the window.
+struct LoadedTable {
+    CellsRead read; // its cells move to `cells` once read
+    std::shared_ptr<const TableCells> cells;
+    SourceStamp stamp;
+    TableSetup setup;
+    std::vector<std::uint8_t> judged;
+    std::vector<std::uint32_t> shown;
+};
+
+namespace {
+
+constexpr double kPoints = 10.5; // 五号, as the other windows' texts
+constexpr int kProgressAfterMs = 300;
+constexpr int kRefreshDelayMs = 250;
+constexpr std::size_t kNamedRows = 10;
+
+// What 另存为 writes, the preferred first in its dialog. XLSX goes first once
+// its writer exists, with its own save beside saveConvertedCsv.
+enum class SaveFormat { Csv };
+struct SaveChoice {
+    SaveFormat format;
+    const char *filter;
+};
+constexpr SaveChoice kSaveChoices[] = {{SaveFormat::Csv, "CSV 文件 (*.csv)"}};
+
+QString shownName(const QString &path) {
+    return QDir::toNativeSeparators(path);
+}
+
+QString loadFailureText(const CellsRead &read, const QString &path) {
+    const QString name = shownName(path);
+    switch (read.failure) {
+    case CellsFailure::NotFound:
+        return QStringLiteral("找不到文件 %1").arg(name);
+    case CellsFailure::Directory:
+        return QStringLiteral("%1 是文件夹，不是点表文件").arg(name);
+    case CellsFailure::Unreadable:
+        return QStringLiteral("无法读取 %1：没有读取权限，或文件已被移走").arg(name);
+    case CellsFailure::TooLarge:
+        return QStringLiteral("%1 太大：单元格合计超过 4 GiB").arg(name);
+    case CellsFailure::Cancelled:
+        return QStringLiteral("已取消打开 %1").arg(name);
+    case CellsFailure::NoHeader:
+        return QStringLiteral("%1 是空的：没有表头行").arg(name);
+    case CellsFailure::NotText:
+        switch (read.textFault) {
+        case tag_table::TableFault::Zip:
+            return QStringLiteral("%1 是 zip 压缩文件（例如 Excel 工作簿 .xlsx），不是 CSV 文本：请在 Excel "
+                                  "中另存为“CSV UTF-8”")
+                .arg(name);
+        case tag_table::TableFault::Utf16:
+            return QStringLiteral("%1 是 UTF-16 文本（Excel 的“Unicode 文本”）：请另存为“CSV UTF-8”")
+                .arg(name);
+        default:
+            return QStringLiteral("%1 不是文本文件：含有 NUL 或控制字节，不是点表").arg(name);
+        }
+    case CellsFailure::None:
+        break;
+    }
+    return {};
+}
+
+QString saveFailureText(const SaveOutcome &outcome, const QString &source, const QString &target) {
+    const QString system =
+        outcome.error != 0 ? QString::fromLocal8Bit(std::strerror(outcome.error)) : outcome.detail;
+    switch (outcome.failure) {
+    case SaveFailure::SourceGone:
+        return QStringLiteral("原点表 %1 已不存在，无法另存。").arg(shownName(source));
+    case SaveFailure::SourceChanged:
+        return QStringLiteral("原点表 %1 在打开后已被修改：请重新打开后再保存。").arg(shownName(source));
+    case SaveFailure::SourceUnreadable:
+        return QStringLiteral("无法再次读取原点表 %1（%2）。").arg(shownName(source), system);
+    case SaveFailure::NotAFile:
+        return QStringLiteral("%1 不是普通文件（是文件夹或设备），不能保存到这里。原有文件未改动。")
+            .arg(shownName(target));
+    case SaveFailure::CannotCreate:
+        return QStringLiteral("无法在此位置保存 %1（%2）：该文件夹可能只读。原有文件未改动。")
+            .arg(shownName(target), system);
+    case SaveFailure::WriteFailed:
+        return QStringLiteral("写入 %1 失败（%2），磁盘可能已满。原有文件未改动。")
+            .arg(shownName(target), system);
+    case SaveFailure::CommitFailed:
+        return QStringLiteral("无法替换 %1（%2）。原有文件未改动。").arg(shownName(target), system);
+    case SaveFailure::Cancelled:
+    case SaveFailure::None:
+        break;
+    }
+    return {};
+}
+
+// The file lines of the rows, the first few named.
+QString namedLines(const TableCells &cells, const std::vector<std::size_t> &rows) {
+    QStringList lines;
+    for (std::size_t i = 0; i < rows.size() && i < kNamedRows; ++i) {
+        lines << QString::number(cells.line(rows[i]));
+    }
+    QString text = lines.join(QStringLiteral("、"));
+    if (rows.size() > kNamedRows) {
+        text += QStringLiteral(" 等 %1 行").arg(rows.size());
+    }
+    return text;
+}
+
+bool sameFile(const QString &a, const QString &b) {
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
+}
+
+} // namespace
+
+QString tableWindowTitle(const QString &path) {
+    return QStringLiteral("点表 — ") + QFileInfo(path).fileName();
+}
+
+TagTableWindow::TagTableWindow(std::unique_ptr<QSettings> settings, MessageService &messages,
+                               const tag_table::ResultWording &saveWording)
+    : m_settings(std::move(settings)), m_messages(messages), m_saveWording(saveWording) {
+    setObjectName(QStringLiteral("点表"));
+    setWindowTitle(QStringLiteral("点表"));
+    setFont(songFont(kPoints));
+    createControls();
+    createMenu();
+    m_view->setFocus(); // the table takes Ctrl+A and Ctrl+C from the start
+    m_progressTimer.setInterval(100);
+    connect(&m_progressTimer, &QTimer::timeout, this, &TagTableWindow::showProgress);
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(kRefreshDelayMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        if (m_reconvertPending) {
+            reconvert();
+        } else if (m_reorderPending) {
+            reorder();
+        }
+    });
+    resize(1100, 640);
+}
+
+TagTableWindow::~TagTableWindow() {
+    if (m_thread != nullptr) {
+        m_control->cancelled = true;
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void TagTableWindow::createControls() {
+    m_model = new TagTableModel;
+    m_model->setParent(this);
+    m_addressColumn = new QComboBox(this);
+    m_addressColumn->setObjectName(QStringLiteral("tableAddressColumn"));
+    m_typeColumn = new QComboBox(this);
+    m_typeColumn->setObjectName(QStringLiteral("tableTypeColumn"));
+    m_start = new QLineEdit(stored::start(*m_settings), this);
+    m_start->setObjectName(QStringLiteral("tableStart"));
+    m_start->setMaximumWidth(90);
+    m_family = new QComboBox(this);
+    m_family->setObjectName(QStringLiteral("tableFamily"));
+    m_family->addItem(words::familyName(CpuFamily::S7_200), int(CpuFamily::S7_200));
+    m_family->addItem(words::familyName(CpuFamily::Smart), int(CpuFamily::Smart));
+    m_family->setCurrentIndex(stored::family(*m_settings) == CpuFamily::S7_200 ? 0 : 1);
+    m_filter = new QLineEdit(this);
+    m_filter->setObjectName(QStringLiteral("tableFilter"));
+    m_filter->setPlaceholderText(QStringLiteral("任意单元格"));
+    m_filter->setClearButtonEnabled(true);
+    m_errorsOnly = new QCheckBox(QStringLiteral("只看错误"), this);
+    m_errorsOnly->setObjectName(QStringLiteral("tableErrorsOnly"));
+
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(new QLabel(QStringLiteral("地址列"), this));
+    controls->addWidget(m_addressColumn);
+    controls->addWidget(new QLabel(QStringLiteral("类型列"), this));
+    controls->addWidget(m_typeColumn);
+    controls->addWidget(new QLabel(QStringLiteral("通讯起始地址 VB"), this));
+    controls->addWidget(m_start);
+    controls->addWidget(new QLabel(QStringLiteral("PLC 型号"), this));
+    controls->addWidget(m_family);
+    controls->addSpacing(16);
+    controls->addWidget(new QLabel(QStringLiteral("筛选"), this));
+    controls->addWidget(m_filter, 1);
+    controls->addWidget(m_errorsOnly);
+
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("tableView"));
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setWordWrap(false);
+    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_view->setSortingEnabled(true);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("tableStatus"));
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 1000);
+    m_progress->setMaximumWidth(240);
+    m_progress->hide();
+    m_cancel = new QPushButton(QStringLiteral("取消"), this);
+    m_cancel->setObjectName(QStringLiteral("tableCancel"));
+    m_cancel->hide();
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_status, 1);
+    bottom->addWidget(m_progress);
+    bottom->addWidget(m_cancel);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->addLayout(controls);
+    layout->addWidget(m_view, 1);
+    layout->addLayout(bottom);
+    setCentralWidget(central);
+
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_control) {
+            m_control->cancelled = true;
+        }
+    });
+    const auto changedSetup = [this] { refreshSoon(true); };
+    connect(m_addressColumn, &QComboBox::currentIndexChanged, this, changedSetup);
+    connect(m_typeColumn, &QComboBox::currentIndexChanged, this, changedSetup);
+    connect(m_start, &QLineEdit::textChanged, this, [this, changedSetup](const QString &text) {
+        stored::setStart(*m_settings, text);
+        changedSetup();
+    });
+    connect(m_family, &QComboBox::currentIndexChanged, this, [this, changedSetup](int index) {
+        stored::setFamily(*m_settings, index == 0 ? CpuFamily::S7_200 : CpuFamily::Smart);
+        changedSetup();
+    });
+    connect(m_filter, &QLineEdit::textChanged, this, [this] { refreshSoon(false); });
+    connect(m_errorsOnly, &QCheckBox::toggled, this, [this] { refreshSoon(false); });
+    connect(m_model, &TagTableModel::sortAsked, this, [this](int column, Qt::SortOrder order) {
+        const auto asked = column >= 0 ? std::optional<std::size_t>(column) : std::nullopt;
+        if (asked == m_sortColumn && (!asked || order == m_sortOrder)) {
+            return;
+        }
+        m_sortColumn = asked;
+        m_sortOrder = order;
+        refreshSoon(false);
+    });
+    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid()) {
+            emit lookUpAsked(m_model->lookupAddress(index.row()), m_model->setup().settings);
+        }
+    });
+    auto *copy = new QAction(this);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QAction::triggered, this, &TagTableWindow::copySelection);
+    m_view->addAction(copy);
+}
+
+void TagTableWindow::createMenu() {
+    m_menu = menuBar()->addMenu(QStringLiteral("点表"));
+    m_menu->setObjectName(QStringLiteral("点表"));
+    populateTableMenu(m_menu, TableMenu{[this](const QString &path) { emit openAsked(path); },
+                                        [this] { return stored::recentTables(*m_settings); }});
+    m_saveAction = new QAction(QStringLiteral("另存为…"), m_menu);
+    m_saveAction->setObjectName(QStringLiteral("另存为"));
+    m_saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    m_saveAction->setEnabled(false);
+    connect(m_saveAction, &QAction::triggered, this, &TagTableWindow::saveChosen);
+    m_menu->addAction(m_saveAction); // the recent files come after it, as the menu opens
+}
+
+void TagTableWindow::closeEvent(QCloseEvent *event) {
+    QMainWindow::closeEvent(event);
+    emit closed();
+}
+
+void TagTableWindow::runJob(std::function<void(WorkControl &)> work, std::function<void()> done) {
+    m_control = std::make_shared<WorkControl>();
+    m_done = std::move(done);
+    m_thread = QThread::create([work = std::move(work), control = m_control] { work(*control); });
+    connect(m_thread, &QThread::finished, this, &TagTableWindow::jobEnded);
+    m_jobClock.start();
+    m_progressTimer.start();
+    m_saveAction->setEnabled(false);
+    m_thread->start();
+}
+
+void TagTableWindow::showProgress() {
+    if (m_control == nullptr || m_jobClock.elapsed() < kProgressAfterMs) {
+        return;
+    }
+    const auto total = m_control->total.load();
+    m_progress->setValue(
+        total == 0 ? 0 : static_cast<int>(1000 * std::min(m_control->done.load(), total) / total));
+    m_progress->show();
+    m_cancel->show();
+}
+
+void TagTableWindow::jobEnded() {
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_progressTimer.stop();
+    m_progress->hide();
+    m_cancel->hide();
+    const auto done = std::move(m_done);
+    m_done = nullptr;
+    done();
+    m_control.reset();
+    m_saveAction->setEnabled(m_model->hasTable());
+    if ((m_reconvertPending || m_reorderPending) && !m_refreshTimer.isActive()) {
+        m_refreshTimer.start();
+    }
+}
+
+void TagTableWindow::open(const QString &path) {
+    if (busy()) {
+        return;
+    }
+    m_path = path;
+    setWindowTitle(tableWindowTitle(path));
+    m_status->setText(QStringLiteral("正在读取 %1 …").arg(shownName(path)));
+    auto table = std::make_shared<LoadedTable>();
+    const auto start = parseStartAddress(m_start->text().toStdString());
+    const ModbusSettings settings{failureOf(start) ? 0 : std::get<std::uint32_t>(start),
+                                  static_cast<CpuFamily>(m_family->currentData().toInt())};
+    runJob(
+        [table, path, settings](WorkControl &control) {
+            table->stamp = stampOf(path);
+            table->read = readCsvCells(path.toStdString(), control);
+            if (table->read.failure != CellsFailure::None) {
+                return;
+            }
+            const auto cells = table->cells =
+                std::make_shared<const TableCells>(std::move(table->read.cells));
+            table->setup.settings = settings;
+            table->setup.addressColumn = guessAddressColumn(*cells, settings);
+            control.done = 0;
+            table->judged = judgeRows(cells, table->setup, control);
+            table->shown = orderRows(cells, table->setup, table->judged, RowOrder{}, control);
+            if (control.cancelled) {
+                table->read.failure = CellsFailure::Cancelled;
+            }
+        },
+        [this, table] { loaded(table); });
+}
+
+void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
+    if (table->read.failure != CellsFailure::None) {
+        showFailure(loadFailureText(table->read, m_path));
+        return;
+    }
+    stored::addRecentTable(*m_settings, m_path);
+    m_stamp = table->stamp;
+    const auto &cells = table->cells;
+    {
+        const QSignalBlocker address(m_addressColumn);
+        const QSignalBlocker type(m_typeColumn);
+        m_addressColumn->clear();
+        m_typeColumn->clear();
+        m_typeColumn->addItem(QStringLiteral("无"));
+        for (std::size_t column = 0; column < cells->header().size(); ++column) {
+            QString name = cellText(cells->header()[column]).trimmed();
+            if (name.isEmpty()) {
+                name = QStringLiteral("第 %1 列").arg(column + 1);
+            }
+            m_addressColumn->addItem(name);
+            m_typeColumn->addItem(name);
+        }
+        m_addressColumn->setCurrentIndex(static_cast<int>(table->setup.addressColumn));
+        m_typeColumn->setCurrentIndex(0);
+    }
+    m_model->setTable(cells, table->setup, std::move(table->judged), std::move(table->shown));
+    m_view->resizeColumnsToContents();
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        m_view->setColumnWidth(column, std::min(m_view->columnWidth(column), 360));
+    }
+    showCounts();
+    // Changes made while it was read apply now.
+    if (m_reorderPending || m_sortColumn || !m_filter->text().isEmpty() || m_errorsOnly->isChecked()) {
+        m_reorderPending = true;
+    }
+}
+
+std::optional<TableSetup> TagTableWindow::setupFromControls() const {
+    const auto start = parseStartAddress(m_start->text().toStdString());
+    if (failureOf(start) || m_addressColumn->currentIndex() < 0) {
+        return std::nullopt;
+    }
+    TableSetup setup;
+    setup.settings = ModbusSettings{std::get<std::uint32_t>(start),
+                                    static_cast<CpuFamily>(m_family->currentData().toInt())};
+    setup.addressColumn = static_cast<std::size_t>(m_addressColumn->currentIndex());
+    if (m_typeColumn->currentIndex() > 0) {
+        setup.typeColumn = static_cast<std::size_t>(m_typeColumn->currentIndex() - 1);
+    }
+    return setup;
+}
+
+RowOrder TagTableWindow::orderFromControls() const {
+    RowOrder order;
+    order.sortColumn = m_sortColumn;
+    order.descending = m_sortOrder == Qt::DescendingOrder;
+    order.filter = m_filter->text();
+    order.errorsOnly = m_errorsOnly->isChecked();
+    return order;
+}
+
+void TagTableWindow::refreshSoon(bool reconvert) {
+    m_reconvertPending = m_reconvertPending || reconvert;
+    m_reorderPending = true;
+    if (!busy()) {
+        m_refreshTimer.start();
+    }
+}
+
+void TagTableWindow::reconvert() {
+    if (!m_model->hasTable()) {
+        m_reconvertPending = m_reorderPending = false;
+        return;
+    }
+    const auto setup = setupFromControls();
+    if (!setup) {
+        m_status->setText(QStringLiteral("通讯起始地址应为 V 字节号，例如 0 或 VB100"));
+        m_reconvertPending = m_reorderPending = false;
+        return;
+    }
+    m_reconvertPending = m_reorderPending = false;
+    auto cells = m_model->cells();
+    auto result = std::make_shared<std::pair<std::vector<std::uint8_t>, std::vector<std::uint32_t>>>();
+    const RowOrder order = orderFromControls();
+    m_status->setText(QStringLiteral("正在转换 …"));
+    runJob(
+        [cells, setup = *setup, order, result](WorkControl &control) {
+            result->first = judgeRows(cells, setup, control);
+            control.done = 0;
+            result->second = orderRows(cells, setup, result->first, order, control);
+        },
+        [this, cells, setup = *setup, result] {
+            if (m_control->cancelled) {
+                showCounts();
+                return;
+            }
+            m_model->setTable(cells, setup, std::move(result->first), std::move(result->second));
+            showCounts();
+        });
+}
+
+void TagTableWindow::reorder() {
+    m_reorderPending = false;
+    if (!m_model->hasTable()) {
+        return;
+    }
+    auto cells = m_model->cells();
+    const TableSetup setup = m_model->setup();
+    const auto judged = std::make_shared<const std::vector<std::uint8_t>>(m_model->judged());
+    const RowOrder order = orderFromControls();
+    auto shown = std::make_shared<std::vector<std::uint32_t>>();
+    runJob([cells, setup, judged, order,
+            shown](WorkControl &control) { *shown = orderRows(cells, setup, *judged, order, control); },
+           [this, shown] {
+               if (!m_control->cancelled) {
+                   m_model->setShown(std::move(*shown));
+               }
+               showCounts();
+           });
+}
+
+void TagTableWindow::showCounts() {
+    const auto counts = m_model->counts();
+    QString text = QStringLiteral("共 %1 行，已转换 %2，警告 %3，错误 %4")
+                       .arg(counts.rows)
+                       .arg(counts.converted)
+                       .arg(counts.warnings)
+                       .arg(counts.errors);
+    if (static_cast<std::size_t>(m_model->rowCount()) != counts.rows) {
+        text += QStringLiteral("；显示 %1 行").arg(m_model->rowCount());
+    }
+    m_status->setText(text);
+    m_status->setStyleSheet({});
+}
+
+void TagTableWindow::showFailure(const QString &text) {
+    m_model->clear();
+    m_status->setText(text);
+    m_status->setStyleSheet(QStringLiteral("color: #b00000"));
+}
+
+void TagTableWindow::copySelection() {
+    if (!m_model->hasTable()) {
+        return;
+    }
+    std::vector<int> rows;
+    for (const QModelIndex &index : m_view->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    if (rows.empty()) {
+        return;
+    }
+    std::sort(rows.begin(), rows.end());
+    QApplication::clipboard()->setText(m_model->rowsText(rows));
+}
+
+void TagTableWindow::saveChosen() {
+    if (!m_model->hasTable() || busy()) {
+        return;
+    }
+    QStringList filters;
+    for (const SaveChoice &choice : kSaveChoices) {
+        filters << QString::fromUtf8(choice.filter);
+    }
+    const QString suggested = QFileInfo(m_path).dir().filePath(QFileInfo(m_path).completeBaseName() +
+                                                               QStringLiteral("_modbus.csv"));
+    QString chosen;
+    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), suggested,
+                                                        filters.join(QStringLiteral(";;")), &chosen);
+    if (target.isEmpty()) {
+        return;
+    }
+    SaveFormat format = kSaveChoices[0].format; // where the dialog names no filter
+    for (const SaveChoice &choice : kSaveChoices) {
+        format = chosen == QString::fromUtf8(choice.filter) ? choice.format : format;
+    }
+    switch (format) {
+    case SaveFormat::Csv:
+        saveAs(target);
+        break;
+    }
+}
+
+void TagTableWindow::saveAs(const QString &target) {
+    if (!m_model->hasTable() || busy()) {
+        return;
+    }
+    if (sameFile(target, m_path) &&
+        !m_messages.confirm(
+            this,
+            QStringLiteral("要用转换结果覆盖原点表 %1 吗？原来的内容将被替换。").arg(shownName(target)))) {
+        return;
+    }
+    const auto changed = m_model->excelChangedRows();
+    if (!changed.empty() &&
+        !m_messages.confirm(this,
+                            QStringLiteral("用 Excel 打开这个 CSV 文件时，第 %1 行的 Modbus 地址会被 Excel "
+                                           "改写（例如 00014 变成 14，40051.10 变成 40051.1）。\n仍要保存为 "
+                                           "CSV 吗？")
+                                .arg(namedLines(*m_model->cells(), changed)))) {
+        return;
+    }
+    const auto outcome = std::make_shared<SaveOutcome>();
+    const tag_table::TagTableOptions options = m_model->options();
+    const ModbusSettings settings = m_model->setup().settings;
+    m_status->setText(QStringLiteral("正在保存 %1 …").arg(shownName(target)));
+    runJob(
+        [outcome, source = m_path, stamp = m_stamp, options, settings, &wording = m_saveWording,
+         target](WorkControl &control) {
+            *outcome = saveConvertedCsv(source, stamp, options, settings, wording, target, control);
+        },
+        [this, outcome, target] { saved(*outcome, target); });
+}
+
+void TagTableWindow::saved(const SaveOutcome &outcome, const QString &target) {
+    showCounts();
+    if (outcome.failure == SaveFailure::None) {
+        m_status->setText(m_status->text() + QStringLiteral("；已保存到 %1").arg(shownName(target)));
+    } else if (outcome.failure == SaveFailure::Cancelled) {
+        m_status->setText(m_status->text() +
+                          QStringLiteral("；已取消保存，%1 未改动").arg(shownName(target)));
+    } else {
+        m_messages.showInfo(this, saveFailureText(outcome, m_path, target));
+    }
+}
+
+} // namespace tarnovel

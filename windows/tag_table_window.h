@@ -1,0 +1,131 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "conversion/address_model.h"
+#include "windows/table_saving.h"
+#include "windows/tag_table_model.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSettings;
+class QTableView;
+class QThread;
+
+namespace tarnovel {
+
+class MessageService;
+struct LoadedTable;
+struct WorkControl;
+
+// 点表: a tag table from a file with its Modbus addresses, one window a
+// table. Reading, converting, filtering, sorting and saving run on another
+// thread; the window shows their progress and can stop them.
+class TagTableWindow final : public QMainWindow {
+    Q_OBJECT
+  public:
+    // `saveWording` words the saved file's warning and error cells.
+    TagTableWindow(std::unique_ptr<QSettings> settings, MessageService &messages,
+                   const tag_table::ResultWording &saveWording);
+    ~TagTableWindow() override;
+
+    void open(const QString &path);
+    // Writes the converted table to `path`, asking first where it is the
+    // table opened or where Excel would change its references.
+    void saveAs(const QString &path);
+    // Ctrl+C: the selected rows, with the headings, as tab-separated text.
+    void copySelection();
+    bool busy() const { return m_thread != nullptr; }
+    // Nothing running and nothing waiting to run.
+    bool idle() const {
+        return !busy() && !m_refreshTimer.isActive() && !m_reconvertPending && !m_reorderPending;
+    }
+
+    QString path() const { return m_path; }
+    TagTableModel *model() const { return m_model; }
+    QTableView *view() const { return m_view; }
+    QComboBox *addressColumnBox() const { return m_addressColumn; }
+    QComboBox *typeColumnBox() const { return m_typeColumn; }
+    QLineEdit *startField() const { return m_start; }
+    QComboBox *familyBox() const { return m_family; }
+    QLineEdit *filterField() const { return m_filter; }
+    QCheckBox *errorsOnlyBox() const { return m_errorsOnly; }
+    QLabel *statusLabel() const { return m_status; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    QMenu *tableMenu() const { return m_menu; }
+
+  signals:
+    // 打开点表… or a recent file: an empty path asks for one.
+    void openAsked(const QString &path);
+    // A double-click on a converted row.
+    void lookUpAsked(const QString &address, tarnovel::ModbusSettings settings);
+    void closed();
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    void createControls();
+    void createMenu();
+    void runJob(std::function<void(WorkControl &)> work, std::function<void()> done);
+    void showProgress();
+    void jobEnded();
+    void loaded(const std::shared_ptr<LoadedTable> &table);
+    void reconvert();
+    void reorder();
+    void refreshSoon(bool reconvert);
+    std::optional<TableSetup> setupFromControls() const;
+    RowOrder orderFromControls() const;
+    void showCounts();
+    void showFailure(const QString &text);
+    void saveChosen();
+    void saved(const SaveOutcome &outcome, const QString &target);
+
+    std::unique_ptr<QSettings> m_settings;
+    MessageService &m_messages;
+    const tag_table::ResultWording &m_saveWording;
+    TagTableModel *m_model = nullptr;
+    QTableView *m_view = nullptr;
+    QComboBox *m_addressColumn = nullptr;
+    QComboBox *m_typeColumn = nullptr;
+    QLineEdit *m_start = nullptr;
+    QComboBox *m_family = nullptr;
+    QLineEdit *m_filter = nullptr;
+    QCheckBox *m_errorsOnly = nullptr;
+    QLabel *m_status = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QMenu *m_menu = nullptr;
+    QAction *m_saveAction = nullptr;
+
+    QString m_path;
+    SourceStamp m_stamp;
+    std::optional<std::size_t> m_sortColumn;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+
+    QThread *m_thread = nullptr;
+    std::shared_ptr<WorkControl> m_control;
+    std::function<void()> m_done;
+    QElapsedTimer m_jobClock;
+    QTimer m_progressTimer;
+    QTimer m_refreshTimer;
+    bool m_reconvertPending = false;
+    bool m_reorderPending = false;
+};
+
+// The window's caption for a table file: 点表 — and its name.
+QString tableWindowTitle(const QString &path);
+
+} // namespace tarnovel
