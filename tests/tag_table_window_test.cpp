@@ -3,7 +3,7 @@
 // The 点表 window: its results and its saved file against tarnovel-cli's for
 // the same table, the column it guesses, filtering, sorting, copying, the
 // look-up from a row, saves that fail, and files that are no table.
-#include "cli/texts.h"
+#include "tag_table/english_wording.h"
 #include "tag_table/tag_table_reader.h"
 #include "tests/recording_messages.h"
 #include "windows/lookup_window.h"
@@ -121,7 +121,7 @@ class TagTableWindowTest final : public QObject {
   private:
     QTemporaryDir m_folder;
     RecordingMessages m_messages;
-    tarnovel::cli::EnglishWording m_english;
+    tarnovel::tag_table::EnglishWording m_english;
 
     QString writeTable(const QString &name, const QByteArray &bytes) const {
         const QString path = m_folder.filePath(name);

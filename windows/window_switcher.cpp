@@ -4,7 +4,6 @@
 
 #include "windows/about_window.h"
 #include "windows/area_menu.h"
-#include "windows/chinese_wording.h"
 #include "windows/conversion_window.h"
 #include "windows/help_window.h"
 #include "windows/lookup_window.h"
@@ -85,7 +84,6 @@ class TableDrops final : public QObject {
 
 WindowSwitcher::WindowSwitcher(MessageService &messages, AboutLinks links, std::function<void()> quit)
     : m_messages(messages), m_links(std::move(links)), m_quit(std::move(quit)),
-      m_ownWording(std::make_unique<ChineseWording>()), m_saveWording(m_ownWording.get()),
       m_drops(new TableDrops(this, [this](const QString &path) { openTable(path); })) {}
 
 WindowSwitcher::~WindowSwitcher() = default;
@@ -268,7 +266,7 @@ TagTableWindow *WindowSwitcher::openTable(const QString &path) {
         tableMenu(window(m_current)).open(path);
         return nullptr;
     }
-    auto *table = new TagTableWindow(programSettings(), m_messages, *m_saveWording);
+    auto *table = new TagTableWindow(programSettings(), m_messages, m_saveWording);
     m_tables.emplace_back(table);
     connect(table, &TagTableWindow::openAsked, this, [this, table](const QString &asked) {
         if (asked.isEmpty()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/address_model.h"
+#include "tag_table/english_wording.h"
 #include "windows/about_links.h"
 #include "windows/area_menu.h"
 #include "windows/window_id.h"
@@ -15,10 +16,6 @@
 #include <vector>
 
 class QWidget;
-
-namespace tarnovel::tag_table {
-class ResultWording;
-}
 
 namespace tarnovel {
 
@@ -53,10 +50,6 @@ class WindowSwitcher final : public QObject {
     // A table in a window of its own; an empty path asks for the file.
     TagTableWindow *openTable(const QString &path);
     const std::vector<std::unique_ptr<TagTableWindow>> &tableWindows() const { return m_tables; }
-    // The words of a saved table's warning and error cells; the windows' own
-    // Chinese ones until another is given.
-    void setSaveWording(const tag_table::ResultWording &wording) { m_saveWording = &wording; }
-
     void switchArea(WindowId from, WindowId to);
     // About or the look-up, beside the working window.
     void showCompanion(WindowId id);
@@ -79,8 +72,9 @@ class WindowSwitcher final : public QObject {
     std::unique_ptr<AboutWindow> m_about;
     std::unique_ptr<LookupWindow> m_lookup;
     std::vector<std::unique_ptr<TagTableWindow>> m_tables;
-    std::unique_ptr<tag_table::ResultWording> m_ownWording;
-    const tag_table::ResultWording *m_saveWording = nullptr;
+    // A saved table's warning and error cells hold the same English texts as
+    // one written by tarnovel-cli.
+    tag_table::EnglishWording m_saveWording;
     QObject *m_drops = nullptr;
     WindowId m_current = WindowId::VBit; // the working window on screen
 };
