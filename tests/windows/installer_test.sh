@@ -49,11 +49,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-wait_for 40 xdpyinfo || fail "Xvfb did not start"
+started=0
+start_xvfb "$work/xvfb.log" || started=$?
+pids+=("$xvfb")
+[ "$started" -eq 0 ] || fail "Xvfb did not start"
 
 unzip -q "$zip" -d "$work/zip"
 (cd "$work/zip" && ls) >"$work/zipped"

@@ -21,11 +21,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-export DISPLAY="$display"
-wait_for 40 xdpyinfo || { echo "Xvfb did not start" >&2; exit 1; }
+start_xvfb "$work/xvfb.log" || { echo "Xvfb did not start" >&2; exit 1; }
 
 # A Chinese name and header, as an engineer's export has them.
 table="$work/泵站点表.csv"

@@ -11,3 +11,14 @@ wait_for() {
     done
     return 1
 }
+
+# start_xvfb LOG: an X server on a display of its own for this test; sets
+# DISPLAY, and xvfb to its pid for the test's cleanup. False when it does
+# not answer.
+start_xvfb() {
+    local display=":$((90 + RANDOM % 100))"
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$1" 2>&1 &
+    xvfb=$!
+    export DISPLAY="$display"
+    wait_for 40 xdpyinfo
+}
