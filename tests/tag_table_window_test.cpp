@@ -5,6 +5,8 @@
 // look-up from a row, saves that fail, and files that are no table.
 #include "tag_table/english_wording.h"
 #include "tag_table/tag_table_reader.h"
+#include "tag_table/xlsx_reader.h"
+#include "tag_table/xlsx_writer.h"
 #include "tests/recording_messages.h"
 #include "windows/lookup_window.h"
 #include "windows/program.h"
@@ -33,6 +35,7 @@
 #include <QTest>
 
 #ifndef _WIN32
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -162,6 +165,7 @@ class TagTableWindowTest final : public QObject {
     void asksBeforeOverwritingTheSource();
     void namesTheRowsExcelWouldChange();
     void aDeletedSourceIsNotSaved();
+    void aWorkbookOpensAndSavesBothWays();
 };
 
 void TagTableWindowTest::initTestCase() {
@@ -450,7 +454,17 @@ void TagTableWindowTest::refusesWhatIsNoTable_data() {
     QTest::newRow("folder") << "folder" << QByteArray() << "是文件夹";
     QTest::newRow("missing") << "missing.csv" << QByteArray() << "找不到文件";
     QTest::newRow("empty") << "empty.csv" << QByteArray("") << "没有表头行";
-    QTest::newRow("workbook") << "book.xlsx" << QByteArray("PK\x03\x04\x14\0\0\0", 8) << "zip 压缩文件";
+    QTest::newRow("cut workbook") << "book.xlsx" << QByteArray("PK\x03\x04\x14\0\0\0", 8)
+                                  << "不是有效的 Excel 工作簿";
+    // A zip of one empty a.txt: no workbook in it.
+    QTest::newRow("zip without a workbook")
+        << "other.xlsx"
+        << QByteArray::fromHex("504B0304140000000000AF9A8D5D00000000000000000000000005000000612E747874504B010"
+                               "21403140000000000AF9A8D"
+                               "5D000000000000000000000000050000000000000000000000800100000000612E747874504B0"
+                               "50600000000010001003300"
+                               "0000230000000000")
+        << "缺少工作簿的组成部分";
     QTest::newRow("UTF-16") << "utf16.csv"
                             << QByteArray("\xFF\xFE"
                                           "A\0d\0d\0r\0\n\0",
@@ -597,3 +611,60 @@ void TagTableWindowTest::aDeletedSourceIsNotSaved() {
 
 QTEST_MAIN(TagTableWindowTest)
 #include "tag_table_window_test.moc"
+
+// A workbook opens as its CSV twin does; saved as CSV it is the command
+// line's conversion of that twin, and saved as a workbook its results are
+// text, leading zeros and all.
+void TagTableWindowTest::aWorkbookOpensAndSavesBothWays() {
+    using tarnovel::tag_table::XlsxCell;
+    const QString book = m_folder.filePath(QStringLiteral("点表.xlsx"));
+    {
+        tarnovel::tag_table::XlsxWriter writer(book.toStdString(), "Tags");
+        const auto text = [](std::size_t column, const char *value) {
+            return XlsxCell{column, XlsxCell::Kind::String, value};
+        };
+        QCOMPARE(writer.writeRow(1, {text(0, "Name"), text(1, "Address")}),
+                 tarnovel::tag_table::XlsxWriteFault::None);
+        QCOMPARE(writer.writeRow(2, {text(0, "Run"), text(1, "Q0.0")}),
+                 tarnovel::tag_table::XlsxWriteFault::None);
+        QCOMPARE(writer.writeRow(3, {text(0, "Pump"), {1, XlsxCell::Kind::Number, "40051"}}),
+                 tarnovel::tag_table::XlsxWriteFault::None);
+        QCOMPARE(writer.writeRow(5, {text(0, "Bad"), text(1, "VX9")}),
+                 tarnovel::tag_table::XlsxWriteFault::None);
+        QCOMPARE(writer.finish().fault, tarnovel::tag_table::XlsxWriteFault::None);
+    }
+    auto window = openTable(book);
+    QVERIFY(waitIdle(*window));
+    const auto &model = *window->model();
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.index(1, columnNamed(model, QStringLiteral("PLC 地址"))).data().toString(),
+             QStringLiteral("VW100"));
+
+    const QString twin =
+        writeTable(QStringLiteral("twin.csv"), "Name,Address\r\nRun,Q0.0\r\nPump,40051\r\n\r\nBad,VX9\r\n");
+    QProcess cli;
+    cli.start(cliProgram(),
+              {QStringLiteral("--csv"), twin, QStringLiteral("--column"), QStringLiteral("Address")});
+    QVERIFY(cli.waitForFinished(30000));
+    const QString csv = m_folder.filePath(QStringLiteral("from_book.csv"));
+    window->saveAs(csv, tarnovel::SaveFormat::Csv);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(fileBytes(csv), cli.readAllStandardOutput());
+
+    const QString saved = m_folder.filePath(QStringLiteral("from_book.xlsx"));
+    window->saveAs(saved, tarnovel::SaveFormat::Xlsx);
+    QVERIFY(waitIdle(*window));
+    std::vector<std::vector<XlsxCell>> rows;
+    tarnovel::tag_table::readXlsxSheet(saved.toStdString(), "",
+                                       [&rows](const tarnovel::tag_table::XlsxRow &row) {
+                                           rows.push_back(row.cells);
+                                           return true;
+                                       });
+    QCOMPARE(rows.size(), std::size_t(5));
+    QCOMPARE(rows[2][1].kind, XlsxCell::Kind::Number); // the table's own cell keeps its kind
+    const auto reference =
+        std::find_if(rows[1].begin(), rows[1].end(), [](const XlsxCell &cell) { return cell.column == 5; });
+    QVERIFY(reference != rows[1].end());
+    QCOMPARE(reference->text, std::string("00001"));
+    QCOMPARE(reference->kind, XlsxCell::Kind::String);
+}

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/table_cells.h"
 
+#include "conversion/number_text.h"
 #include "windows/work_control.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ void TableCellsSink::record(const tag_table::TagTableReader::Record &record) {
             m_cells.setHeader(record.cells, record.cellCount, record.delimiter);
             // A column no header has: the converter then says what the file really is.
             tag_table::TagTableOptions probe;
-            probe.column = "\x01";
+            probe.column.assign(1, '\x01');
             tag_table::TableColumns columns(probe);
             columns.findIn(record);
             const auto fault = columns.fault().fault;
@@ -137,6 +138,44 @@ CellsRead readCsvCells(const std::string &path, WorkControl &control) {
         read.failure = CellsFailure::NotText;
         read.textFault = *fault;
     } else if (!read.cells.hasHeader()) {
+        read.failure = CellsFailure::NoHeader;
+    }
+    return read;
+}
+
+CellsRead readWorkbookCells(const std::string &path, WorkControl &control) {
+    CellsRead read;
+    std::vector<std::string> texts;
+    const auto done = tag_table::readXlsxSheet(path, "", [&](const tag_table::XlsxRow &row) {
+        control.total = row.bytes;
+        control.done = row.bytesRead;
+        texts.clear();
+        for (const auto &cell : row.cells) {
+            texts.resize(std::max(texts.size(), cell.column + 1));
+            texts[cell.column] = cell.text;
+        }
+        const bool blank = std::all_of(texts.begin(), texts.end(),
+                                       [](const std::string &text) { return trimBlanks(text).empty(); });
+        // As in a CSV table: blank rows before the header change nothing.
+        if (!read.cells.hasHeader()) {
+            if (!blank) {
+                read.cells.setHeader(texts, texts.size(), ',');
+            }
+        } else if (!read.cells.addRow(texts, texts.size(), row.number, blank, 0)) {
+            read.failure = CellsFailure::TooLarge;
+        }
+        return !control.cancelled && read.failure == CellsFailure::None;
+    });
+    if (control.cancelled) {
+        read.failure = CellsFailure::Cancelled;
+    } else if (done.fault == tag_table::XlsxFault::CannotOpen) {
+        read.failure = QFileInfo::exists(QString::fromStdString(path)) ? CellsFailure::Unreadable
+                                                                       : CellsFailure::NotFound;
+    } else if (done.fault != tag_table::XlsxFault::None && done.fault != tag_table::XlsxFault::Cancelled) {
+        read.failure = CellsFailure::Workbook;
+        read.workbookFault = done.fault;
+        read.workbookRow = done.row;
+    } else if (read.failure == CellsFailure::None && !read.cells.hasHeader()) {
         read.failure = CellsFailure::NoHeader;
     }
     return read;

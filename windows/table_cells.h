@@ -4,6 +4,7 @@
 
 #include "tag_table/table_columns.h"
 #include "tag_table/tag_table_reader.h"
+#include "tag_table/xlsx_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,7 @@ enum class CellsFailure {
     Unreadable, // the system refused or failed the read
     TooLarge,   // the cells pass 4 GiB
     NotText,    // the header shows a workbook, UTF-16 or binary file: textFault says which
+    Workbook,   // a workbook that cannot be read: workbookFault says why
     NoHeader,   // the file holds no record, not even a header line
     Cancelled,  // the user stopped it
 };
@@ -65,6 +67,8 @@ struct CellsRead {
     TableCells cells;
     CellsFailure failure = CellsFailure::None;
     tag_table::TableFault textFault = tag_table::TableFault::Binary; // for NotText
+    tag_table::XlsxFault workbookFault = tag_table::XlsxFault::None; // for Workbook
+    std::size_t workbookRow = 0;                                     // the row it was on, or 0
 };
 
 // Feeds a TagTableReader's records into TableCells.
@@ -89,5 +93,8 @@ struct WorkControl;
 
 // A CSV tag table, read as tarnovel-cli --csv reads it.
 CellsRead readCsvCells(const std::string &path, WorkControl &control);
+
+// A workbook's first sheet, its cells as Excel shows them; a line is a row.
+CellsRead readWorkbookCells(const std::string &path, WorkControl &control);
 
 } // namespace tarnovel

@@ -3,6 +3,7 @@
 #include "windows/table_saving.h"
 
 #include "tag_table/output_buffer.h"
+#include "tag_table/sheet_converter.h"
 #include "tag_table/table_converter.h"
 #include "windows/work_control.h"
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 namespace tarnovel {
 namespace {
@@ -29,8 +31,8 @@ class SaveTarget final : public tag_table::ByteTarget {
             errno = ECANCELED;
             return false;
         }
-        const long read = std::ftell(m_source);
-        m_control.done = read > 0 ? static_cast<std::uint64_t>(read) : 0;
+        const long read = m_source != nullptr ? std::ftell(m_source) : 0;
+        m_control.done = read > 0 ? static_cast<std::uint64_t>(read) : m_control.done.load();
         errno = 0;
         if (m_file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
             static_cast<qint64>(bytes.size())) {
@@ -55,6 +57,63 @@ struct FileCloser {
     void operator()(std::FILE *file) const { std::fclose(file); }
 };
 
+// Rows on their way to a file, until the user cancels.
+class CancellableSink final : public tag_table::SheetSink {
+  public:
+    CancellableSink(tag_table::SheetSink &sink, WorkControl &control) : m_sink(sink), m_control(control) {}
+    void row(std::size_t number, const std::vector<tag_table::XlsxCell> &cells, std::size_t width,
+             const std::vector<std::string> &results) override {
+        m_sink.row(number, cells, width, results);
+    }
+    bool failed() const override { return m_sink.failed() || m_control.cancelled; }
+
+  private:
+    tag_table::SheetSink &m_sink;
+    WorkControl &m_control;
+};
+
+std::vector<std::size_t> everyColumn() {
+    std::vector<std::size_t> every(tag_table::kColumns.size());
+    std::iota(every.begin(), every.end(), std::size_t{0});
+    return every;
+}
+
+// The source must be as it was opened, and the target a file or nothing.
+std::optional<SaveOutcome> refusal(const QString &source, const SourceStamp &stamp, const QString &target) {
+    const SourceStamp now = stampOf(source);
+    if (now.size < 0) {
+        return SaveOutcome{SaveFailure::SourceGone, 0, {}};
+    }
+    if (now.size != stamp.size || now.modified != stamp.modified) {
+        return SaveOutcome{SaveFailure::SourceChanged, 0, {}};
+    }
+    // A rename over a folder, a device or a pipe would put a file in its place.
+    const QFileInfo existing(target);
+    if (existing.exists() && !existing.isFile()) {
+        return SaveOutcome{SaveFailure::NotAFile, 0, {}};
+    }
+    return std::nullopt;
+}
+
+// Why a table read as rows of cells was not converted whole.
+std::optional<SaveOutcome> sheetFailure(const tag_table::SheetConversion &done, const WorkControl &control) {
+    if (control.cancelled) {
+        return SaveOutcome{SaveFailure::Cancelled, 0, {}};
+    }
+    if (done.read.fault == tag_table::XlsxFault::CannotOpen || done.readError != 0) {
+        return SaveOutcome{
+            SaveFailure::SourceUnreadable, done.readError != 0 ? done.readError : done.read.error, {}};
+    }
+    // It was read whole when it was opened.
+    if (done.read.fault != tag_table::XlsxFault::None || done.headerFault) {
+        return SaveOutcome{SaveFailure::SourceChanged, 0, {}};
+    }
+    if (done.cellFault != tag_table::CellFault::None) {
+        return SaveOutcome{SaveFailure::CellUnfit, 0, {}, done.cellLine};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 SourceStamp stampOf(const QString &path) {
@@ -74,60 +133,100 @@ SaveOutcome saveConvertedCsv(const QString &source, const SourceStamp &stamp,
                              const tag_table::TagTableOptions &options, const ModbusSettings &settings,
                              const tag_table::ResultWording &wording, const QString &target,
                              WorkControl &control) {
-    const SourceStamp now = stampOf(source);
-    if (now.size < 0) {
-        return {SaveFailure::SourceGone, 0, {}};
+    if (const auto refused = refusal(source, stamp, target)) {
+        return *refused;
     }
-    if (now.size != stamp.size || now.modified != stamp.modified) {
-        return {SaveFailure::SourceChanged, 0, {}};
-    }
+    const bool workbook = tag_table::looksLikeWorkbook(source.toStdString());
     errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> table(openForReading(source));
-    if (!table) {
+    std::unique_ptr<std::FILE, FileCloser> table(workbook ? nullptr : openForReading(source));
+    if (!workbook && !table) {
         return {SaveFailure::SourceUnreadable, errno, {}};
     }
-    control.total = static_cast<std::uint64_t>(now.size);
-    // A rename over a folder, a device or a pipe would put a file in its place.
-    const QFileInfo existing(target);
-    if (existing.exists() && !existing.isFile()) {
-        return {SaveFailure::NotAFile, 0, {}};
-    }
+    control.total = static_cast<std::uint64_t>(stamp.size);
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) {
         return {SaveFailure::CannotCreate, 0, file.errorString()};
     }
     SaveTarget bytes(file, table.get(), control);
-    std::vector<std::size_t> every(tag_table::kColumns.size());
-    std::iota(every.begin(), every.end(), std::size_t{0});
     tag_table::TableConversion done;
+    tag_table::SheetConversion sheet;
     int writeError = 0;
     {
         tag_table::OutputBuffer out(bytes);
-        done = tag_table::convertTable(table.get(), options, settings, every, wording, out);
+        if (workbook) {
+            tag_table::CsvSheetSink csv(out);
+            CancellableSink sink(csv, control);
+            sheet = tag_table::convertWorkbook(source.toStdString(), "", options, settings, everyColumn(),
+                                               wording, sink);
+        } else {
+            done = tag_table::convertTable(table.get(), options, settings, everyColumn(), wording, out);
+        }
         out.flush();
         writeError = out.failed() ? out.error() : 0;
     }
     table.reset(); // closed before the rename, which Microsoft Windows refuses over an open file
-    if (control.cancelled) {
-        file.cancelWriting();
-        return {SaveFailure::Cancelled, 0, {}};
+    std::optional<SaveOutcome> failed;
+    if (workbook) {
+        failed = sheetFailure(sheet, control);
+    } else if (control.cancelled) {
+        failed = SaveOutcome{SaveFailure::Cancelled, 0, {}};
+    } else if (done.readError != 0) {
+        failed = SaveOutcome{SaveFailure::SourceUnreadable, done.readError, {}};
+    } else if (done.headerFault) {
+        failed = SaveOutcome{SaveFailure::SourceChanged, 0, {}}; // its header was good when it was opened
     }
-    if (done.readError != 0) {
-        file.cancelWriting();
-        return {SaveFailure::SourceUnreadable, done.readError, {}};
+    if (!failed && writeError != 0) {
+        failed = SaveOutcome{SaveFailure::WriteFailed, writeError, {}};
     }
-    if (done.headerFault) {
-        file.cancelWriting(); // its header was good when it was opened
-        return {SaveFailure::SourceChanged, 0, {}};
-    }
-    if (writeError != 0) {
+    if (failed) {
         file.cancelWriting();
-        return {SaveFailure::WriteFailed, writeError, {}};
+        return *failed;
     }
     if (!file.commit()) {
         return {SaveFailure::CommitFailed, 0, file.errorString()};
     }
     return {};
+}
+
+SaveOutcome saveConvertedXlsx(const QString &source, const SourceStamp &stamp,
+                              const tag_table::TagTableOptions &options, const ModbusSettings &settings,
+                              const tag_table::ResultWording &wording, const QString &target,
+                              WorkControl &control) {
+    if (const auto refused = refusal(source, stamp, target)) {
+        return *refused;
+    }
+    const std::string path = source.toStdString();
+    const bool workbook = tag_table::looksLikeWorkbook(path);
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> table(workbook ? nullptr : openForReading(source));
+    if (!workbook && !table) {
+        return {SaveFailure::SourceUnreadable, errno, {}};
+    }
+    tag_table::XlsxWriter writer(target.toStdString(), "点表");
+    tag_table::XlsxSheetSink xlsx(writer);
+    CancellableSink sink(xlsx, control);
+    const auto done =
+        workbook ? tag_table::convertWorkbook(path, "", options, settings, everyColumn(), wording, sink)
+                 : tag_table::convertCsvRows(table.get(), options, settings, everyColumn(), wording, sink);
+    table.reset();
+    if (const auto failed = sheetFailure(done, control)) {
+        return *failed; // the writer, unfinished, leaves the target as it was
+    }
+    const auto finished = xlsx.failed() ? tag_table::XlsxWriteResult{xlsx.fault(), 0} : writer.finish();
+    switch (finished.fault) {
+    case tag_table::XlsxWriteFault::None:
+        return {};
+    case tag_table::XlsxWriteFault::CannotReplace:
+        return {SaveFailure::CommitFailed, finished.error, {}};
+    case tag_table::XlsxWriteFault::CannotWrite:
+        return {finished.error == ENOSPC || finished.error == 0 ? SaveFailure::WriteFailed
+                                                                : SaveFailure::CannotCreate,
+                finished.error,
+                {}};
+    default:
+        break;
+    }
+    return {SaveFailure::WriteFailed, 0, QStringLiteral("工作簿写不下其中一行的内容")};
 }
 
 } // namespace tarnovel

@@ -33,22 +33,32 @@ enum class SaveFailure {
     CannotCreate,     // no file can be made beside the target (a read-only folder): detail says why
     WriteFailed,      // a write failed, as on a full disk: error says why
     CommitFailed,     // the written file could not replace the target: detail says why
-    Cancelled,        // the user stopped it
+    CellUnfit, // a CSV cell a workbook cannot hold as it is (not valid text, too long): line says where
+    Cancelled, // the user stopped it
 };
 
 struct SaveOutcome {
     SaveFailure failure = SaveFailure::None;
-    int error = 0;  // the system's error number, where it has one
-    QString detail; // the system's words, where it has no number
+    int error = 0;        // the system's error number, where it has one
+    QString detail;       // the system's words, where it has no number
+    std::size_t line = 0; // for CellUnfit
 };
 
-// `source` converted as tarnovel-cli --csv writes it, with every result
+// `source` converted as tarnovel-cli --csv writes it (a workbook as the
+// same table saved as CSV), with every result
 // column in `wording`, into a temporary file beside `target` that then
 // replaces it: a failed save leaves the target whole.
 SaveOutcome saveConvertedCsv(const QString &source, const SourceStamp &stamp,
                              const tag_table::TagTableOptions &options, const ModbusSettings &settings,
                              const tag_table::ResultWording &wording, const QString &target,
                              WorkControl &control);
+
+// The same as a workbook of one sheet: the table's cells where they were,
+// with their kinds, then every result column as text.
+SaveOutcome saveConvertedXlsx(const QString &source, const SourceStamp &stamp,
+                              const tag_table::TagTableOptions &options, const ModbusSettings &settings,
+                              const tag_table::ResultWording &wording, const QString &target,
+                              WorkControl &control);
 
 // The file opened for reading by its name, in any script on every system.
 std::FILE *openForReading(const QString &path);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/tag_table_window.h"
 
+#include "tag_table/sheet_converter.h"
 #include "windows/area_menu.h"
 #include "windows/desktop_services.h"
 #include "windows/location_words.h"
@@ -55,17 +56,39 @@ constexpr int kProgressAfterMs = 300;
 constexpr int kRefreshDelayMs = 250;
 constexpr std::size_t kNamedRows = 10;
 
-// What 另存为 writes, the preferred first in its dialog. XLSX goes first once
-// its writer exists, with its own save beside saveConvertedCsv.
-enum class SaveFormat { Csv };
+// What 另存为 writes, the preferred first in its dialog: a workbook, whose
+// results Excel keeps as they are written.
 struct SaveChoice {
     SaveFormat format;
     const char *filter;
+    const char *suffix;
 };
-constexpr SaveChoice kSaveChoices[] = {{SaveFormat::Csv, "CSV 文件 (*.csv)"}};
+constexpr SaveChoice kSaveChoices[] = {{SaveFormat::Xlsx, "Excel 工作簿 (*.xlsx)", ".xlsx"},
+                                       {SaveFormat::Csv, "CSV 文件 (*.csv)", ".csv"}};
 
 QString shownName(const QString &path) {
     return QDir::toNativeSeparators(path);
+}
+
+QString workbookFailureText(const CellsRead &read, const QString &name) {
+    switch (read.workbookFault) {
+    case tag_table::XlsxFault::NotZip:
+        return QStringLiteral("%1 不是有效的 Excel 工作簿：文件不是完整的 zip 压缩包").arg(name);
+    case tag_table::XlsxFault::NoWorkbook:
+        return QStringLiteral("%1 缺少工作簿的组成部分，不是 Excel 工作簿（.xlsx）").arg(name);
+    case tag_table::XlsxFault::NoSheet:
+    case tag_table::XlsxFault::UnknownSheet:
+        return QStringLiteral("%1 中没有可读的工作表").arg(name);
+    case tag_table::XlsxFault::Bomb:
+        return QStringLiteral("%1 解压后过大，已拒绝读取（可能是恶意构造的压缩包）").arg(name);
+    case tag_table::XlsxFault::CellTooLong:
+        return QStringLiteral("%1 第 %2 行有单元格超过 32767 个字符（Excel 的上限）")
+            .arg(name)
+            .arg(read.workbookRow);
+    default:
+        break;
+    }
+    return QStringLiteral("%1 已损坏：第 %2 行附近的内容无法读取").arg(name).arg(read.workbookRow);
 }
 
 QString loadFailureText(const CellsRead &read, const QString &path) {
@@ -95,6 +118,8 @@ QString loadFailureText(const CellsRead &read, const QString &path) {
         default:
             return QStringLiteral("%1 不是文本文件：含有 NUL 或控制字节，不是点表").arg(name);
         }
+    case CellsFailure::Workbook:
+        return workbookFailureText(read, name);
     case CellsFailure::None:
         break;
     }
@@ -122,6 +147,11 @@ QString saveFailureText(const SaveOutcome &outcome, const QString &source, const
             .arg(shownName(target), system);
     case SaveFailure::CommitFailed:
         return QStringLiteral("无法替换 %1（%2）。原有文件未改动。").arg(shownName(target), system);
+    case SaveFailure::CellUnfit:
+        return QStringLiteral(
+                   "原点表第 %1 行有单元格无法写入工作簿（不是有效文本，或超过 4096 字节）。%2 未改动。")
+            .arg(outcome.line)
+            .arg(shownName(target));
     case SaveFailure::Cancelled:
     case SaveFailure::None:
         break;
@@ -363,7 +393,9 @@ void TagTableWindow::open(const QString &path) {
     runJob(
         [table, path, settings](WorkControl &control) {
             table->stamp = stampOf(path);
-            table->read = readCsvCells(path.toStdString(), control);
+            const std::string file = path.toStdString();
+            table->read = tag_table::looksLikeWorkbook(file) ? readWorkbookCells(file, control)
+                                                             : readCsvCells(file, control);
             if (table->read.failure != CellsFailure::None) {
                 return;
             }
@@ -545,26 +577,28 @@ void TagTableWindow::saveChosen() {
     for (const SaveChoice &choice : kSaveChoices) {
         filters << QString::fromUtf8(choice.filter);
     }
-    const QString suggested = QFileInfo(m_path).dir().filePath(QFileInfo(m_path).completeBaseName() +
-                                                               QStringLiteral("_modbus.csv"));
+    const QString suggested =
+        QFileInfo(m_path).dir().filePath(QFileInfo(m_path).completeBaseName() + QStringLiteral("_modbus") +
+                                         QString::fromUtf8(kSaveChoices[0].suffix));
     QString chosen;
     const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), suggested,
                                                         filters.join(QStringLiteral(";;")), &chosen);
     if (target.isEmpty()) {
         return;
     }
-    SaveFormat format = kSaveChoices[0].format; // where the dialog names no filter
+    // The name's own suffix decides, then the filter chosen, then the first.
+    SaveFormat format = kSaveChoices[0].format;
     for (const SaveChoice &choice : kSaveChoices) {
         format = chosen == QString::fromUtf8(choice.filter) ? choice.format : format;
     }
-    switch (format) {
-    case SaveFormat::Csv:
-        saveAs(target);
-        break;
+    for (const SaveChoice &choice : kSaveChoices) {
+        format =
+            target.endsWith(QString::fromUtf8(choice.suffix), Qt::CaseInsensitive) ? choice.format : format;
     }
+    saveAs(target, format);
 }
 
-void TagTableWindow::saveAs(const QString &target) {
+void TagTableWindow::saveAs(const QString &target, SaveFormat format) {
     if (!m_model->hasTable() || busy()) {
         return;
     }
@@ -574,7 +608,8 @@ void TagTableWindow::saveAs(const QString &target) {
             QStringLiteral("要用转换结果覆盖原点表 %1 吗？原来的内容将被替换。").arg(shownName(target)))) {
         return;
     }
-    const auto changed = m_model->excelChangedRows();
+    const auto changed =
+        format == SaveFormat::Csv ? m_model->excelChangedRows() : decltype(m_model->excelChangedRows()){};
     if (!changed.empty() &&
         !m_messages.confirm(this,
                             QStringLiteral("用 Excel 打开这个 CSV 文件时，第 %1 行的 Modbus 地址会被 Excel "
@@ -588,9 +623,11 @@ void TagTableWindow::saveAs(const QString &target) {
     const ModbusSettings settings = m_model->setup().settings;
     m_status->setText(QStringLiteral("正在保存 %1 …").arg(shownName(target)));
     runJob(
-        [outcome, source = m_path, stamp = m_stamp, options, settings, &wording = m_saveWording,
-         target](WorkControl &control) {
-            *outcome = saveConvertedCsv(source, stamp, options, settings, wording, target, control);
+        [outcome, source = m_path, stamp = m_stamp, options, settings, &wording = m_saveWording, target,
+         format](WorkControl &control) {
+            *outcome = format == SaveFormat::Xlsx
+                           ? saveConvertedXlsx(source, stamp, options, settings, wording, target, control)
+                           : saveConvertedCsv(source, stamp, options, settings, wording, target, control);
         },
         [this, outcome, target] { saved(*outcome, target); });
 }

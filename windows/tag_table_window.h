@@ -30,6 +30,12 @@ class MessageService;
 struct LoadedTable;
 struct WorkControl;
 
+// What 另存为 writes.
+enum class SaveFormat {
+    Xlsx, // a workbook: the table's cells with their kinds, the results as text
+    Csv,  // the bytes tarnovel-cli --csv writes
+};
+
 // 点表: a tag table from a file with its Modbus addresses, one window a
 // table. Reading, converting, filtering, sorting and saving run on another
 // thread; the window shows their progress and can stop them.
@@ -43,8 +49,8 @@ class TagTableWindow final : public QMainWindow {
 
     void open(const QString &path);
     // Writes the converted table to `path`, asking first where it is the
-    // table opened or where Excel would change its references.
-    void saveAs(const QString &path);
+    // table opened or, for CSV, where Excel would change its references.
+    void saveAs(const QString &path, SaveFormat format = SaveFormat::Csv);
     // Ctrl+C: the selected rows, with the headings, as tab-separated text.
     void copySelection();
     bool busy() const { return m_thread != nullptr; }
