@@ -35,6 +35,8 @@
 #include <QTest>
 
 #ifndef _WIN32
+#include <xlsxwriter.h>
+
 #include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
@@ -166,6 +168,7 @@ class TagTableWindowTest final : public QObject {
     void namesTheRowsExcelWouldChange();
     void aDeletedSourceIsNotSaved();
     void aWorkbookOpensAndSavesBothWays();
+    void aWorkbookSheetIsChosenFromItsSheets();
 };
 
 void TagTableWindowTest::initTestCase() {
@@ -667,4 +670,48 @@ void TagTableWindowTest::aWorkbookOpensAndSavesBothWays() {
     QVERIFY(reference != rows[1].end());
     QCOMPARE(reference->text, std::string("00001"));
     QCOMPARE(reference->kind, XlsxCell::Kind::String);
+}
+
+// The tags may be on any sheet: the window offers them all, and converts
+// and saves the one chosen.
+void TagTableWindowTest::aWorkbookSheetIsChosenFromItsSheets() {
+    const QString book = m_folder.filePath(QStringLiteral("sheets.xlsx"));
+    {
+        lxw_workbook *workbook = workbook_new(book.toUtf8().constData());
+        lxw_worksheet *notes = workbook_add_worksheet(workbook, "Notes");
+        worksheet_write_string(notes, 0, 0, "Remark", nullptr);
+        worksheet_write_string(notes, 1, 0, "wired 2026", nullptr);
+        lxw_worksheet *tags = workbook_add_worksheet(workbook, "Tags");
+        worksheet_write_string(tags, 0, 0, "Name", nullptr);
+        worksheet_write_string(tags, 0, 1, "Address", nullptr);
+        worksheet_write_string(tags, 1, 0, "Level", nullptr);
+        worksheet_write_string(tags, 1, 1, "VW100", nullptr);
+        worksheet_write_string(tags, 2, 0, "Run", nullptr);
+        worksheet_write_string(tags, 2, 1, "Q0.1", nullptr);
+        QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+    }
+    auto window = openTable(book);
+    QVERIFY(waitIdle(*window));
+    QComboBox &sheets = *window->sheetBox();
+    QVERIFY(sheets.isVisibleTo(window.get()));
+    QCOMPARE(sheets.count(), 2);
+    QCOMPARE(sheets.currentText(), QStringLiteral("Notes"));
+    QCOMPARE(window->model()->rowCount(), 1);
+
+    sheets.setCurrentIndex(1);
+    emit sheets.activated(1);
+    QVERIFY(waitIdle(*window));
+    const auto &model = *window->model();
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(0, columnNamed(model, QStringLiteral("PLC 地址"))).data().toString(),
+             QStringLiteral("VW100"));
+    const QString saved = m_folder.filePath(QStringLiteral("tags_sheet.csv"));
+    window->saveAs(saved, tarnovel::SaveFormat::Csv);
+    QVERIFY(waitIdle(*window));
+    QVERIFY(fileBytes(saved).contains("Level,VW100,VW100,"));
+
+    window->open(book, QStringLiteral("Gone"));
+    QVERIFY(waitIdle(*window));
+    QVERIFY(window->statusLabel()->text().contains(QStringLiteral("没有名为“Gone”的工作表")));
+    QCOMPARE(sheets.count(), 2); // the sheets there are stay offered
 }

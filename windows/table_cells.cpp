@@ -143,10 +143,12 @@ CellsRead readCsvCells(const std::string &path, WorkControl &control) {
     return read;
 }
 
-CellsRead readWorkbookCells(const std::string &path, WorkControl &control) {
+CellsRead readWorkbookCells(const std::string &path, const std::string &sheet, WorkControl &control) {
     CellsRead read;
+    read.sheets = tag_table::listXlsxSheets(path).names;
+    read.sheet = sheet;
     std::vector<std::string> texts;
-    const auto done = tag_table::readXlsxSheet(path, "", [&](const tag_table::XlsxRow &row) {
+    const auto done = tag_table::readXlsxSheet(path, sheet, [&](const tag_table::XlsxRow &row) {
         control.total = row.bytes;
         control.done = row.bytesRead;
         texts.clear();
@@ -166,6 +168,9 @@ CellsRead readWorkbookCells(const std::string &path, WorkControl &control) {
         }
         return !control.cancelled && read.failure == CellsFailure::None;
     });
+    if (!done.sheet.empty()) {
+        read.sheet = done.sheet;
+    }
     if (control.cancelled) {
         read.failure = CellsFailure::Cancelled;
     } else if (done.fault == tag_table::XlsxFault::CannotOpen) {

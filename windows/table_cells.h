@@ -69,6 +69,8 @@ struct CellsRead {
     tag_table::TableFault textFault = tag_table::TableFault::Binary; // for NotText
     tag_table::XlsxFault workbookFault = tag_table::XlsxFault::None; // for Workbook
     std::size_t workbookRow = 0;                                     // the row it was on, or 0
+    std::vector<std::string> sheets;                                 // a workbook's worksheets, in its order
+    std::string sheet;                                               // the one read, or asked for
 };
 
 // Feeds a TagTableReader's records into TableCells.
@@ -94,7 +96,8 @@ struct WorkControl;
 // A CSV tag table, read as tarnovel-cli --csv reads it.
 CellsRead readCsvCells(const std::string &path, WorkControl &control);
 
-// A workbook's first sheet, its cells as Excel shows them; a line is a row.
-CellsRead readWorkbookCells(const std::string &path, WorkControl &control);
+// A workbook's sheet (the first for an empty name), its cells as Excel
+// shows them; a line is a row.
+CellsRead readWorkbookCells(const std::string &path, const std::string &sheet, WorkControl &control);
 
 } // namespace tarnovel

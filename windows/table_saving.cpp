@@ -129,7 +129,7 @@ std::FILE *openForReading(const QString &path) {
 #endif
 }
 
-SaveOutcome saveConvertedCsv(const QString &source, const SourceStamp &stamp,
+SaveOutcome saveConvertedCsv(const QString &source, const std::string &sheet, const SourceStamp &stamp,
                              const tag_table::TagTableOptions &options, const ModbusSettings &settings,
                              const tag_table::ResultWording &wording, const QString &target,
                              WorkControl &control) {
@@ -149,15 +149,15 @@ SaveOutcome saveConvertedCsv(const QString &source, const SourceStamp &stamp,
     }
     SaveTarget bytes(file, table.get(), control);
     tag_table::TableConversion done;
-    tag_table::SheetConversion sheet;
+    tag_table::SheetConversion converted;
     int writeError = 0;
     {
         tag_table::OutputBuffer out(bytes);
         if (workbook) {
             tag_table::CsvSheetSink csv(out);
             CancellableSink sink(csv, control);
-            sheet = tag_table::convertWorkbook(source.toStdString(), "", options, settings, everyColumn(),
-                                               wording, sink);
+            converted = tag_table::convertWorkbook(source.toStdString(), sheet, options, settings,
+                                                   everyColumn(), wording, sink);
         } else {
             done = tag_table::convertTable(table.get(), options, settings, everyColumn(), wording, out);
         }
@@ -167,7 +167,7 @@ SaveOutcome saveConvertedCsv(const QString &source, const SourceStamp &stamp,
     table.reset(); // closed before the rename, which Microsoft Windows refuses over an open file
     std::optional<SaveOutcome> failed;
     if (workbook) {
-        failed = sheetFailure(sheet, control);
+        failed = sheetFailure(converted, control);
     } else if (control.cancelled) {
         failed = SaveOutcome{SaveFailure::Cancelled, 0, {}};
     } else if (done.readError != 0) {
@@ -188,7 +188,7 @@ SaveOutcome saveConvertedCsv(const QString &source, const SourceStamp &stamp,
     return {};
 }
 
-SaveOutcome saveConvertedXlsx(const QString &source, const SourceStamp &stamp,
+SaveOutcome saveConvertedXlsx(const QString &source, const std::string &sheet, const SourceStamp &stamp,
                               const tag_table::TagTableOptions &options, const ModbusSettings &settings,
                               const tag_table::ResultWording &wording, const QString &target,
                               WorkControl &control) {
@@ -206,7 +206,7 @@ SaveOutcome saveConvertedXlsx(const QString &source, const SourceStamp &stamp,
     tag_table::XlsxSheetSink xlsx(writer);
     CancellableSink sink(xlsx, control);
     const auto done =
-        workbook ? tag_table::convertWorkbook(path, "", options, settings, everyColumn(), wording, sink)
+        workbook ? tag_table::convertWorkbook(path, sheet, options, settings, everyColumn(), wording, sink)
                  : tag_table::convertCsvRows(table.get(), options, settings, everyColumn(), wording, sink);
     table.reset();
     if (const auto failed = sheetFailure(done, control)) {

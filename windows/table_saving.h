@@ -44,18 +44,18 @@ struct SaveOutcome {
     std::size_t line = 0; // for CellUnfit
 };
 
-// `source` converted as tarnovel-cli --csv writes it (a workbook as the
-// same table saved as CSV), with every result
+// `source` converted as tarnovel-cli --csv writes it (a workbook's `sheet`,
+// the first for an empty name, as the same table saved as CSV), with every result
 // column in `wording`, into a temporary file beside `target` that then
 // replaces it: a failed save leaves the target whole.
-SaveOutcome saveConvertedCsv(const QString &source, const SourceStamp &stamp,
+SaveOutcome saveConvertedCsv(const QString &source, const std::string &sheet, const SourceStamp &stamp,
                              const tag_table::TagTableOptions &options, const ModbusSettings &settings,
                              const tag_table::ResultWording &wording, const QString &target,
                              WorkControl &control);
 
 // The same as a workbook of one sheet: the table's cells where they were,
 // with their kinds, then every result column as text.
-SaveOutcome saveConvertedXlsx(const QString &source, const SourceStamp &stamp,
+SaveOutcome saveConvertedXlsx(const QString &source, const std::string &sheet, const SourceStamp &stamp,
                               const tag_table::TagTableOptions &options, const ModbusSettings &settings,
                               const tag_table::ResultWording &wording, const QString &target,
                               WorkControl &control);

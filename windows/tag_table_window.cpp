@@ -77,8 +77,9 @@ QString workbookFailureText(const CellsRead &read, const QString &name) {
     case tag_table::XlsxFault::NoWorkbook:
         return QStringLiteral("%1 缺少工作簿的组成部分，不是 Excel 工作簿（.xlsx）").arg(name);
     case tag_table::XlsxFault::NoSheet:
-    case tag_table::XlsxFault::UnknownSheet:
         return QStringLiteral("%1 中没有可读的工作表").arg(name);
+    case tag_table::XlsxFault::UnknownSheet:
+        return QStringLiteral("%1 中没有名为“%2”的工作表").arg(name, QString::fromStdString(read.sheet));
     case tag_table::XlsxFault::Bomb:
         return QStringLiteral("%1 解压后过大，已拒绝读取（可能是恶意构造的压缩包）").arg(name);
     case tag_table::XlsxFault::CellTooLong:
@@ -218,6 +219,11 @@ TagTableWindow::~TagTableWindow() {
 void TagTableWindow::createControls() {
     m_model = new TagTableModel;
     m_model->setParent(this);
+    m_sheetBox = new QComboBox(this);
+    m_sheetBox->setObjectName(QStringLiteral("tableSheet"));
+    m_sheetLabel = new QLabel(QStringLiteral("工作表"), this);
+    m_sheetBox->hide();
+    m_sheetLabel->hide();
     m_addressColumn = new QComboBox(this);
     m_addressColumn->setObjectName(QStringLiteral("tableAddressColumn"));
     m_typeColumn = new QComboBox(this);
@@ -238,6 +244,8 @@ void TagTableWindow::createControls() {
     m_errorsOnly->setObjectName(QStringLiteral("tableErrorsOnly"));
 
     auto *controls = new QHBoxLayout;
+    controls->addWidget(m_sheetLabel);
+    controls->addWidget(m_sheetBox);
     controls->addWidget(new QLabel(QStringLiteral("地址列"), this));
     controls->addWidget(m_addressColumn);
     controls->addWidget(new QLabel(QStringLiteral("类型列"), this));
@@ -286,6 +294,12 @@ void TagTableWindow::createControls() {
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_control) {
             m_control->cancelled = true;
+        }
+    });
+    connect(m_sheetBox, &QComboBox::activated, this, [this](int index) {
+        const QString sheet = m_sheetBox->itemText(index);
+        if (sheet.toStdString() != m_sheet) {
+            open(m_path, sheet);
         }
     });
     const auto changedSetup = [this] { refreshSoon(true); };
@@ -379,11 +393,12 @@ void TagTableWindow::jobEnded() {
     }
 }
 
-void TagTableWindow::open(const QString &path) {
+void TagTableWindow::open(const QString &path, const QString &sheet) {
     if (busy()) {
         return;
     }
     m_path = path;
+    m_sheet.clear();
     setWindowTitle(tableWindowTitle(path));
     m_status->setText(QStringLiteral("正在读取 %1 …").arg(shownName(path)));
     auto table = std::make_shared<LoadedTable>();
@@ -391,10 +406,10 @@ void TagTableWindow::open(const QString &path) {
     const ModbusSettings settings{failureOf(start) ? 0 : std::get<std::uint32_t>(start),
                                   static_cast<CpuFamily>(m_family->currentData().toInt())};
     runJob(
-        [table, path, settings](WorkControl &control) {
+        [table, path, sheet = sheet.toStdString(), settings](WorkControl &control) {
             table->stamp = stampOf(path);
             const std::string file = path.toStdString();
-            table->read = tag_table::looksLikeWorkbook(file) ? readWorkbookCells(file, control)
+            table->read = tag_table::looksLikeWorkbook(file) ? readWorkbookCells(file, sheet, control)
                                                              : readCsvCells(file, control);
             if (table->read.failure != CellsFailure::None) {
                 return;
@@ -414,10 +429,13 @@ void TagTableWindow::open(const QString &path) {
 }
 
 void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
+    showSheets(table->read.sheets);
     if (table->read.failure != CellsFailure::None) {
         showFailure(loadFailureText(table->read, m_path));
         return;
     }
+    m_sheet = table->read.sheet;
+    m_sheetBox->setCurrentIndex(m_sheetBox->findText(QString::fromStdString(m_sheet)));
     stored::addRecentTable(*m_settings, m_path);
     m_stamp = table->stamp;
     const auto &cells = table->cells;
@@ -448,6 +466,17 @@ void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
     if (m_reorderPending || m_sortColumn || !m_filter->text().isEmpty() || m_errorsOnly->isChecked()) {
         m_reorderPending = true;
     }
+}
+
+// Another sheet may hold the tags, so even a sheet that failed offers the rest.
+void TagTableWindow::showSheets(const std::vector<std::string> &sheets) {
+    m_sheetBox->clear();
+    for (const std::string &sheet : sheets) {
+        m_sheetBox->addItem(QString::fromStdString(sheet));
+    }
+    m_sheetBox->setCurrentIndex(-1);
+    m_sheetBox->setVisible(sheets.size() > 1);
+    m_sheetLabel->setVisible(sheets.size() > 1);
 }
 
 std::optional<TableSetup> TagTableWindow::setupFromControls() const {
@@ -623,11 +652,12 @@ void TagTableWindow::saveAs(const QString &target, SaveFormat format) {
     const ModbusSettings settings = m_model->setup().settings;
     m_status->setText(QStringLiteral("正在保存 %1 …").arg(shownName(target)));
     runJob(
-        [outcome, source = m_path, stamp = m_stamp, options, settings, &wording = m_saveWording, target,
-         format](WorkControl &control) {
-            *outcome = format == SaveFormat::Xlsx
-                           ? saveConvertedXlsx(source, stamp, options, settings, wording, target, control)
-                           : saveConvertedCsv(source, stamp, options, settings, wording, target, control);
+        [outcome, source = m_path, sheet = m_sheet, stamp = m_stamp, options, settings,
+         &wording = m_saveWording, target, format](WorkControl &control) {
+            *outcome =
+                format == SaveFormat::Xlsx
+                    ? saveConvertedXlsx(source, sheet, stamp, options, settings, wording, target, control)
+                    : saveConvertedCsv(source, sheet, stamp, options, settings, wording, target, control);
         },
         [this, outcome, target] { saved(*outcome, target); });
 }

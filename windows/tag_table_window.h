@@ -47,7 +47,8 @@ class TagTableWindow final : public QMainWindow {
                    const tag_table::ResultWording &saveWording);
     ~TagTableWindow() override;
 
-    void open(const QString &path);
+    // A table file; for a workbook, `sheet` names the sheet, the first for none.
+    void open(const QString &path, const QString &sheet = {});
     // Writes the converted table to `path`, asking first where it is the
     // table opened or, for CSV, where Excel would change its references.
     void saveAs(const QString &path, SaveFormat format = SaveFormat::Csv);
@@ -64,6 +65,8 @@ class TagTableWindow final : public QMainWindow {
     QTableView *view() const { return m_view; }
     QComboBox *addressColumnBox() const { return m_addressColumn; }
     QComboBox *typeColumnBox() const { return m_typeColumn; }
+    // A workbook's sheets; shown when it has more than one.
+    QComboBox *sheetBox() const { return m_sheetBox; }
     QLineEdit *startField() const { return m_start; }
     QComboBox *familyBox() const { return m_family; }
     QLineEdit *filterField() const { return m_filter; }
@@ -89,6 +92,7 @@ class TagTableWindow final : public QMainWindow {
     void showProgress();
     void jobEnded();
     void loaded(const std::shared_ptr<LoadedTable> &table);
+    void showSheets(const std::vector<std::string> &sheets);
     void reconvert();
     void reorder();
     void refreshSoon(bool reconvert);
@@ -104,6 +108,8 @@ class TagTableWindow final : public QMainWindow {
     const tag_table::ResultWording &m_saveWording;
     TagTableModel *m_model = nullptr;
     QTableView *m_view = nullptr;
+    QComboBox *m_sheetBox = nullptr;
+    QLabel *m_sheetLabel = nullptr;
     QComboBox *m_addressColumn = nullptr;
     QComboBox *m_typeColumn = nullptr;
     QLineEdit *m_start = nullptr;
@@ -117,6 +123,7 @@ class TagTableWindow final : public QMainWindow {
     QAction *m_saveAction = nullptr;
 
     QString m_path;
+    std::string m_sheet; // the workbook's sheet shown, or empty
     SourceStamp m_stamp;
     std::optional<std::size_t> m_sortColumn;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

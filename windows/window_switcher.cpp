@@ -246,9 +246,9 @@ TableMenu WindowSwitcher::tableMenu(QWidget *parent) {
                              openTable(path);
                              return;
                          }
-                         const QString chosen =
-                             QFileDialog::getOpenFileName(parent, QStringLiteral("打开点表"), QString(),
-                                                          QStringLiteral("点表 (*.csv *.txt);;所有文件 (*)"));
+                         const QString chosen = QFileDialog::getOpenFileName(
+                             parent, QStringLiteral("打开点表"), QString(),
+                             QStringLiteral("点表 (*.csv *.txt *.xlsx);;所有文件 (*)"));
                          if (!chosen.isEmpty()) {
                              openTable(chosen);
                          }
