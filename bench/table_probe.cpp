@@ -41,10 +41,7 @@ class LoadWatch final : public QObject {
   public:
     explicit LoadWatch(const QElapsedTimer &clock) : m_clock(clock) {}
 
-    void mark(const char *moment) {
-        m_report += std::string(moment) + ' ' +
-                    std::to_string(static_cast<double>(m_clock.nsecsElapsed()) / 1e6) + '\n';
-    }
+    void mark(const char *moment) { mark(moment, m_clock.nsecsElapsed()); }
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
@@ -57,20 +54,25 @@ class LoadWatch final : public QObject {
             }
             return false;
         }
-        // The reading thread's end reaches the window as a queued call; the
-        // timer runs once the window has taken the table, before it lays out
-        // and paints.
-        if (!m_loadEnded && watched == m_table && event->type() == QEvent::MetaCall) {
-            m_loadEnded = true;
-            mark("read");
-            QTimer::singleShot(0, this, [this] { mark("taken"); });
+        // The reading thread's end reaches the window as a queued call. The
+        // timer runs once that call has returned, before the window lays out
+        // and paints; the window no longer busy tells that it was the end.
+        if (!m_taken && watched == m_table && event->type() == QEvent::MetaCall && m_table->busy()) {
+            const qint64 arrived = m_clock.nsecsElapsed();
+            QTimer::singleShot(0, this, [this, arrived] {
+                if (!m_taken && !m_table->busy()) {
+                    m_taken = true;
+                    mark("read", arrived);
+                    mark("taken");
+                }
+            });
         } else if (event->type() == QEvent::Paint && watched->isWidgetType() &&
                    static_cast<QWidget *>(watched)->window() == m_table) {
             if (!m_painted) {
                 m_painted = true;
                 mark("painted");
             }
-            if (m_loadEnded && watched == m_table->statusLabel()) {
+            if (m_taken && watched == m_table->statusLabel()) {
                 mark("counts");
                 m_report += "peak " + std::to_string(peakKilobytes()) + '\n';
                 m_report += "status " + m_table->statusLabel()->text().toStdString() + '\n';
@@ -83,9 +85,13 @@ class LoadWatch final : public QObject {
     }
 
   private:
+    void mark(const char *moment, qint64 nanoseconds) {
+        m_report += std::string(moment) + ' ' + std::to_string(static_cast<double>(nanoseconds) / 1e6) + '\n';
+    }
+
     const QElapsedTimer &m_clock;
     tarnovel::TagTableWindow *m_table = nullptr;
-    bool m_loadEnded = false;
+    bool m_taken = false;
     bool m_painted = false;
     std::string m_report;
 };
