@@ -4,8 +4,9 @@
 // line's counts, against `tarnovel-cli --csv` converting the same file to
 // /dev/null, alternately on one core in one run; and the window's peak memory
 // per row above the same window with a table of no rows. Offscreen unless
-// QT_QPA_PLATFORM says otherwise (under xvfb-run with QT_QPA_PLATFORM=xcb
-// for a real window).
+// QT_QPA_PLATFORM says otherwise: no X server shares the core, so the figures
+// are steadier. Under xvfb-run with QT_QPA_PLATFORM=xcb it measures a real
+// window, with Xvfb outside the pinned core.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -275,13 +276,15 @@ int main(int argc, char *argv[]) {
                 "tarnovel-cli --csv to /dev/null %.1f ms, ratio %.2f (goal <= 2.00)\n",
                 rounds, window, line, window / line);
     std::printf("  status line: %s\n", status.c_str());
-    // The moments, in ms since the probe's main(); before it, the process
-    // start and the libraries' loading.
-    std::printf("  on the way (ms since main, medians): start-up %.1f", window - median(moments["counts"]));
-    for (const char *name : {"application", "shown", "painted", "read", "taken", "counts"}) {
-        std::printf(", %s %.1f", name, median(moments[name]));
-    }
-    std::printf("\n");
+    // Where the time goes, from the medians of the probe's moments (ms since
+    // its main); the window's first paint falls within the reading.
+    const auto at = [&moments](const char *name) { return median(moments[name]); };
+    std::printf("  steps (medians, ms): before main %.1f, QApplication %.1f, windows up to the 点表 window "
+                "shown %.1f, reading and converting %.1f (the window first painted %.1f into it), taking the "
+                "table %.1f, laying out and painting the counts %.1f\n",
+                window - at("counts"), at("application"), at("shown") - at("application"),
+                at("read") - at("shown"), at("painted") - at("shown"), at("taken") - at("read"),
+                at("counts") - at("taken"));
     const long size = fileSize(table);
     const double perRow = (median(tablePeaks) - median(emptyPeaks)) * 1024.0 / kRows;
     const double goal = 150.0 + static_cast<double>(size) / kRows;
