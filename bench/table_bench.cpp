@@ -253,7 +253,7 @@ int main(int argc, char *argv[]) {
     runCli(convert);
     std::vector<double> windowTimes, cliTimes, tablePeaks, emptyPeaks;
     std::map<std::string, std::vector<double>> moments;
-    std::string status;
+    std::string status, emptyStatus;
     for (int i = 0; i < rounds; ++i) {
         const ProbeRun loaded = runProbe(probe, table);
         cliTimes.push_back(runCli(convert));
@@ -265,9 +265,13 @@ int main(int argc, char *argv[]) {
             moments[name].push_back(value);
         }
         status = loaded.status;
+        emptyStatus = bare.status;
     }
-    if (status.find(std::to_string(kRows)) == std::string::npos) {
-        std::fprintf(stderr, "the window's status line does not count %d rows: %s\n", kRows, status.c_str());
+    // A failed open shows its reason instead of the counts.
+    if (status.find(std::to_string(kRows)) == std::string::npos ||
+        emptyStatus.find(" 0 ") == std::string::npos) {
+        std::fprintf(stderr, "the window did not count the tables' rows: %s / %s\n", status.c_str(),
+                     emptyStatus.c_str());
         return 1;
     }
     const double window = median(windowTimes);

@@ -105,5 +105,7 @@ int main(int argc, char *argv[]) {
     LoadWatch watch(clock);
     watch.mark("application");
     application.installEventFilter(&watch);
+    // A table that never shows its counts fails the bench instead of stalling it.
+    QTimer::singleShot(60000, [] { std::_Exit(1); });
     return tarnovel::runProgram(application);
 }
