@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // `tarnovel FILE` on a 100,000-row tag table, from the start to the status
 // line's counts, against `tarnovel-cli --csv` converting the same file to
-// /dev/null, alternately on one core in one run; and the window's peak memory
+// /dev/null, alternately on the same two cores in one run; and the window's peak memory
 // per row above the same window with a table of no rows. Offscreen unless
-// QT_QPA_PLATFORM says otherwise: no X server shares the core, so the figures
-// are steadier. Under xvfb-run with QT_QPA_PLATFORM=xcb it measures a real
-// window, with Xvfb outside the pinned core.
+// QT_QPA_PLATFORM says otherwise: no X server shares the cores, so the
+// figures are steadier. Under xvfb-run with QT_QPA_PLATFORM=xcb it measures
+// a real window.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -219,13 +219,21 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // Both programs on one core, the window's reading thread too: cores of a
-    // virtual machine can run at different speeds, which would decide the
-    // ratio otherwise.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(static_cast<unsigned>(sched_getcpu()), &one);
-    sched_setaffinity(0, sizeof one, &one);
+    // Both programs on the same two cores, as many as the window has busy
+    // threads (the cli has one): cores of a virtual machine can run at
+    // different speeds, which would decide the ratio otherwise.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    sched_setaffinity(0, sizeof two, &two);
     const std::string self = argv[0];
     const std::string probe = self.substr(0, self.find_last_of('/') + 1) + "table_probe";
     const std::string cli = argc > 1 ? argv[1] : TARNOVEL_CLI;
@@ -251,7 +259,7 @@ int main(int argc, char *argv[]) {
 
     runProbe(probe, table); // warm the file cache for both
     runCli(convert);
-    std::vector<double> windowTimes, cliTimes, tablePeaks, emptyPeaks;
+    std::vector<double> windowTimes, cliTimes, emptyTimes, tablePeaks, emptyPeaks;
     std::map<std::string, std::vector<double>> moments;
     std::string status, emptyStatus;
     for (int i = 0; i < rounds; ++i) {
@@ -259,6 +267,7 @@ int main(int argc, char *argv[]) {
         cliTimes.push_back(runCli(convert));
         const ProbeRun bare = runProbe(probe, empty);
         windowTimes.push_back(loaded.milliseconds);
+        emptyTimes.push_back(bare.milliseconds);
         tablePeaks.push_back(loaded.moments.at("peak"));
         emptyPeaks.push_back(bare.moments.at("peak"));
         for (const auto &[name, value] : loaded.moments) {
@@ -280,6 +289,9 @@ int main(int argc, char *argv[]) {
                 "tarnovel-cli --csv to /dev/null %.1f ms, ratio %.2f (goal <= 2.00)\n",
                 rounds, window, line, window / line);
     std::printf("  status line: %s\n", status.c_str());
+    // What no table can go below: Qt's start, the windows and their first paint.
+    std::printf("  the same window on a table of no rows: %.1f ms, %.2f times the cli\n", median(emptyTimes),
+                median(emptyTimes) / line);
     // Where the time goes, from the medians of the probe's moments (ms since
     // its main); the window's first paint falls within the reading.
     const auto at = [&moments](const char *name) { return median(moments[name]); };

@@ -103,6 +103,7 @@ CellsRead readCsvCells(const std::string &path, WorkControl &control) {
         return read;
     }
     control.total = static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0));
+    read.cells.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(control.total, 1u << 30)));
     TableCellsSink sink(read.cells);
     tag_table::TagTableReader reader(sink);
     std::unique_ptr<char[]> buffer(new char[1 << 16]);

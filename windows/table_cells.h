@@ -21,6 +21,8 @@ namespace tarnovel {
 // from records of cells, whatever file they came from.
 class TableCells {
   public:
+    // Room for the cells of a file of `bytes`, which they never pass.
+    void reserve(std::size_t bytes) { m_text.reserve(bytes); }
     // The first record with cells.
     void setHeader(const std::vector<std::string> &cells, std::size_t count, char delimiter);
     // False when the cells no longer fit the 32-bit offsets.

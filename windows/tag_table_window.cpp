@@ -55,6 +55,7 @@ constexpr double kPoints = 10.5; // 五号, as the other windows' texts
 constexpr int kProgressAfterMs = 300;
 constexpr int kRefreshDelayMs = 250;
 constexpr std::size_t kNamedRows = 10;
+constexpr int kMeasuredRows = 64;
 
 // What 另存为 writes, the preferred first in its dialog: a workbook, whose
 // results Excel keeps as they are written.
@@ -268,6 +269,9 @@ void TagTableWindow::createControls() {
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_view->setSortingEnabled(true);
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    // Widths from the first rows: measuring a thousand rows of every column
+    // took longer than reading the table.
+    m_view->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("tableStatus"));

@@ -288,9 +288,9 @@ TagTableWindow *WindowSwitcher::openTable(const QString &path) {
         }
     });
     acceptTableDrops(table);
+    table->open(path); // read while the window is shown
     table->show();
     keepOnScreen(table);
-    table->open(path);
     return table;
 }
 
