@@ -34,9 +34,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifndef _WIN32
 #include <xlsxwriter.h>
 
+#ifndef _WIN32
 #include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
