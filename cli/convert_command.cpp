@@ -9,6 +9,7 @@
 #include "conversion/number_text.h"
 #include "tag_table/printable.h"
 #include "tag_table/row_cells.h"
+#include "tag_table/sheet_converter.h"
 #include "tag_table/table_converter.h"
 #include "tag_table/tag_row.h"
 
@@ -159,6 +160,88 @@ int convertTable(const ModbusSettings &settings, std::FILE *table, const tag_tab
         return ioFailure(err, "cannot write the output", output.error());
     }
     return FailureTally(done.rows, done.failed, "line " + std::to_string(done.firstFailedLine))
+        .finish(err, "rows");
+}
+
+namespace {
+
+// The exit status of a sheet read into `sink`, with the reason on `err`.
+int sheetStatus(const tag_table::SheetConversion &done, const CellTable &table, std::FILE *err) {
+    if (done.readError != 0) {
+        return ioFailure(err, "cannot read the tag table", done.readError);
+    }
+    if (done.read.fault != tag_table::XlsxFault::None) {
+        const bool unknown = done.read.fault == tag_table::XlsxFault::UnknownSheet;
+        const auto sheets =
+            unknown ? tag_table::listXlsxSheets(table.workbook).names : std::vector<std::string>();
+        printTo(err, "tarnovel-cli: %s\n",
+                workbookFaultText(done.read, table.workbook, table.sheet, sheets).c_str());
+        // Asking for a sheet that is not there is the caller's slip; the rest is the file's.
+        return unknown ? kUsageError : kIoFailure;
+    }
+    if (done.headerFault) {
+        printTo(err, "tarnovel-cli: %s\n", tableFaultText(*done.headerFault).c_str());
+        return kUsageError;
+    }
+    if (done.cellFault != tag_table::CellFault::None) {
+        printTo(err, "tarnovel-cli: %s\n", cellFaultText(done.cellFault, done.cellLine).c_str());
+        return kIoFailure;
+    }
+    return kAllConverted;
+}
+
+// The name a new workbook's sheet takes: the one read, or Excel's first for a CSV table.
+std::string sheetNameOf(const CellTable &table) {
+    if (table.workbook.empty()) {
+        return "Sheet1";
+    }
+    if (!table.sheet.empty()) {
+        return table.sheet;
+    }
+    const auto list = tag_table::listXlsxSheets(table.workbook);
+    return list.names.empty() ? "Sheet1" : list.names.front();
+}
+
+} // namespace
+
+int convertCells(const ModbusSettings &settings, const CellTable &table,
+                 const tag_table::TagTableOptions &options, const std::vector<std::size_t> &columns,
+                 std::FILE *out, const std::string &workbookOut, std::FILE *err) {
+    const EnglishWording wording;
+    const auto results = columns.empty() ? defaultColumns(OutputFormat::Csv, false) : columns;
+    const auto convert = [&](tag_table::SheetSink &sink) {
+        return table.workbook.empty()
+                   ? tag_table::convertCsvRows(table.csv, options, settings, results, wording, sink)
+                   : tag_table::convertWorkbook(table.workbook, table.sheet, options, settings, results,
+                                                wording, sink);
+    };
+    tag_table::SheetConversion done;
+    if (workbookOut.empty()) {
+        Output output(out);
+        tag_table::CsvSheetSink sink(output);
+        done = convert(sink);
+        output.flush();
+        if (const int status = sheetStatus(done, table, err); status != kAllConverted) {
+            return status;
+        }
+        if (output.failed()) {
+            return ioFailure(err, "cannot write the output", output.error());
+        }
+    } else {
+        tag_table::XlsxWriter writer(workbookOut, sheetNameOf(table));
+        tag_table::XlsxSheetSink sink(writer);
+        done = convert(sink);
+        // Unfinished, the writer leaves the target as it was.
+        if (const int status = sheetStatus(done, table, err); status != kAllConverted) {
+            return status;
+        }
+        const auto finished = sink.failed() ? tag_table::XlsxWriteResult{sink.fault(), 0} : writer.finish();
+        if (finished.fault != tag_table::XlsxWriteFault::None) {
+            printTo(err, "tarnovel-cli: %s\n", workbookWriteFaultText(finished, workbookOut).c_str());
+            return kIoFailure;
+        }
+    }
+    return FailureTally(done.rows, done.failed, "row " + std::to_string(done.firstFailedLine))
         .finish(err, "rows");
 }
 

@@ -46,4 +46,19 @@ int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std
 int convertTable(const ModbusSettings &settings, std::FILE *table, const tag_table::TagTableOptions &options,
                  const std::vector<std::size_t> &columns, std::FILE *out, std::FILE *err);
 
+// A tag table read as rows of cells: a workbook's sheet (the first for an
+// empty name), or a CSV table to be written as a workbook.
+struct CellTable {
+    std::string workbook; // the workbook's path, or empty for `csv`
+    std::string sheet;
+    std::FILE *csv = nullptr;
+};
+
+// The table with the result columns appended, written to `out` as CSV, or
+// to the workbook `workbookOut` when it is not empty, which a failure leaves
+// as it was.
+int convertCells(const ModbusSettings &settings, const CellTable &table,
+                 const tag_table::TagTableOptions &options, const std::vector<std::size_t> &columns,
+                 std::FILE *out, const std::string &workbookOut, std::FILE *err);
+
 } // namespace tarnovel::cli

@@ -60,6 +60,7 @@ constexpr const char *kFooter =
     "  tarnovel-cli --start VB100 40051 hr:50\n"
     "  tarnovel-cli --count 8 --format csv Q1.5\n"
     "  tarnovel-cli --csv tags.csv --column Address > tags-modbus.csv\n"
+    "  tarnovel-cli --csv tags.xlsx --column Address --output tags-modbus.xlsx\n"
     "  tarnovel-cli read --tcp 192.168.2.1 VW100      (see tarnovel-cli read --help)\n"
     "\n"
     "Exit status: 0 when every address converts, 1 when any row holds an error, 2 for a usage\n"
@@ -168,7 +169,8 @@ void addCommonOptions(CLI::App &app, CommonOptions &common, bool jsonLines = fal
         ->option_text("A,B,...");
 }
 
-void addTableOptions(CLI::App &app, TableOptionsText &table);
+// `workbooks`: the command reads Excel workbooks too.
+void addTableOptions(CLI::App &app, TableOptionsText &table, bool workbooks = false);
 
 void defineReadCommand(CLI::App &app, Options &options) {
     auto &read = options.read;
@@ -288,11 +290,13 @@ OpenTable openTable(const TableOptionsText &given, const CommonOptions &common, 
     return table;
 }
 
-void addTableOptions(CLI::App &app, TableOptionsText &table) {
+void addTableOptions(CLI::App &app, TableOptionsText &table, bool workbooks) {
     auto *csv =
-        app.add_option(
-               "--csv", table.csvFile,
-               "Read a CSV tag table and write it back with the\nresult columns appended (with --column)")
+        app.add_option("--csv", table.csvFile,
+                       workbooks ? "Read a tag table, CSV or an Excel workbook (.xlsx),\nand write it back "
+                                   "with the result columns\nappended (with --column)"
+                                 : "Read a CSV tag table and write it back with the\nresult columns appended "
+                                   "(with --column)")
             ->option_text("FILE")
             ->check([](const std::string &file) {
                 return file.empty() ? std::string("needs a file name") : std::string();
@@ -413,8 +417,15 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
     return runRead(options, in, out, err);
 }
 
-// The converter, on standard input, the arguments or a tag table.
-int runConverter(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) {
+// Whether --output names a workbook rather than CSV.
+bool isWorkbookName(const std::string &path) {
+    return path.size() > 5 && lowerAscii(std::string_view(path).substr(path.size() - 5)) == ".xlsx";
+}
+
+// The converter, on standard input, the arguments or a tag table, written
+// to `out`, or to the workbook `workbookOut` when it is not empty.
+int runConverter(Options &options, std::FILE *in, std::FILE *out, std::FILE *err,
+                 const std::string &workbookOut = {}) {
     auto &convert = options.convert;
     convert.settings = settingsOf(options.common);
     convert.format = formatOf(options.common);
@@ -425,6 +436,10 @@ int runConverter(Options &options, std::FILE *in, std::FILE *out, std::FILE *err
     }
     convert.columns = *columns;
     if (options.table.csvFile.empty()) {
+        if (!workbookOut.empty()) {
+            printTo(err, "tarnovel-cli: --output writes a workbook (.xlsx) only of a tag table (--csv)\n");
+            return kUsageError;
+        }
         return runConvert(convert, in, out, err);
     }
     if (!convert.addresses.empty() || convert.count != 1 ||
@@ -433,9 +448,31 @@ int runConverter(Options &options, std::FILE *in, std::FILE *out, std::FILE *err
                      "or --format other than csv\n");
         return kUsageError;
     }
-    const auto table = openTable(options.table, options.common, err);
+    auto table = openTable(options.table, options.common, err);
     if (table.status != 0) {
         return table.status;
+    }
+    // A workbook is known by its content, whatever its name.
+    const bool workbook = tag_table::looksLikeWorkbook(options.table.csvFile);
+    const std::string file = printable(options.table.csvFile);
+    if (workbook && (!options.table.delimiter.empty() || !options.table.encoding.empty())) {
+        printTo(err, "tarnovel-cli: %s is an Excel workbook: --delimiter and --encoding are for CSV tables\n",
+                file.c_str());
+        return kUsageError;
+    }
+    if (!workbook && !options.sheet.empty()) {
+        printTo(err, "tarnovel-cli: %s is a CSV table, not an Excel workbook: it has no sheets for --sheet\n",
+                file.c_str());
+        return kUsageError;
+    }
+    if (workbook) {
+        table.file.reset(); // the workbook reader opens it itself
+        return convertCells(convert.settings, {options.table.csvFile, options.sheet, nullptr}, table.options,
+                            convert.columns, out, workbookOut, err);
+    }
+    if (!workbookOut.empty()) {
+        return convertCells(convert.settings, {{}, {}, table.file.get()}, table.options, convert.columns, out,
+                            workbookOut, err);
     }
     return convertTable(convert.settings, table.file.get(), table.options, convert.columns, out, err);
 }
@@ -456,10 +493,14 @@ void defineOptions(CLI::App &app, Options &options) {
                    "Convert N consecutive addresses from each input\n(1 to 1000000, default 1)")
         ->option_text("N")
         ->check(CLI::Range(1U, 1000000U));
-    addTableOptions(app, options.table);
-    app.add_option(
-           "--output", options.output,
-           "Write to FILE instead of standard output: an old\nFILE is replaced once the new one is whole")
+    addTableOptions(app, options.table, true);
+    app.add_option("--sheet", options.sheet,
+                   "The workbook's sheet that holds the tag table\n(default: its first)")
+        ->option_text("NAME")
+        ->needs(app.get_option("--csv"));
+    app.add_option("--output", options.output,
+                   "Write to FILE instead of standard output: CSV, or\nan Excel workbook when FILE ends in "
+                   ".xlsx; an old\nFILE is replaced once the new one is whole")
         ->option_text("FILE");
     defineReadCommand(app, options);
 }
@@ -487,6 +528,10 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
     if (!options.table.csvFile.empty() && tag_table::sameFile(options.table.csvFile, options.output)) {
         printTo(err, "tarnovel-cli: --output names the tag table itself: give another file\n");
         return kUsageError;
+    }
+    if (isWorkbookName(options.output)) {
+        // The writer makes its own file beside the target and renames it.
+        return runConverter(options, in, nullptr, err, options.output);
     }
     tag_table::SavedFile file(options.output);
     if (file.openError() != 0) {

@@ -59,6 +59,7 @@ struct Options {
     TableOptionsText table;
     ReadOptionsText read;
     std::string output;              // --output: the converter's file, instead of standard output
+    std::string sheet;               // --sheet: a workbook's sheet; empty for the first
     CLI::App *readCommand = nullptr; // parsed when `read` was given
 };
 

@@ -6,9 +6,29 @@
 #include "conversion/number_text.h"
 #include "tag_table/printable.h"
 
+#include <cstring>
+#include <system_error>
+
 namespace tarnovel::cli {
 
 using tag_table::printable;
+
+namespace {
+
+// Names as "a", "b", ...: each cut to 40 bytes, the list to about 300.
+std::string quotedNames(const std::vector<std::string> &names) {
+    std::string text;
+    for (const std::string &name : names) {
+        text += (text.empty() ? "\"" : ", \"") + printable(trimBlanks(name).substr(0, 40)) + "\"";
+        if (text.size() > 300) {
+            text += ", ...";
+            break;
+        }
+    }
+    return text;
+}
+
+} // namespace
 
 std::string typingHintText(std::string_view help) {
     return std::string("type one address a line, end with ") + kEndOfInput +
@@ -37,15 +57,71 @@ std::string tableFaultText(const tag_table::HeaderFault &fault) {
     case TableFault::NoColumn:
         break;
     }
-    std::string names;
-    for (const std::string &name : fault.names) {
-        names += (names.empty() ? "\"" : ", \"") + printable(trimBlanks(name).substr(0, 40)) + "\"";
-        if (names.size() > 300) {
-            names += ", ...";
-            break;
-        }
+    return "the tag table has no column \"" + column + "\"; its columns are " + quotedNames(fault.names);
+}
+
+std::string workbookFaultText(const tag_table::XlsxReadResult &read, const std::string &path,
+                              const std::string &asked, const std::vector<std::string> &sheets) {
+    using tag_table::XlsxFault;
+    const std::string file = printable(path);
+    const std::string sheet = "sheet \"" + printable(read.sheet) + "\"";
+    const std::string where = read.row > 0 ? " at row " + std::to_string(read.row) + " of " + sheet : "";
+    switch (read.fault) {
+    case XlsxFault::CannotOpen:
+        return "cannot open " + file + ": " + std::strerror(read.error);
+    case XlsxFault::NotZip:
+        return file + " is no Excel workbook: it starts as a zip archive does, but is damaged or cut short";
+    case XlsxFault::NoWorkbook:
+        return file + " is a zip archive but no Excel workbook (.xlsx): it lacks the workbook's parts";
+    case XlsxFault::NoSheet:
+        return read.sheet.empty() ? "the workbook " + file + " has no worksheet"
+                                  : "the workbook " + file + " lacks the part that holds its " + sheet;
+    case XlsxFault::UnknownSheet:
+        return "the workbook has no sheet \"" + printable(asked) + "\"; its sheets are " +
+               quotedNames(sheets);
+    case XlsxFault::Malformed:
+        return "the workbook " + file + " is damaged" + (where.empty() ? ": a part cannot be read" : where);
+    case XlsxFault::Bomb:
+        return "the workbook " + file + " inflates far beyond its size, as a zip bomb does: refused";
+    case XlsxFault::CellTooLong:
+        return "the workbook " + file + " has a cell longer than Excel's 32767 characters" + where;
+    case XlsxFault::Cancelled:
+    case XlsxFault::None:
+        break;
     }
-    return "the tag table has no column \"" + column + "\"; its columns are " + names;
+    return {};
+}
+
+std::string cellFaultText(tag_table::CellFault fault, std::size_t line) {
+    const std::string where = "line " + std::to_string(line) + " of the tag table";
+    return fault == tag_table::CellFault::TooLong
+               ? where + " has a cell longer than 4096 bytes, which a workbook is not given"
+               : where + " has a cell that is not text in the table's encoding, which a workbook cannot hold";
+}
+
+std::string workbookWriteFaultText(const tag_table::XlsxWriteResult &result, const std::string &path) {
+    using tag_table::XlsxWriteFault;
+    const std::string file = printable(path);
+    switch (result.fault) {
+    case XlsxWriteFault::BadSheetName:
+        return "cannot write " + file + ": Excel refuses the sheet's name";
+    case XlsxWriteFault::RowOrder:
+    case XlsxWriteFault::BeyondColumns:
+        return "cannot write " + file + ": the table reaches past Excel's last row or column";
+    case XlsxWriteFault::CellTooLong:
+        return "cannot write " + file + ": a cell is longer than Excel's 32767 characters";
+    case XlsxWriteFault::BadNumber:
+        return "cannot write " + file + ": a number cell holds no finite number";
+    case XlsxWriteFault::CannotWrite:
+        return "cannot write " + file +
+               (result.error != 0 ? ": " + std::string(std::strerror(result.error)) : "");
+    case XlsxWriteFault::CannotReplace:
+        return "cannot replace " + file + ": " + std::system_category().message(result.error);
+    case XlsxWriteFault::Finished:
+    case XlsxWriteFault::None:
+        break;
+    }
+    return {};
 }
 
 } // namespace tarnovel::cli

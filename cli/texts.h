@@ -3,10 +3,15 @@
 #pragma once
 
 #include "tag_table/english_wording.h"
+#include "tag_table/sheet_converter.h"
 #include "tag_table/table_columns.h"
+#include "tag_table/xlsx_reader.h"
+#include "tag_table/xlsx_writer.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The command line's own English messages.
 namespace tarnovel::cli {
@@ -17,6 +22,18 @@ using tag_table::unknownTypeText;
 
 // Why a tag table's header cannot be used, as one line without the program's name.
 std::string tableFaultText(const tag_table::HeaderFault &fault);
+
+// Why the workbook `path` cannot be read, as one line without the program's
+// name; `sheets` are the sheets it has, named when the one asked for is not
+// among them.
+std::string workbookFaultText(const tag_table::XlsxReadResult &read, const std::string &path,
+                              const std::string &asked, const std::vector<std::string> &sheets);
+
+// Why a CSV table's cell on `line` cannot go into a workbook.
+std::string cellFaultText(tag_table::CellFault fault, std::size_t line);
+
+// Why the workbook `path` cannot be written.
+std::string workbookWriteFaultText(const tag_table::XlsxWriteResult &result, const std::string &path);
 
 // What a person typing addresses at a terminal is told; `help` is the help
 // command that says more.

@@ -65,9 +65,16 @@ class SheetRows {
 
     // False once nothing more is wanted: the header is unusable, or the sink failed.
     bool take(std::size_t number, const std::vector<XlsxCell> &cells, std::size_t unclosedQuoteLine = 0) {
-        m_texts.clear();
+        // The texts keep their room from row to row.
+        std::size_t width = 0;
         for (const XlsxCell &cell : cells) {
-            m_texts.resize(std::max(m_texts.size(), cell.column + 1));
+            width = std::max(width, cell.column + 1);
+        }
+        for (std::string &text : m_texts) {
+            text.clear();
+        }
+        m_texts.resize(width);
+        for (const XlsxCell &cell : cells) {
             m_texts[cell.column] = cell.text;
         }
         const bool blank = std::all_of(m_texts.begin(), m_texts.end(),
@@ -119,18 +126,23 @@ class SheetRows {
     void onRow(std::size_t number, const std::vector<XlsxCell> &cells, bool blank,
                std::size_t unclosedQuoteLine) {
         // The address cell, then the type cell, as TableColumns wants them.
+        // Both vectors keep their room from row to row: a sheet has many.
         const auto wanted = m_columns.wanted();
-        std::vector<std::string> picked;
-        for (const std::size_t column : wanted) {
-            picked.push_back(column < m_texts.size() ? m_texts[column] : std::string());
+        m_picked.resize(wanted.size());
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            m_picked[i].assign(wanted[i] < m_texts.size() ? std::string_view(m_texts[wanted[i]]) : "");
         }
-        const Row row = m_columns.rowOf({picked, m_texts.size(), blank, number, unclosedQuoteLine, ','});
-        std::vector<std::string> results;
+        const Row row = m_columns.rowOf({m_picked, m_texts.size(), blank, number, unclosedQuoteLine, ','});
+        std::vector<std::string> &results = m_rowResults;
         switch (row.kind) {
         case Row::Kind::Blank:
+            results.clear();
             break;
         case Row::Kind::Empty:
             results.resize(m_results.size());
+            for (std::string &result : results) {
+                result.clear();
+            }
             break;
         case Row::Kind::Address:
         case Row::Kind::Fault: {
@@ -141,8 +153,9 @@ class SheetRows {
             } else {
                 m_cells.fill(tag.input, tag.conversion, m_settings);
             }
-            for (const std::size_t column : m_results) {
-                results.emplace_back(m_cells[column]);
+            results.resize(m_results.size());
+            for (std::size_t i = 0; i < m_results.size(); ++i) {
+                results[i].assign(m_cells[m_results[i]]);
             }
             ++m_result.rows;
             if (m_cells.failed() && m_result.failed++ == 0) {
@@ -161,8 +174,10 @@ class SheetRows {
     const ResultWording &m_wording;
     RowCells m_cells;
     SheetSink &m_sink;
-    std::vector<std::string> m_texts; // the row's cells, by column
-    std::vector<std::size_t> m_held;  // blank rows before the header
+    std::vector<std::string> m_texts;      // the row's cells, by column
+    std::vector<std::size_t> m_held;       // blank rows before the header
+    std::vector<std::string> m_picked;     // a row's address and type cells
+    std::vector<std::string> m_rowResults; // a row's results
     SheetConversion m_result;
 };
 

@@ -3,6 +3,7 @@
 // tarnovel-cli run as a user runs it: arguments, standard input, files, and
 // what comes out on standard output, standard error and the exit status.
 #include "tests/cli_runner.h"
+#include "tests/workbook_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -100,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--csv", kTwice, "--column", "address"},
                   2,
                   "more than one column \"address\": give the one you mean by its number"},
-        UsageCase{"csv_xlsx", {"--csv", kXlsx, "--column", "Address"}, 2, "is a zip archive"},
+        UsageCase{"csv_xlsx", {"--csv", kXlsx, "--column", "Address"}, 3, "is no Excel workbook"},
         UsageCase{"csv_binary", {"--csv", kBinary, "--column", "Address"}, 2, "is not text"},
         UsageCase{"csv_utf16", {"--csv", kUtf16, "--column", "Address"}, 2, "is UTF-16 text"},
         UsageCase{"csv_utf16_without_bom", {"--csv", kUtf16WithoutBom, "--column", "A"}, 2, "is UTF-16 text"},
@@ -845,6 +847,236 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{
             "missing_folder", {"VW100", "--output", "no-such-folder/out.csv"}, 3, false, "cannot create"}),
     [](const auto &info) { return info.param.name; });
+
+// --- Excel workbooks.
+
+// Two sheets as Excel writes them: shared strings, a number cell, a row
+// left out, a short row, a cell CSV must quote and a boolean.
+std::string tagBook() {
+    using namespace workbook_parts;
+    const std::string pumps =
+        worksheet(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)"
+                  R"(<row r="2"><c r="A2" t="s"><v>2</v></c><c r="B2" t="s"><v>3</v></c></row>)"
+                  R"(<row r="4"><c r="A4" t="s"><v>4</v></c><c r="B4"><v>40051</v></c></row>)"
+                  R"(<row r="5"><c r="A5" t="s"><v>5</v></c><c r="B5" t="s"><v>6</v></c></row>)");
+    const std::string valves = worksheet(
+        R"(<row r="1"><c r="A1" t="s"><v>7</v></c><c r="B1" t="s"><v>8</v></c><c r="C1" t="s"><v>9</v></c></row>)"
+        R"(<row r="2"><c r="A2" t="s"><v>10</v></c><c r="B2" t="s"><v>11</v></c></row>)"
+        R"(<row r="3"><c r="A3" t="inlineStr"><is><t>x, "y"</t></is></c>)"
+        R"(<c r="B3" t="inlineStr"><is><t>V100.0</t></is></c><c r="C3" t="b"><v>1</v></c></row>)");
+    std::string strings;
+    for (const char *text : {"Name", "Address", "Pump", "VW100", "Level", "Bad", "VW101", "名称", "地址",
+                             "注释", "1号阀", "Q0.0"}) {
+        strings += std::string("<si><t>") + text + "</t></si>";
+    }
+    return zipOf(workbookParts({{"Pumps", pumps}, {"阀门", valves}}, sharedStrings(strings)));
+}
+
+// The sheets as Excel saves them as CSV.
+const std::string kPumpsCsv = "Name,Address\r\nPump,VW100\r\n\r\nLevel,40051\r\nBad,VW101\r\n";
+const std::string kValvesCsv = "名称,地址,注释\r\n1号阀,Q0.0\r\n\"x, \"\"y\"\"\",V100.0,TRUE\r\n";
+
+struct WorkbookCase {
+    std::string name;
+    std::vector<std::string> args; // after --csv FILE
+    std::string twin;              // the sheet saved as CSV
+};
+
+void PrintTo(const WorkbookCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CliWorkbook : public testing::TestWithParam<WorkbookCase> {};
+
+// A sheet converts to what its CSV twin does, every option passed on alike;
+// only the first failure is named by its row.
+TEST_P(CliWorkbook, ConvertsAsItsCsvTwin) {
+    const auto &c = GetParam();
+    std::vector<std::string> book{"--csv", scratchFile(c.name + ".xlsx", tagBook())};
+    std::vector<std::string> twin{"--csv", scratchFile(c.name + ".csv", c.twin)};
+    for (std::size_t i = 0; i < c.args.size(); ++i) {
+        book.push_back(c.args[i]);
+        if (c.args[i] == "--sheet") {
+            book.push_back(c.args[++i]);
+        } else {
+            twin.push_back(c.args[i]);
+        }
+    }
+    const CliRun fromBook = runCli(book);
+    const CliRun fromTwin = runCli(twin);
+    EXPECT_LT(fromBook.status, 2) << fromBook.err;
+    EXPECT_EQ(fromBook.status, fromTwin.status) << fromBook.err;
+    EXPECT_NE(fromBook.out, "");
+    EXPECT_EQ(fromBook.out, fromTwin.out);
+    std::string err = fromTwin.err;
+    if (const auto line = err.rfind("on line "); line != std::string::npos) {
+        err.replace(line, 8, "on row ");
+    }
+    EXPECT_EQ(fromBook.err, err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, CliWorkbook,
+    testing::Values(WorkbookCase{"first_sheet", {"--column", "Address"}, kPumpsCsv},
+                    WorkbookCase{"sheet_by_name", {"--sheet", "阀门", "--column", "地址"}, kValvesCsv},
+                    WorkbookCase{"type_column",
+                                 {"--sheet", "阀门", "--column", "地址", "--type-column", "注释"},
+                                 kValvesCsv},
+                    WorkbookCase{"number_start_columns",
+                                 {"--column", "2", "--start", "VB100", "--columns", "plc,reference,error"},
+                                 kPumpsCsv},
+                    WorkbookCase{"no_header_family",
+                                 {"--sheet", "Pumps", "--no-header", "--column", "2", "--family", "s7-200"},
+                                 kPumpsCsv}),
+    [](const auto &info) { return info.param.name; });
+
+#ifndef _WIN32
+// An independent reader: openpyxl sees the table's cells with their kinds
+// and the results as text cells, from a workbook and from a CSV table.
+TEST(Cli, OutputXlsxKeepsTheCellsAndWritesTheResultsAsText) {
+    // Debian's python3, which python3-openpyxl is for, whatever else is on PATH.
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "python3-openpyxl is not installed: apt-get install python3-openpyxl";
+    }
+    const std::string script = scratchFile("cells.py", R"(import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(sheet.title)
+for row in sheet.iter_rows():
+    for cell in row:
+        if cell.value is not None:
+            print(cell.coordinate, cell.data_type, repr(cell.value), cell.number_format)
+)");
+    const struct {
+        std::string table;
+        std::string output;
+        int status;
+        std::string cells;
+    } rows[] = {
+        {scratchFile("to_xlsx.xlsx", tagBook()), "from_book.xlsx", 1,
+         "Pumps\nA1 s 'Name' General\nB1 s 'Address' General\nC1 s 'plc' @\nD1 s 'reference' @\n"
+         "A2 s 'Pump' General\nB2 s 'VW100' General\nC2 s 'VW100' @\nD2 s '40051' @\n"
+         "A4 s 'Level' General\nB4 n 40051 General\nC4 s 'VW100' @\nD4 s '40051' @\n"
+         "A5 s 'Bad' General\nB5 s 'VW101' General\n"},
+        {scratchFile("to_xlsx.csv", "Name;Address\r\nPump;00014\r\n"), "from_csv.XLSX", 0,
+         "Sheet1\nA1 s 'Name' General\nB1 s 'Address' General\nC1 s 'plc' @\nD1 s 'reference' @\n"
+         "A2 s 'Pump' General\nB2 s '00014' General\nC2 s 'Q1.5' @\nD2 s '00014' @\n"},
+    };
+    for (const auto &row : rows) {
+        const std::string out = scratchPath(row.output);
+        const CliRun run = runCli(
+            {"--csv", row.table, "--column", "Address", "--columns", "plc,reference", "--output", out});
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_EQ(run.out, "");
+        const std::string cells = scratchPath("cells.txt");
+        ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + out + "' > '" + cells + "'").c_str()),
+                  0)
+            << row.output;
+        EXPECT_EQ(readFile(cells), row.cells) << row.output;
+    }
+}
+#endif
+
+// A table that cannot be read, or written as a workbook: a message, a
+// status, and nothing changed on disk.
+struct RefusedCase {
+    std::string name;
+    std::string table; // its file name
+    std::function<std::string()> bytes;
+    std::vector<std::string> args; // "@table" stands for the table; --output follows
+    int status;
+    std::string says;
+    std::string output = "out.xlsx"; // "@table" for the table itself
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CliRefusedTable : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(CliRefusedTable, SaysWhyAndChangesNothing) {
+    const auto &c = GetParam();
+    const std::string bytes = c.bytes();
+    const std::string table = scratchFile("refused_" + c.name + "_" + c.table, bytes);
+    const std::string out = c.output == "@table" ? table : scratchPath("refused_" + c.name + "_" + c.output);
+    std::vector<std::string> args{"--csv", table};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--output", out});
+    const CliRun run = runCli(args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_EQ(readFile(table), bytes);
+    const auto name = fsPath(out).filename().string();
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator(fsPath(out).parent_path(), ignored)) {
+        if (out != table) {
+            EXPECT_NE(entry.path().filename().string().rfind(name, 0), 0u) << "left behind: " << entry.path();
+        }
+    }
+}
+
+const std::vector<std::string> kByAddress = {"--column", "Address"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, CliRefusedTable,
+    testing::Values(
+        RefusedCase{"not_a_zip", "cut.xlsx", [] { return tagBook().substr(0, 200); }, kByAddress, 3,
+                    "is no Excel workbook: it starts as a zip archive does, but is damaged or cut short"},
+        RefusedCase{"zip_without_workbook", "parts.xlsx",
+                    [] {
+                        using namespace workbook_parts;
+                        return zipOf(without(workbookParts({{"S", worksheet("")}}), "xl/workbook.xml"));
+                    },
+                    kByAddress, 3, "is a zip archive but no Excel workbook (.xlsx)"},
+        // 64 MiB of blanks deflate to about 65 KB: far past what the reader lets a part inflate to.
+        RefusedCase{"zip_bomb", "bomb.xlsx",
+                    [] {
+                        using namespace workbook_parts;
+                        return oneSheet(inlineCell("Address") + std::string(std::size_t{64} << 20, ' '));
+                    },
+                    kByAddress, 3, "inflates far beyond its size, as a zip bomb does"},
+        RefusedCase{"cell_too_long", "long.xlsx",
+                    [] {
+                        using namespace workbook_parts;
+                        return oneSheet(inlineCell(std::string(32768, 'x')));
+                    },
+                    kByAddress, 3, "has a cell longer than Excel's 32767 characters at row 1 of sheet \"S\""},
+        RefusedCase{"unknown_sheet",
+                    "book.xlsx",
+                    tagBook,
+                    {"--sheet", "Valves", "--column", "Address"},
+                    2,
+                    "the workbook has no sheet \"Valves\"; its sheets are \"Pumps\", \"阀门\""},
+        RefusedCase{"sheet_of_a_csv_table",
+                    "tags.csv",
+                    [] { return kPumpsCsv; },
+                    {"--sheet", "Pumps", "--column", "Address"},
+                    2,
+                    "is a CSV table, not an Excel workbook: it has no sheets for --sheet"},
+        RefusedCase{"delimiter_for_a_workbook",
+                    "book.xlsx",
+                    tagBook,
+                    {"--column", "Address", "--delimiter", ";"},
+                    2,
+                    "is an Excel workbook: --delimiter and --encoding are for CSV tables"},
+        RefusedCase{"csv_cell_too_long", "long.csv",
+                    [] { return "Name,Address\nPump," + std::string(5000, 'V') + "\n"; }, kByAddress, 3,
+                    "line 2 of the tag table has a cell longer than 4096 bytes"},
+        RefusedCase{"workbook_itself", "book.xlsx", tagBook, kByAddress, 2,
+                    "--output names the tag table itself", "@table"},
+        RefusedCase{"missing_folder", "book.xlsx", tagBook, kByAddress, 3, "cannot write ",
+                    "no-such-folder/out.xlsx"}),
+    [](const auto &info) { return info.param.name; });
+
+TEST(Cli, OutputXlsxOnlyOfATagTable) {
+    const std::string out = scratchPath("arguments.xlsx");
+    const CliRun run = runCli({"VW100", "--output", out});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "tarnovel-cli: --output writes a workbook (.xlsx) only of a tag table (--csv)\n");
+    EXPECT_FALSE(std::filesystem::exists(fsPath(out)));
+}
 
 #ifndef _WIN32
 // A device is written as it is, never replaced; a link keeps pointing at

@@ -5,8 +5,7 @@
 // read back by the reader and by openpyxl.
 #include "tag_table/xlsx_reader.h"
 #include "tag_table/xlsx_writer.h"
-
-#include <minizip/zip.h>
+#include "tests/workbook_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace workbook_parts;
 using tarnovel::tag_table::generalNumberText;
 using tarnovel::tag_table::kLongestXlsxCell;
 using tarnovel::tag_table::listXlsxSheets;
@@ -40,8 +40,6 @@ using tarnovel::tag_table::XlsxLimits;
 using tarnovel::tag_table::XlsxRow;
 using tarnovel::tag_table::XlsxWriteFault;
 using tarnovel::tag_table::XlsxWriter;
-
-using Parts = std::vector<std::pair<std::string, std::string>>;
 
 // A folder of its own for each test, removed after it.
 class TempFolder {
@@ -82,72 +80,6 @@ std::string readFile(const std::string &path) {
 
 void writeFile(const std::string &path, const std::string &bytes) {
     std::ofstream(fs::path(std::u8string(path.begin(), path.end())), std::ios::binary) << bytes;
-}
-
-// The bytes of a zip of the parts, deflated as Excel does.
-std::string zipOf(const Parts &parts) {
-    TempFolder folder;
-    const auto path = folder.file("parts.zip");
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    EXPECT_NE(zip, nullptr);
-    for (const auto &[name, bytes] : parts) {
-        zip_fileinfo info{};
-        EXPECT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        6, 0),
-                  ZIP_OK);
-        EXPECT_EQ(zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-    return readFile(path);
-}
-
-const std::string kXmlHead = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
-const std::string kMain = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
-const std::string kRelNs = R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
-const std::string kRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
-std::string worksheet(const std::string &body) {
-    return kXmlHead + "<worksheet " + kMain + "><sheetData>" + body + "</sheetData></worksheet>";
-}
-
-std::string sharedStrings(const std::string &items) {
-    return kXmlHead + "<sst " + kMain + ">" + items + "</sst>";
-}
-
-// A workbook's parts: sheets by name and sheet XML, in workbook order, and
-// shared strings when not empty.
-Parts workbookParts(const std::vector<std::pair<std::string, std::string>> &sheets,
-                    const std::string &strings = {}) {
-    std::string list;
-    std::string relationships;
-    Parts parts;
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        const auto id = std::to_string(i + 1);
-        list +=
-            R"(<sheet name=")" + sheets[i].first + R"(" sheetId=")" + id + R"(" r:id="rId)" + id + R"("/>)";
-        relationships += R"(<Relationship Id="rId)" + id + R"(" Type=")" + kRelType +
-                         R"(worksheet" Target="worksheets/sheet)" + id + R"(.xml"/>)";
-        parts.push_back({"xl/worksheets/sheet" + id + ".xml", sheets[i].second});
-    }
-    if (!strings.empty()) {
-        relationships +=
-            R"(<Relationship Id="rIdS" Type=")" + kRelType + R"(sharedStrings" Target="sharedStrings.xml"/>)";
-        parts.push_back({"xl/sharedStrings.xml", strings});
-    }
-    parts.push_back(
-        {"_rels/.rels",
-         kXmlHead +
-             R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type=")" +
-             kRelType + R"(officeDocument" Target="xl/workbook.xml"/></Relationships>)"});
-    parts.push_back({"xl/workbook.xml", kXmlHead + "<workbook " + kMain + " " + kRelNs + "><sheets>" + list +
-                                            "</sheets></workbook>"});
-    parts.push_back(
-        {"xl/_rels/workbook.xml.rels",
-         kXmlHead +
-             R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" +
-             relationships + "</Relationships>"});
-    return parts;
 }
 
 std::string columnName(std::size_t column) {
@@ -349,19 +281,6 @@ TEST_P(XlsxFaults, AreReportedAndEndTheRead) {
     const auto &c = GetParam();
     const auto bytes = c.bytes();
     EXPECT_EQ(readRows(bytes, {}, c.limits).result.fault, c.fault);
-}
-
-Parts without(Parts parts, const std::string &name) {
-    std::erase_if(parts, [&](const auto &part) { return part.first == name; });
-    return parts;
-}
-
-std::string oneSheet(const std::string &rows, const std::string &strings = {}) {
-    return zipOf(workbookParts({{"S", worksheet(rows)}}, strings.empty() ? "" : sharedStrings(strings)));
-}
-
-std::string inlineCell(const std::string &text) {
-    return R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + text + "</t></is></c></row>";
 }
 
 XlsxLimits smallAllowance() {
