@@ -478,6 +478,11 @@ void TagTableWindowTest::refusesWhatIsNoTable_data() {
                                           "ELF\x02\x01\x01\0\0\0\x01\x02",
                                           13)
                             << "不是文本文件";
+    QTest::newRow("workbook that is no zip") << "tags.xlsx"
+                                             << QByteArray("\x7F"
+                                                           "ELF\x02\x01\x01\0\0\0\x01\x02",
+                                                           13)
+                                             << "不是有效的 Excel 工作簿：文件不是 zip 压缩包";
 }
 
 void TagTableWindowTest::refusesWhatIsNoTable() {

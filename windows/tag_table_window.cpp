@@ -118,6 +118,10 @@ QString loadFailureText(const CellsRead &read, const QString &path) {
             return QStringLiteral("%1 是 UTF-16 文本（Excel 的“Unicode 文本”）：请另存为“CSV UTF-8”")
                 .arg(name);
         default:
+            // Named as a workbook, so the user expects one.
+            if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+                return QStringLiteral("%1 不是有效的 Excel 工作簿：文件不是 zip 压缩包").arg(name);
+            }
             return QStringLiteral("%1 不是文本文件：含有 NUL 或控制字节，不是点表").arg(name);
         }
     case CellsFailure::Workbook:
