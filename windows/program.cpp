@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -83,9 +84,15 @@ int runProgram(QApplication &application) {
     MessageBoxService messages;
     WindowSwitcher switcher(messages, aboutLinks(QCoreApplication::applicationDirPath()),
                             [] { QCoreApplication::quit(); });
-    switcher.start();
+    // Tables named on the command line are read while the first window is
+    // built, then shown above it.
+    std::vector<TagTableWindow *> tables;
     for (const QString &table : tableArguments(QCoreApplication::arguments())) {
-        switcher.openTable(table);
+        tables.push_back(switcher.readTable(table));
+    }
+    switcher.start();
+    for (TagTableWindow *table : tables) {
+        switcher.showTable(table);
     }
     return application.exec();
 }

@@ -44,6 +44,14 @@ bool TableCells::addRow(const std::vector<std::string> &cells, std::size_t count
     return true;
 }
 
+void TableCells::reserveRows(std::size_t rows) {
+    const std::size_t cellsPerRow = m_lines.empty() ? 1 : m_cellEnds.size() / m_lines.size() + 1;
+    m_cellEnds.reserve(rows * cellsPerRow);
+    m_rowFirst.reserve(rows + 1);
+    m_lines.reserve(rows);
+    m_blank.reserve(rows);
+}
+
 std::string_view TableCells::cell(std::size_t row, std::size_t column) const {
     if (column >= cellCount(row)) {
         return {};
@@ -121,6 +129,12 @@ CellsRead readCsvCells(const std::string &path, WorkControl &control) {
             break;
         }
         reader.feed(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
+        if (control.done == 0 && control.total > 0) {
+            // The first piece's rows tell how many the file holds, a tenth more for safety.
+            const double share = static_cast<double>(got) / static_cast<double>(control.total);
+            read.cells.reserveRows(
+                static_cast<std::size_t>(static_cast<double>(read.cells.rowCount()) / share * 1.1));
+        }
         control.done += static_cast<std::uint64_t>(got);
         if (sink.full()) {
             read.failure = CellsFailure::TooLarge;

@@ -23,6 +23,9 @@ class TableCells {
   public:
     // Room for the cells of a file of `bytes`, which they never pass.
     void reserve(std::size_t bytes) { m_text.reserve(bytes); }
+    // Room for `rows` rows like those read so far: growing by copies would
+    // touch every page twice.
+    void reserveRows(std::size_t rows);
     // The first record with cells.
     void setHeader(const std::vector<std::string> &cells, std::size_t count, char delimiter);
     // False when the cells no longer fit the 32-bit offsets.

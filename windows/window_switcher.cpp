@@ -266,6 +266,12 @@ TagTableWindow *WindowSwitcher::openTable(const QString &path) {
         tableMenu(window(m_current)).open(path);
         return nullptr;
     }
+    TagTableWindow *table = readTable(path);
+    showTable(table);
+    return table;
+}
+
+TagTableWindow *WindowSwitcher::readTable(const QString &path) {
     auto *table = new TagTableWindow(programSettings(), m_messages, m_saveWording);
     m_tables.emplace_back(table);
     connect(table, &TagTableWindow::openAsked, this, [this, table](const QString &asked) {
@@ -288,10 +294,13 @@ TagTableWindow *WindowSwitcher::openTable(const QString &path) {
         }
     });
     acceptTableDrops(table);
-    table->open(path); // read while the window is shown
+    table->open(path);
+    return table;
+}
+
+void WindowSwitcher::showTable(TagTableWindow *table) {
     table->show();
     keepOnScreen(table);
-    return table;
 }
 
 void WindowSwitcher::lookUp(QWidget *beside, const QString &address, const ModbusSettings &settings) {

@@ -49,6 +49,10 @@ class WindowSwitcher final : public QObject {
 
     // A table in a window of its own; an empty path asks for the file.
     TagTableWindow *openTable(const QString &path);
+    // The same, read but not yet shown: the tables named on the command line
+    // are read while the first window is built.
+    TagTableWindow *readTable(const QString &path);
+    void showTable(TagTableWindow *table);
     const std::vector<std::unique_ptr<TagTableWindow>> &tableWindows() const { return m_tables; }
     void switchArea(WindowId from, WindowId to);
     // About or the look-up, beside the working window.
