@@ -5,6 +5,7 @@
 #include "tag_table/english_wording.h"
 #include "tests/plc_test_server.h"
 #include "windows/connection_dialog.h"
+#include "windows/program.h"
 #include "windows/stored_settings.h"
 #include "windows/tag_table_window.h"
 
@@ -29,6 +30,7 @@ using Behaviour = PlcTestServer::Behaviour;
 Q_DECLARE_METATYPE(LinkSettings)
 Q_DECLARE_METATYPE(Behaviour)
 Q_DECLARE_METATYPE(PlcTestServer::Memory)
+Q_DECLARE_METATYPE(tarnovel::ArgumentError)
 
 namespace {
 
@@ -47,6 +49,27 @@ bool sameLink(const LinkSettings &a, const LinkSettings &b) {
     const auto &other = std::get<RtuTarget>(b.target);
     return rtu.device == other.device && rtu.baud == other.baud && rtu.parity == other.parity &&
            rtu.dataBits == other.dataBits && rtu.stopBits == other.stopBits;
+}
+
+// "tcp HOST:PORT", "rtu DEVICE BAUD PARITY DATA STOP", then " unit N timeout MS".
+QString describe(const std::optional<LinkSettings> &link) {
+    if (!link) {
+        return QStringLiteral("none");
+    }
+    QString text;
+    if (const auto *tcp = std::get_if<TcpTarget>(&link->target)) {
+        text = QStringLiteral("tcp %1:%2")
+                   .arg(QString::fromStdString(tcp->host), QString::fromStdString(tcp->port));
+    } else {
+        const auto &rtu = std::get<RtuTarget>(link->target);
+        text = QStringLiteral("rtu %1 %2 %3 %4 %5")
+                   .arg(QString::fromStdString(rtu.device))
+                   .arg(rtu.baud)
+                   .arg(QChar::fromLatin1(rtu.parity))
+                   .arg(rtu.dataBits)
+                   .arg(rtu.stopBits);
+    }
+    return text + QStringLiteral(" unit %1 timeout %2").arg(link->unit).arg(link->timeout.count());
 }
 
 // A port on 127.0.0.1 that nothing listens on: a slave's, once it is gone.
@@ -93,6 +116,49 @@ class ConnectionDialogTest final : public QObject {
         ConnectionDialog again(*settings(), {});
         QVERIFY(again.linkSettings());
         QVERIFY(sameLink(*again.linkSettings(), link));
+    }
+
+    // tarnovel FILE with the connection options of tarnovel-cli read.
+    void commandLine_data() {
+        using tarnovel::ArgumentError;
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("tables");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<ArgumentError>("error");
+        const auto row = [](const char *line, QStringList tables, const char *link, const char *start,
+                            ArgumentError error) {
+            QTest::newRow(line) << QString::fromUtf8(line) << tables << QString::fromUtf8(link)
+                                << QString::fromUtf8(start) << error;
+        };
+        row("a.csv --tcp 10.0.0.5:1502 --unit 3 --timeout 250 b.csv", {"a.csv", "b.csv"},
+            "tcp 10.0.0.5:1502 unit 3 timeout 250", "", ArgumentError::None);
+        row("--rtu /dev/ttyUSB0 --baud=19200 --parity o --data-bits 7 --stop-bits 2 t.csv", {"t.csv"},
+            "rtu /dev/ttyUSB0 19200 O 7 2 unit 1 timeout 1000", "", ArgumentError::None);
+        row("--start VB100 --version t.csv", {"t.csv"}, "none", "VB100", ArgumentError::None);
+        row("t.csv --tcp", {}, "none", "", ArgumentError::MissingValue);
+        row("--tcp host:0", {}, "none", "", ArgumentError::BadValue);
+        row("--tcp h --unit 248", {}, "none", "", ArgumentError::BadValue);
+        row("--tcp h --timeout 0", {}, "none", "", ArgumentError::BadValue);
+        row("--rtu d --baud 12345", {}, "none", "", ArgumentError::BadValue);
+        row("--rtu d --parity X", {}, "none", "", ArgumentError::BadValue);
+        row("--start VX1", {}, "none", "", ArgumentError::BadValue);
+        row("--tcp h --rtu d", {}, "none", "", ArgumentError::BothTargets);
+        row("--tcp h --baud 9600", {}, "none", "", ArgumentError::SerialWithTcp);
+        row("t.csv --unit 2", {}, "none", "", ArgumentError::NoTarget);
+    }
+    void commandLine() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, tables);
+        QFETCH(QString, link);
+        QFETCH(QString, start);
+        QFETCH(tarnovel::ArgumentError, error);
+        const auto parsed =
+            tarnovel::programArguments(QStringList{"tarnovel"} + line.split(QLatin1Char(' ')));
+        QCOMPARE(parsed.error, error);
+        QCOMPARE(parsed.tables, tables);
+        QCOMPARE(describe(parsed.link), link);
+        QCOMPARE(parsed.start, start);
     }
 
     // Choosing RTU for a while does not lose the TCP host.
