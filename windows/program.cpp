@@ -41,9 +41,18 @@ std::optional<int> numberIn(const QString &text, int lowest, int highest) {
     return ok && number >= lowest && number <= highest ? std::optional<int>(number) : std::nullopt;
 }
 
-// Takes `value` for `option` into `parsed`; false when the option does not take it.
-bool takeValue(ProgramArguments &parsed, plc::TcpTarget &tcp, plc::RtuTarget &rtu, const QString &option,
-               const QString &value) {
+// The connection options given so far, each value in its place.
+struct GivenOptions {
+    plc::TcpTarget tcp;
+    plc::RtuTarget rtu;
+    plc::LinkSettings link;
+    QString start;
+
+    // False when `option` does not take `value`.
+    bool take(const QString &option, const QString &value);
+};
+
+bool GivenOptions::take(const QString &option, const QString &value) {
     std::optional<int> number;
     if (option == QStringLiteral("--tcp")) {
         const auto target = plc::parseTcpTarget(value.toStdString());
@@ -55,7 +64,7 @@ bool takeValue(ProgramArguments &parsed, plc::TcpTarget &tcp, plc::RtuTarget &rt
         return !value.isEmpty();
     }
     if (option == QStringLiteral("--start")) {
-        parsed.start = value;
+        start = value;
         return !failureOf(parseStartAddress(value.toStdString()));
     }
     if (option == QStringLiteral("--parity")) {
@@ -79,10 +88,10 @@ bool takeValue(ProgramArguments &parsed, plc::TcpTarget &tcp, plc::RtuTarget &rt
         rtu.stopBits = number.value_or(0);
     } else if (option == QStringLiteral("--unit")) {
         number = numberIn(value, 0, plc::kHighestUnit);
-        parsed.link->unit = number.value_or(0);
+        link.unit = number.value_or(0);
     } else {
         number = numberIn(value, 1, plc::kLongestTimeoutMs);
-        parsed.link->timeout = std::chrono::milliseconds(number.value_or(0));
+        link.timeout = std::chrono::milliseconds(number.value_or(0));
     }
     return number.has_value();
 }
@@ -116,9 +125,7 @@ QString argumentFault(const ProgramArguments &parsed) {
 
 ProgramArguments programArguments(const QStringList &arguments) {
     ProgramArguments parsed;
-    parsed.link.emplace();
-    plc::TcpTarget tcp;
-    plc::RtuTarget rtu;
+    GivenOptions options;
     QStringList given;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
@@ -135,7 +142,7 @@ ProgramArguments programArguments(const QStringList &arguments) {
             return failed(ArgumentError::MissingValue, option);
         }
         const QString value = equals < 0 ? arguments[++i] : argument.mid(equals + 1);
-        if (!takeValue(parsed, tcp, rtu, option, value)) {
+        if (!options.take(option, value)) {
             return failed(ArgumentError::BadValue, option);
         }
         given << option;
@@ -156,13 +163,15 @@ ProgramArguments programArguments(const QStringList &arguments) {
     if (!byTcp && !byRtu && linkOnly != given.end()) {
         return failed(ArgumentError::NoTarget, *linkOnly);
     }
-    if (byTcp) {
-        parsed.link->target = tcp;
-    } else if (byRtu) {
-        parsed.link->target = rtu;
-    } else {
-        parsed.link.reset();
+    if (byTcp || byRtu) {
+        parsed.link = options.link;
+        if (byTcp) {
+            parsed.link->target = options.tcp;
+        } else {
+            parsed.link->target = options.rtu;
+        }
     }
+    parsed.start = options.start;
     return parsed;
 }
 
