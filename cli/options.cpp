@@ -201,13 +201,13 @@ void defineReadCommand(CLI::App &app, Options &options) {
         ->check(CLI::IsMember({1, 2}));
     command->add_option("--unit", read.unit, "Unit (slave) identifier (0 to 247, default 1)")
         ->option_text("N")
-        ->check(CLI::Range(0, 247));
+        ->check(CLI::Range(0, plc::kHighestUnit));
     command
         ->add_option("--timeout", read.timeoutMs,
                      "Longest wait for a connection, or for a request's\nwhole reply, in ms (1 to 600000, "
                      "default 1000)")
         ->option_text("MS")
-        ->check(CLI::Range(1, 600000));
+        ->check(CLI::Range(1, plc::kLongestTimeoutMs));
     auto *interval =
         command
             ->add_option("--interval", read.interval,

@@ -38,6 +38,11 @@ struct RtuTarget {
     int stopBits = 1;
 };
 
+// The unit ids a master may address: 0 is broadcast, 248 and up reserved.
+inline constexpr int kHighestUnit = 247;
+// The longest wait for a connection or a reply, in ms: ten minutes.
+inline constexpr int kLongestTimeoutMs = 600000;
+
 struct LinkSettings {
     std::variant<TcpTarget, RtuTarget> target;
     int unit = 1;

@@ -2,15 +2,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/program.h"
 
+#include "conversion/address_model.h"
 #include "windows/about_links.h"
 #include "windows/desktop_services.h"
 #include "windows/qt_translations.h"
 #include "windows/song_font.h"
+#include "windows/stored_settings.h"
 #include "windows/tag_table_window.h"
 #include "windows/window_switcher.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QSettings>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +28,152 @@
 #endif
 
 namespace tarnovel {
+namespace {
+
+// The connection options that take a value, as tarnovel-cli read has them.
+const QStringList kValueOptions = {"--tcp",       "--rtu",  "--baud",    "--parity", "--data-bits",
+                                   "--stop-bits", "--unit", "--timeout", "--start"};
+const QStringList kSerialOptions = {"--baud", "--parity", "--data-bits", "--stop-bits"};
+
+std::optional<int> numberIn(const QString &text, int lowest, int highest) {
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    return ok && number >= lowest && number <= highest ? std::optional<int>(number) : std::nullopt;
+}
+
+// The connection options given so far, each value in its place.
+struct GivenOptions {
+    plc::TcpTarget tcp;
+    plc::RtuTarget rtu;
+    plc::LinkSettings link;
+    QString start;
+
+    // False when `option` does not take `value`.
+    bool take(const QString &option, const QString &value);
+};
+
+bool GivenOptions::take(const QString &option, const QString &value) {
+    std::optional<int> number;
+    if (option == QStringLiteral("--tcp")) {
+        const auto target = plc::parseTcpTarget(value.toStdString());
+        tcp = target.value_or(tcp);
+        return target.has_value();
+    }
+    if (option == QStringLiteral("--rtu")) {
+        rtu.device = value.toStdString();
+        return !value.isEmpty();
+    }
+    if (option == QStringLiteral("--start")) {
+        start = value;
+        return !failureOf(parseStartAddress(value.toStdString()));
+    }
+    if (option == QStringLiteral("--parity")) {
+        const QString parity = value.toUpper();
+        rtu.parity = parity.isEmpty() ? '?' : parity.at(0).toLatin1();
+        return parity == QStringLiteral("N") || parity == QStringLiteral("E") ||
+               parity == QStringLiteral("O");
+    }
+    if (option == QStringLiteral("--baud")) {
+        number = numberIn(value, 1, std::numeric_limits<int>::max());
+        if (!number ||
+            std::find(plc::kBaudRates.begin(), plc::kBaudRates.end(), *number) == plc::kBaudRates.end()) {
+            return false;
+        }
+        rtu.baud = *number;
+    } else if (option == QStringLiteral("--data-bits")) {
+        number = numberIn(value, 7, 8);
+        rtu.dataBits = number.value_or(0);
+    } else if (option == QStringLiteral("--stop-bits")) {
+        number = numberIn(value, 1, 2);
+        rtu.stopBits = number.value_or(0);
+    } else if (option == QStringLiteral("--unit")) {
+        number = numberIn(value, 0, plc::kHighestUnit);
+        link.unit = number.value_or(0);
+    } else {
+        number = numberIn(value, 1, plc::kLongestTimeoutMs);
+        link.timeout = std::chrono::milliseconds(number.value_or(0));
+    }
+    return number.has_value();
+}
+
+ProgramArguments failed(ArgumentError error, const QString &option) {
+    ProgramArguments parsed;
+    parsed.error = error;
+    parsed.option = option;
+    return parsed;
+}
+
+QString argumentFault(const ProgramArguments &parsed) {
+    switch (parsed.error) {
+    case ArgumentError::MissingValue:
+        return QStringLiteral("%1 needs a value").arg(parsed.option);
+    case ArgumentError::BadValue:
+        return QStringLiteral("%1 does not take that value: see tarnovel-cli read --help").arg(parsed.option);
+    case ArgumentError::BothTargets:
+        return QStringLiteral("--tcp and --rtu exclude each other");
+    case ArgumentError::SerialWithTcp:
+        return QStringLiteral("%1 sets the serial line; it has no effect with --tcp").arg(parsed.option);
+    case ArgumentError::NoTarget:
+        return QStringLiteral("%1 needs --tcp HOST[:PORT] or --rtu DEVICE").arg(parsed.option);
+    case ArgumentError::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+ProgramArguments programArguments(const QStringList &arguments) {
+    ProgramArguments parsed;
+    GivenOptions options;
+    QStringList given;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (!argument.startsWith(QLatin1Char('-'))) {
+            parsed.tables << argument;
+            continue;
+        }
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        const QString option = equals < 0 ? argument : argument.left(equals);
+        if (!kValueOptions.contains(option)) {
+            continue; // --help, --version and Qt's own
+        }
+        if (equals < 0 && i + 1 == arguments.size()) {
+            return failed(ArgumentError::MissingValue, option);
+        }
+        const QString value = equals < 0 ? arguments[++i] : argument.mid(equals + 1);
+        if (!options.take(option, value)) {
+            return failed(ArgumentError::BadValue, option);
+        }
+        given << option;
+    }
+    const bool byTcp = given.contains(QStringLiteral("--tcp"));
+    const bool byRtu = given.contains(QStringLiteral("--rtu"));
+    const auto serial = std::find_if(given.begin(), given.end(),
+                                     [](const QString &option) { return kSerialOptions.contains(option); });
+    if (byTcp && byRtu) {
+        return failed(ArgumentError::BothTargets, QStringLiteral("--tcp"));
+    }
+    if (byTcp && serial != given.end()) {
+        return failed(ArgumentError::SerialWithTcp, *serial);
+    }
+    const auto linkOnly = std::find_if(given.begin(), given.end(), [](const QString &option) {
+        return option != QStringLiteral("--start");
+    });
+    if (!byTcp && !byRtu && linkOnly != given.end()) {
+        return failed(ArgumentError::NoTarget, *linkOnly);
+    }
+    if (byTcp || byRtu) {
+        parsed.link = options.link;
+        if (byTcp) {
+            parsed.link->target = options.tcp;
+        } else {
+            parsed.link->target = options.rtu;
+        }
+    }
+    parsed.start = options.start;
+    return parsed;
+}
 
 std::optional<int> answerCommandLine(int argc, char *argv[]) {
     const auto given = [argc, argv](const char *shortName, const char *longName) {
@@ -33,15 +186,25 @@ std::optional<int> answerCommandLine(int argc, char *argv[]) {
     };
     const bool help = given("-h", "--help");
     const bool version = given("-v", "--version");
-    if (!help && !version) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const QString fault = argumentFault(programArguments(arguments));
+    if (!help && !version && fault.isEmpty()) {
         return std::nullopt;
     }
 #ifdef _WIN32
     // A GUI program has no console of its own: write to the one it was started from.
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
         std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
     }
 #endif
+    if (!fault.isEmpty() && !help && !version) {
+        std::fprintf(stderr, "tarnovel: %s\n", fault.toLocal8Bit().constData());
+        return 2;
+    }
     if (help) {
         std::fputs("Usage: tarnovel [--help] [--version] [Qt options such as -platform NAME]\n"
                    "       tarnovel [options] FILE...\n"
@@ -52,7 +215,12 @@ std::optional<int> answerCommandLine(int argc, char *argv[]) {
                    "Each FILE, a tag table in CSV, opens in a 点表 window of its own.\n"
                    "\n"
                    "  -h, --help     show this help and exit\n"
-                   "  -v, --version  show the version and exit\n",
+                   "  -v, --version  show the version and exit\n"
+                   "\n"
+                   "The 点表 windows' connection and start address, kept as their 连接设置,\n"
+                   "spelt as tarnovel-cli read spells them:\n"
+                   "  --tcp HOST[:PORT] | --rtu DEVICE [--baud RATE] [--parity N|E|O]\n"
+                   "  [--data-bits 7|8] [--stop-bits 1|2] [--unit N] [--timeout MS] [--start VBn]\n",
                    stdout);
     } else {
         std::fputs("tarnovel " TARNOVEL_VERSION "\n", stdout);
@@ -61,13 +229,7 @@ std::optional<int> answerCommandLine(int argc, char *argv[]) {
 }
 
 QStringList tableArguments(const QStringList &arguments) {
-    QStringList tables;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (!arguments[i].startsWith(QLatin1Char('-'))) {
-            tables << arguments[i];
-        }
-    }
-    return tables;
+    return programArguments(arguments).tables;
 }
 
 int runProgram(QApplication &application) {
@@ -81,13 +243,24 @@ int runProgram(QApplication &application) {
     installSongFontSubstitutions();
     installQtTranslations(application);
 
+    // The connection named on the command line is the one the windows keep.
+    const ProgramArguments arguments = programArguments(QCoreApplication::arguments());
+    {
+        QSettings settings(QStringLiteral("Tarnovel"), QStringLiteral("Tarnovel"));
+        if (arguments.link) {
+            stored::setLink(settings, *arguments.link);
+        }
+        if (!arguments.start.isEmpty()) {
+            stored::setStart(settings, arguments.start);
+        }
+    }
     MessageBoxService messages;
     WindowSwitcher switcher(messages, aboutLinks(QCoreApplication::applicationDirPath()),
                             [] { QCoreApplication::quit(); });
     // Tables named on the command line are read while the first window is
     // built, then shown above it.
     std::vector<TagTableWindow *> tables;
-    for (const QString &table : tableArguments(QCoreApplication::arguments())) {
+    for (const QString &table : arguments.tables) {
         tables.push_back(switcher.readTable(table));
     }
     switcher.start();

@@ -4,6 +4,8 @@
 
 class QApplication;
 
+#include "plc_link/link_settings.h"
+
 #include <QStringList>
 
 #include <optional>
@@ -14,8 +16,31 @@ namespace tarnovel {
 // the exit status, or nothing when the windows should open.
 std::optional<int> answerCommandLine(int argc, char *argv[]);
 
+// Why the command line's connection options cannot be taken.
+enum class ArgumentError {
+    None,          // every option was taken
+    MissingValue,  // an option that takes a value ends the command line
+    BadValue,      // a value its option does not take
+    BothTargets,   // --tcp and --rtu together
+    SerialWithTcp, // --baud, --parity, --data-bits or --stop-bits with --tcp
+    NoTarget       // --unit, --timeout or a serial option without --tcp or --rtu
+};
+
+// What the command line asks of the windows, spelt as tarnovel-cli read
+// spells it: the tables to open, and the connection and start address
+// they use.
+struct ProgramArguments {
+    QStringList tables;
+    std::optional<plc::LinkSettings> link; // with --tcp or --rtu
+    QString start;                         // --start; empty when not given
+    ArgumentError error = ArgumentError::None;
+    QString option; // the option in error
+};
+ProgramArguments programArguments(const QStringList &arguments);
+
 // The tag tables named on the command line, as "Open with" and the desktop
-// entry's %f give them: the arguments after the program's that are no option.
+// entry's %f give them: the arguments after the program's that are neither
+// an option nor an option's value.
 QStringList tableArguments(const QStringList &arguments);
 
 // Sets up the application and runs it from the V bit window to the end,

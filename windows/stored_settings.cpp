@@ -5,12 +5,33 @@
 #include <QDir>
 #include <QSettings>
 
+#include <algorithm>
+#include <string>
+
 namespace tarnovel::stored {
 namespace {
 
 const QString kStartKey = QStringLiteral("lookup/start");
 const QString kFamilyKey = QStringLiteral("lookup/family");
 const QString kRecentKey = QStringLiteral("tables/recent");
+const QString kKindKey = QStringLiteral("link/kind");
+const QString kHostKey = QStringLiteral("link/host");
+const QString kPortKey = QStringLiteral("link/port");
+const QString kDeviceKey = QStringLiteral("link/device");
+const QString kBaudKey = QStringLiteral("link/baud");
+const QString kParityKey = QStringLiteral("link/parity");
+const QString kDataBitsKey = QStringLiteral("link/dataBits");
+const QString kStopBitsKey = QStringLiteral("link/stopBits");
+const QString kUnitKey = QStringLiteral("link/unit");
+const QString kTimeoutKey = QStringLiteral("link/timeoutMs");
+
+// A stored number, or `fallback` where the file holds none or one the
+// link could not take.
+int storedNumber(const QSettings &settings, const QString &key, int fallback, bool (*allowed)(int)) {
+    bool ok = false;
+    const int number = settings.value(key).toInt(&ok);
+    return ok && allowed(number) ? number : fallback;
+}
 
 } // namespace
 
@@ -43,6 +64,64 @@ void addRecentTable(QSettings &settings, const QString &path) {
     recent.removeAll(shown);
     recent.prepend(shown);
     settings.setValue(kRecentKey, recent.mid(0, kRecentTables));
+}
+
+plc::TcpTarget tcpTarget(const QSettings &settings) {
+    plc::TcpTarget target;
+    target.host = settings.value(kHostKey).toString().toStdString();
+    target.port = std::to_string(
+        storedNumber(settings, kPortKey, 502, [](int port) { return port >= 1 && port <= 65535; }));
+    return target;
+}
+
+plc::RtuTarget rtuTarget(const QSettings &settings) {
+    plc::RtuTarget target;
+    target.device = settings.value(kDeviceKey).toString().toStdString();
+    target.baud = storedNumber(settings, kBaudKey, target.baud, [](int baud) {
+        return std::find(plc::kBaudRates.begin(), plc::kBaudRates.end(), baud) != plc::kBaudRates.end();
+    });
+    const QString parity = settings.value(kParityKey).toString();
+    if (parity == QStringLiteral("N") || parity == QStringLiteral("E") || parity == QStringLiteral("O")) {
+        target.parity = parity.at(0).toLatin1();
+    }
+    target.dataBits = storedNumber(settings, kDataBitsKey, target.dataBits,
+                                   [](int bits) { return bits == 7 || bits == 8; });
+    target.stopBits = storedNumber(settings, kStopBitsKey, target.stopBits,
+                                   [](int bits) { return bits == 1 || bits == 2; });
+    return target;
+}
+
+plc::LinkSettings link(const QSettings &settings) {
+    plc::LinkSettings link;
+    if (settings.value(kKindKey).toString() == QStringLiteral("rtu")) {
+        link.target = rtuTarget(settings);
+    } else {
+        link.target = tcpTarget(settings);
+    }
+    link.unit = storedNumber(settings, kUnitKey, link.unit,
+                             [](int unit) { return unit >= 0 && unit <= plc::kHighestUnit; });
+    link.timeout = std::chrono::milliseconds(
+        storedNumber(settings, kTimeoutKey, static_cast<int>(link.timeout.count()),
+                     [](int ms) { return ms >= 1 && ms <= plc::kLongestTimeoutMs; }));
+    return link;
+}
+
+void setLink(QSettings &settings, const plc::LinkSettings &link) {
+    if (const auto *tcp = std::get_if<plc::TcpTarget>(&link.target)) {
+        settings.setValue(kKindKey, QStringLiteral("tcp"));
+        settings.setValue(kHostKey, QString::fromStdString(tcp->host));
+        settings.setValue(kPortKey, QString::fromStdString(tcp->port).toInt());
+    } else {
+        const auto &rtu = std::get<plc::RtuTarget>(link.target);
+        settings.setValue(kKindKey, QStringLiteral("rtu"));
+        settings.setValue(kDeviceKey, QString::fromStdString(rtu.device));
+        settings.setValue(kBaudKey, rtu.baud);
+        settings.setValue(kParityKey, QString(QChar::fromLatin1(rtu.parity)));
+        settings.setValue(kDataBitsKey, rtu.dataBits);
+        settings.setValue(kStopBitsKey, rtu.stopBits);
+    }
+    settings.setValue(kUnitKey, link.unit);
+    settings.setValue(kTimeoutKey, static_cast<int>(link.timeout.count()));
 }
 
 } // namespace tarnovel::stored

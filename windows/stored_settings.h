@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/address_model.h"
+#include "plc_link/link_settings.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,8 @@
 class QSettings;
 
 // What the windows remember between runs, each under one key: the start
-// address and family that 地址查询 and 点表 share, and the tables opened.
+// address and family that 地址查询 and 点表 share, the tables opened and
+// the connection to the PLC.
 namespace tarnovel::stored {
 
 QString start(const QSettings &settings);
@@ -22,5 +24,12 @@ void setFamily(QSettings &settings, CpuFamily family);
 inline constexpr int kRecentTables = 5;
 QStringList recentTables(const QSettings &settings);
 void addRecentTable(QSettings &settings, const QString &path);
+
+// The connection last set. Both targets are kept, so that choosing TCP
+// again brings back its host while RTU was in use.
+plc::LinkSettings link(const QSettings &settings);
+plc::TcpTarget tcpTarget(const QSettings &settings);
+plc::RtuTarget rtuTarget(const QSettings &settings);
+void setLink(QSettings &settings, const plc::LinkSettings &link);
 
 } // namespace tarnovel::stored

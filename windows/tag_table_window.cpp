@@ -355,6 +355,24 @@ void TagTableWindow::createMenu() {
     m_saveAction->setEnabled(false);
     connect(m_saveAction, &QAction::triggered, this, &TagTableWindow::saveChosen);
     m_menu->addAction(m_saveAction); // the recent files come after it, as the menu opens
+
+    m_connectionMenu = menuBar()->addMenu(QStringLiteral("连接"));
+    m_connectionMenu->setObjectName(QStringLiteral("连接"));
+    auto *settings = m_connectionMenu->addAction(QStringLiteral("连接设置…"));
+    settings->setObjectName(QStringLiteral("连接设置"));
+    connect(settings, &QAction::triggered, this, &TagTableWindow::showConnectionSettings);
+}
+
+ConnectionDialog *TagTableWindow::showConnectionSettings() {
+    if (auto *shown = findChild<ConnectionDialog *>(QString(), Qt::FindDirectChildrenOnly)) {
+        shown->raise();
+        shown->activateWindow();
+        return shown;
+    }
+    auto *dialog = new ConnectionDialog(*m_settings, m_serialPorts, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
 }
 
 void TagTableWindow::closeEvent(QCloseEvent *event) {

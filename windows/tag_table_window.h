@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/address_model.h"
+#include "windows/connection_dialog.h"
 #include "windows/table_saving.h"
 #include "windows/tag_table_model.h"
 
@@ -74,6 +75,12 @@ class TagTableWindow final : public QMainWindow {
     QLabel *statusLabel() const { return m_status; }
     QPushButton *cancelButton() const { return m_cancel; }
     QMenu *tableMenu() const { return m_menu; }
+    QMenu *connectionMenu() const { return m_connectionMenu; }
+
+    // Where 连接设置 finds the serial ports to offer; none by default.
+    void setSerialPorts(SerialPortLister serialPorts) { m_serialPorts = std::move(serialPorts); }
+    // 连接设置…: opens the dialog, which keeps what it accepts in the settings.
+    ConnectionDialog *showConnectionSettings();
 
   signals:
     // 打开点表… or a recent file: an empty path asks for one.
@@ -121,6 +128,8 @@ class TagTableWindow final : public QMainWindow {
     QPushButton *m_cancel = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_saveAction = nullptr;
+    QMenu *m_connectionMenu = nullptr;
+    SerialPortLister m_serialPorts;
 
     QString m_path;
     std::string m_sheet; // the workbook's sheet shown, or empty
