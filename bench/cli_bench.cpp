@@ -6,6 +6,8 @@
 // and for lines of 4,000 bytes, to show that memory grows neither with the
 // number of lines nor with their length, and the tag-table reader's peak
 // memory against the size of a table's one 20 MB record.
+#include "bench/timed_run.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,40 +22,6 @@
 #include <vector>
 
 namespace {
-
-struct Sample {
-    double seconds = 0;
-    long peakKilobytes = 0;
-};
-
-// Runs argv with the file as standard input and /dev/null as output.
-Sample run(const std::vector<std::string> &argv, const std::string &input) {
-    const auto started = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in = open(input.c_str(), O_RDONLY);
-        const int out = open("/dev/null", O_WRONLY);
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        std::vector<char *> args;
-        for (const auto &arg : argv) {
-            args.push_back(const_cast<char *>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    const auto finished = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-        std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
-        std::exit(1);
-    }
-    return {std::chrono::duration<double>(finished - started).count(), usage.ru_maxrss};
-}
 
 // Every kind of address, forward and reverse, as a tag list would hold them.
 void writeAddresses(const std::string &path, int count) {
@@ -166,19 +134,19 @@ int main(int argc, char *argv[]) {
 
     const std::vector<std::string> tarnovel = {cli, "--format", "csv"};
     const std::vector<std::string> awk = {"mawk", "-F,", "{print $1\",\"$1}"};
-    run(tarnovel, big); // warm the file cache for both
-    run(awk, big);
+    timedRun(tarnovel, big, 1); // warm the file cache for both
+    timedRun(awk, big, 1);
     std::vector<double> tarnovelTimes, awkTimes;
     long tarnovelPeak = 0, awkPeak = 0;
     for (int i = 0; i < rounds; ++i) {
-        const Sample t = run(tarnovel, big);
-        const Sample a = run(awk, big);
+        const TimedRun t = timedRun(tarnovel, big, 1);
+        const TimedRun a = timedRun(awk, big, 1);
         tarnovelTimes.push_back(t.seconds);
         awkTimes.push_back(a.seconds);
         tarnovelPeak = std::max(tarnovelPeak, t.peakKilobytes);
         awkPeak = std::max(awkPeak, a.peakKilobytes);
     }
-    const long smallPeak = run(tarnovel, small).peakKilobytes;
+    const long smallPeak = timedRun(tarnovel, small, 1).peakKilobytes;
     const std::string longLines = "/tmp/tarnovel_cli_bench_long.txt";
     {
         std::FILE *file = std::fopen(longLines.c_str(), "w");
@@ -188,13 +156,14 @@ int main(int argc, char *argv[]) {
         }
         std::fclose(file);
     }
-    const long longPeak = run(tarnovel, longLines).peakKilobytes;
+    const long longPeak = timedRun(tarnovel, longLines, 1).peakKilobytes;
     std::remove(longLines.c_str());
     std::vector<long> recordPeaks;
     const std::string table = "/tmp/tarnovel_cli_bench_table.csv";
     for (int shape = 0; shape < 3; ++shape) {
         writeLongRecord(table, shape);
-        recordPeaks.push_back(run({cli, "--csv", table, "--column", "Address"}, "/dev/null").peakKilobytes);
+        recordPeaks.push_back(
+            timedRun({cli, "--csv", table, "--column", "Address"}, "/dev/null", 1).peakKilobytes);
     }
     std::remove(table.c_str());
     const double t = median(tarnovelTimes);

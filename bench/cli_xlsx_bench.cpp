@@ -5,6 +5,8 @@
 // its strings to /dev/null, alternately in one run on one core; xlsx2csv,
 // which a user would otherwise reach for, on the same file beside them.
 // Reports the median times, the ratio to unzip and tarnovel-cli's peak memory.
+#include "bench/timed_run.h"
+
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -23,38 +25,6 @@
 namespace {
 
 constexpr int kRows = 100000;
-
-struct Sample {
-    double seconds = 0;
-    long peakKilobytes = 0;
-};
-
-// Runs argv with its output and errors on /dev/null; `status` is the most it may exit with.
-Sample run(const std::vector<std::string> &argv, int status = 0) {
-    const auto started = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open("/dev/null", O_WRONLY);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        std::vector<char *> args;
-        for (const auto &arg : argv) {
-            args.push_back(const_cast<char *>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int exited = 0;
-    rusage usage{};
-    wait4(child, &exited, 0, &usage);
-    const auto finished = std::chrono::steady_clock::now();
-    if (!WIFEXITED(exited) || WEXITSTATUS(exited) > status) {
-        std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), exited);
-        std::exit(1);
-    }
-    return {std::chrono::duration<double>(finished - started).count(), usage.ru_maxrss};
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -118,19 +88,19 @@ int main(int argc, char *argv[]) {
                                             "xl/sharedStrings.xml"};
     const std::vector<std::string> xlsx2csv = {"xlsx2csv", path};
     const bool haveXlsx2csv = std::system("command -v xlsx2csv > /dev/null") == 0;
-    run(tarnovel); // warm the file cache and the programs
-    run(unzip);
+    timedRun(tarnovel); // warm the file cache and the programs
+    timedRun(unzip);
     std::vector<double> tarnovelTimes, unzipTimes, xlsx2csvTimes;
     long peak = 0;
     for (int i = 0; i < rounds; ++i) {
-        const Sample t = run(tarnovel);
-        unzipTimes.push_back(run(unzip).seconds);
+        const TimedRun t = timedRun(tarnovel);
+        unzipTimes.push_back(timedRun(unzip).seconds);
         tarnovelTimes.push_back(t.seconds);
         peak = std::max(peak, t.peakKilobytes);
     }
     // xlsx2csv is slow: three rounds are enough to place it.
     for (int i = 0; haveXlsx2csv && i < std::min(rounds, 3); ++i) {
-        xlsx2csvTimes.push_back(run(xlsx2csv).seconds);
+        xlsx2csvTimes.push_back(timedRun(xlsx2csv).seconds);
     }
     const double t = median(tarnovelTimes);
     const double u = median(unzipTimes);

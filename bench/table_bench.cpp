@@ -7,6 +7,8 @@
 // QT_QPA_PLATFORM says otherwise: no X server shares the cores, so the
 // figures are steadier. Under xvfb-run with QT_QPA_PLATFORM=xcb it measures
 // a real window.
+#include "bench/timed_run.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -184,33 +186,6 @@ ProbeRun runProbe(const std::string &probe, const std::string &table) {
     return run;
 }
 
-// The whole of argv, its output to /dev/null.
-double runCli(const std::vector<std::string> &argv) {
-    const auto started = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open("/dev/null", O_WRONLY);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        std::vector<char *> args;
-        for (const auto &arg : argv) {
-            args.push_back(const_cast<char *>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    const auto finished = std::chrono::steady_clock::now();
-    // 1 is a table with errors in it, as this one has.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-        std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
-        std::exit(1);
-    }
-    return std::chrono::duration<double, std::milli>(finished - started).count();
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -257,14 +232,14 @@ int main(int argc, char *argv[]) {
     }
     const std::vector<std::string> convert = {cli, "--csv", table, "--column", "Address"};
 
-    runProbe(probe, table); // warm the file cache for both
-    runCli(convert);
+    runProbe(probe, table);   // warm the file cache for both
+    timedRun(convert, {}, 1); // 1: a table with errors in it, as this one has
     std::vector<double> windowTimes, cliTimes, emptyTimes, tablePeaks, emptyPeaks;
     std::map<std::string, std::vector<double>> moments;
     std::string status, emptyStatus;
     for (int i = 0; i < rounds; ++i) {
         const ProbeRun loaded = runProbe(probe, table);
-        cliTimes.push_back(runCli(convert));
+        cliTimes.push_back(timedRun(convert, {}, 1).seconds * 1000);
         const ProbeRun bare = runProbe(probe, empty);
         windowTimes.push_back(loaded.milliseconds);
         emptyTimes.push_back(bare.milliseconds);
