@@ -26,7 +26,10 @@ start_xvfb "$work/xvfb.log" || { echo "Xvfb did not start" >&2; exit 1; }
 
 "$wine_run" "$program" >"$work/out.log" 2>&1 &
 pid=$!
-wait_for 240 xdotool search --onlyvisible --name "$caption" || { echo "no window captioned $caption" >&2; exit 1; }
+# Two minutes: Wine's first window on a new X server can take long on a
+# busy machine. What the program printed says why when none came.
+wait_for 480 xdotool search --onlyvisible --name "$caption" ||
+    { echo "no window captioned $caption; tarnovel.exe said:" >&2; cat "$work/out.log" >&2; exit 1; }
 window="$(xdotool search --onlyvisible --name "$caption" | head -n 1)"
 # No window manager runs here: give the window the focus directly, once it
 # has settled.

@@ -31,7 +31,10 @@ caption="点表 — 泵站点表.csv"
 # Wine reaches the Linux file system as drive Z:.
 "$wine_run" "$program" "Z:$table" >"$work/out.log" 2>&1 &
 pid=$!
-wait_for 240 xdotool search --onlyvisible --name "$caption" || { echo "no window captioned $caption" >&2; exit 1; }
+# Two minutes: Wine's first window on a new X server can take long on a
+# busy machine. What the program printed says why when none came.
+wait_for 480 xdotool search --onlyvisible --name "$caption" ||
+    { echo "no window captioned $caption; tarnovel.exe said:" >&2; cat "$work/out.log" >&2; exit 1; }
 window="$(xdotool search --onlyvisible --name "$caption" | head -n 1)"
 # No window manager runs here: give the window the focus directly, once the
 # table is read and its view has the focus.
