@@ -307,9 +307,14 @@ run_windows_tests() {
     echo "== tarnovel-cli.exe in a Chinese console, and through a pipe"
     python3 "$ROOT/tests/windows/console_test.py" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel-cli.exe"
 
+    # The tests above ran without a display, and a desktop they started lives
+    # as long as the server: a window would open on it, never on the smoke
+    # test's X server. Each test with a display starts from no server.
     echo "== The Windows window under Wine"
+    "${wineserver[@]}" -k 2>/dev/null || true
     "$ROOT/tests/windows/smoke_test.sh" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel.exe"
     echo "== A tag table opened by its name under Wine"
+    "${wineserver[@]}" -k 2>/dev/null || true
     "$ROOT/tests/windows/table_smoke_test.sh" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel.exe"
     echo "== The installer under Wine"
     "$ROOT/tests/windows/installer_test.sh" "$WINDOWS_BUILD/wine-run" \
