@@ -17,8 +17,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 if(TARNOVEL_HOME_URL)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TARNOVEL_HOME_URL}")
 endif()
-# Qt's libraries come from dpkg-shlibdeps; the platform plugins, Qt's
-# Chinese texts and the fonts are loaded at run time, so they are named here.
+# Qt's libraries, Qt Serial Port and QCustomPlot among them, come from
+# dpkg-shlibdeps; the platform plugins, Qt's Chinese texts and the fonts are
+# loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-arphic-uming, fonts-noto-cjk, fonts-dejavu-core")
 include(CPack)

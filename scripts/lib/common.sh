@@ -8,9 +8,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 # The command line needs CLI11, libcsv and nlohmann-json; live reads need libmodbus;
 # Excel workbooks need minizip and expat (reading) and libxlsxwriter (writing);
-# the README ships as HTML, made by cmark-gfm.
+# the README ships as HTML, made by cmark-gfm; live reads in the windows list
+# the serial ports with Qt Serial Port and plot with QCustomPlot.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev libcsv-dev nlohmann-json3-dev
-    libmodbus-dev libminizip-dev libexpat1-dev libxlsxwriter-dev cmark-gfm)
+    libmodbus-dev libminizip-dev libexpat1-dev libxlsxwriter-dev cmark-gfm qt6-serialport-dev libqcustomplot-dev)
 # Qt's Chinese texts, the Song-style faces that stand in for 宋体, and the banner's sans face.
 RUN_PACKAGES=(qt6-translations-l10n fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core)
 # python3-openpyxl reads the workbooks the writer makes, as a second opinion;

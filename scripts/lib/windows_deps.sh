@@ -1,13 +1,13 @@
 # SPDX-FileCopyrightText: 2026 The Tarnovel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds Qt, libmodbus, libcsv and the XLSX libraries (zlib, minizip, expat,
-# libxlsxwriter) for Microsoft Windows from Debian's own source packages, with Debian's mingw-w64, into a cache keyed by version
+# Builds Qt, libmodbus, libcsv, the XLSX libraries (zlib, minizip, expat,
+# libxlsxwriter) and QCustomPlot for Microsoft Windows from Debian's own source packages, with Debian's mingw-w64, into a cache keyed by version
 # and options. A cached build is reused while its key stays the same.
 # Needs common.sh sourced first.
 
 WINDOWS_PACKAGES=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64 nsis dpkg-dev qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libcli11-dev nlohmann-json3-dev
-    libmodbus5 libcsv3 zlib1g libminizip1 libexpat1 libxlsxwriter4 fonts-arphic-uming fonts-dejavu-core xvfb xauth xdotool xclip zip unzip librsvg2-bin imagemagick
+    libmodbus5 libcsv3 zlib1g libminizip1 libexpat1 libxlsxwriter4 libqcustomplot2.1-qt6 fonts-arphic-uming fonts-dejavu-core xvfb xauth xdotool xclip zip unzip librsvg2-bin imagemagick
     autoconf automake libtool make python3 locales cmark-gfm qt6-translations-l10n)
 
 WINDOWS_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tarnovel/windows"
@@ -163,8 +163,47 @@ build_xlsxwriter() {
     build_cmake "$1" "$2" "${options[@]}"
 }
 
+# QCustomPlot: its one source file as a static library on the cached Qt
+# (whose prefix is in the key), with a CMake package of the name Debian's
+# Qt 6 build has. That Qt has no print support: the library is
+# built with QT_NO_PRINTER, which drops only its PDF export, and the module
+# header qcustomplot.h includes gets a stand-in holding what the real one
+# brings in.
+build_qcustomplot() {
+    local work="$1" prefix="$2"
+    mkdir -p "$work/recipe"
+    cat >"$work/recipe/CMakeLists.txt" <<'RECIPE'
+cmake_minimum_required(VERSION 3.25)
+project(QCustomPlotQt6 LANGUAGES CXX)
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+add_library(QCustomPlotQt6 STATIC ${QCP_SOURCE}/qcustomplot.cpp)
+set_target_properties(QCustomPlotQt6 PROPERTIES AUTOMOC ON)
+target_compile_definitions(QCustomPlotQt6 PRIVATE QT_NO_PRINTER)
+target_include_directories(QCustomPlotQt6 PUBLIC $<BUILD_INTERFACE:${QCP_SOURCE}> $<INSTALL_INTERFACE:include>)
+target_include_directories(QCustomPlotQt6 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+target_link_libraries(QCustomPlotQt6 PUBLIC Qt6::Widgets)
+install(TARGETS QCustomPlotQt6 EXPORT QCustomPlotQt6Targets ARCHIVE DESTINATION lib)
+install(FILES ${QCP_SOURCE}/qcustomplot.h DESTINATION include)
+install(DIRECTORY include/ DESTINATION include)
+install(EXPORT QCustomPlotQt6Targets NAMESPACE QCustomPlotQt6:: DESTINATION lib/cmake/QCustomPlotQt6)
+install(FILES QCustomPlotQt6Config.cmake DESTINATION lib/cmake/QCustomPlotQt6)
+RECIPE
+    cat >"$work/recipe/QCustomPlotQt6Config.cmake" <<'RECIPE'
+include(CMakeFindDependencyMacro)
+find_dependency(Qt6 COMPONENTS Widgets)
+include(${CMAKE_CURRENT_LIST_DIR}/QCustomPlotQt6Targets.cmake)
+RECIPE
+    mkdir -p "$work/recipe/include/QtPrintSupport"
+    printf '#pragma once\n#include <QtWidgets/QtWidgets>\n' >"$work/recipe/include/QtPrintSupport/QtPrintSupport"
+    cmake -S "$work/recipe" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQCP_SOURCE="$PWD" \
+        -DCMAKE_TOOLCHAIN_FILE="$QT_WINDOWS/lib/cmake/Qt6/qt.toolchain.cmake" -DQT_CHAINLOAD_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
+        -DCMAKE_INSTALL_PREFIX="$prefix" >configure.log 2>&1 || { tail -n 40 configure.log; exit 1; }
+    cmake --build "$work/build" --parallel "$(nproc)" >build.log 2>&1 || { tail -n 40 build.log; exit 1; }
+    cmake --install "$work/build" >install.log 2>&1 || { tail -n 40 install.log; exit 1; }
+}
+
 # Sets QT_WINDOWS, MODBUS_WINDOWS, CSV_WINDOWS, ZLIB_WINDOWS, MINIZIP_WINDOWS,
-# EXPAT_WINDOWS and XLSXWRITER_WINDOWS to the cached builds. Each has a key
+# EXPAT_WINDOWS, XLSXWRITER_WINDOWS and QCUSTOMPLOT_WINDOWS to the cached builds. Each has a key
 # of its own: a new library never rebuilds Qt.
 ensure_windows_deps() {
     ensure_packages "${WINDOWS_PACKAGES[@]}"
@@ -177,6 +216,7 @@ ensure_windows_deps() {
     EXPAT_WINDOWS="$(cached_build expat build_expat "${EXPAT_OPTIONS[@]}")"
     XLSXWRITER_WINDOWS="$(cached_build libxlsxwriter build_xlsxwriter "$(xlsxwriter_options)")"
     QT_WINDOWS="$(cached_build qt6-base build_qt "${QT_OPTIONS[@]}")"
+    QCUSTOMPLOT_WINDOWS="$(cached_build qcustomplot build_qcustomplot static QT_NO_PRINTER "$QT_WINDOWS")"
 }
 
 WINDOWS_BUILD="$ROOT/build/windows/build"
@@ -194,7 +234,7 @@ windows_headers() {
 
 configure_windows_build() {
     export TARNOVEL_WINDOWS_PREFIX="$MODBUS_WINDOWS;$CSV_WINDOWS;$ZLIB_WINDOWS;$MINIZIP_WINDOWS;$EXPAT_WINDOWS"
-    TARNOVEL_WINDOWS_PREFIX+=";$XLSXWRITER_WINDOWS;$(windows_headers)"
+    TARNOVEL_WINDOWS_PREFIX+=";$XLSXWRITER_WINDOWS;$QCUSTOMPLOT_WINDOWS;$(windows_headers)"
     export PKG_CONFIG_LIBDIR="$MODBUS_WINDOWS/lib/pkgconfig"
     cmake -S "$ROOT" -B "$WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$QT_WINDOWS/lib/cmake/Qt6/qt.toolchain.cmake" \
@@ -215,7 +255,7 @@ WINDOWS_SHIPPED_FILES=(tarnovel.exe tarnovel-cli.exe README.txt README.html LICE
 # The packages whose code or data is linked into the exes, by the package
 # that holds the Debian copyright file.
 WINDOWS_LINKED_PACKAGES=(libqt6core6 fonts-dejavu-core libmodbus5 libcsv3 zlib1g libminizip1 libexpat1
-    libxlsxwriter4 libcli11-dev nlohmann-json3-dev mingw-w64-x86-64-dev)
+    libxlsxwriter4 libqcustomplot2.1-qt6 libcli11-dev nlohmann-json3-dev mingw-w64-x86-64-dev)
 
 # UTF-8 with a byte order mark, so that every Notepad shows the Chinese.
 utf8_bom() { printf '\xef\xbb\xbf'; }

@@ -1,0 +1,66 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The libraries the live reads in the windows will stand on, as this build
+// links them: Debian's on Linux, the cross-built static ones on Microsoft
+// Windows, where a library built without its moc output or a plugin it
+// needs fails only at run time.
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QTest>
+
+#include <qcustomplot.h>
+
+#if __has_include(<QSerialPortInfo>)
+#include <QSerialPortInfo>
+#define TARNOVEL_HAS_SERIAL_PORT 1
+#endif
+
+namespace {
+
+class PlotAndSerialPortTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // The plot draws its graph: a thick red line across a white plot shows
+    // up as red pixels in the rendered image.
+    void plotDrawsItsGraph() {
+        QCustomPlot plot;
+        plot.resize(200, 120);
+        QCPGraph *graph = plot.addGraph();
+        graph->setData({0.0, 1.0, 2.0}, {1.0, 1.0, 1.0});
+        graph->setPen(QPen(Qt::red, 6));
+        plot.xAxis->setRange(0, 2);
+        plot.yAxis->setRange(0, 2);
+        QCOMPARE(plot.graphCount(), 1);
+        QCOMPARE(graph->dataCount(), 3);
+
+        const QImage image = plot.toPixmap(200, 120).toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                red += pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60;
+            }
+        }
+        QVERIFY2(red > 100, qPrintable(QStringLiteral("%1 red pixels").arg(red)));
+    }
+
+    // Listing the ports works where there are none, as on a build machine.
+    void serialPortsCanBeListed() {
+#ifdef TARNOVEL_HAS_SERIAL_PORT
+        for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
+            QVERIFY(!port.portName().isEmpty());
+        }
+#elif defined(_WIN32)
+        QSKIP("This build has no Qt Serial Port yet");
+#else
+        QFAIL("Qt Serial Port's headers are missing");
+#endif
+    }
+};
+
+} // namespace
+
+QTEST_MAIN(PlotAndSerialPortTest)
+#include "plot_and_serial_port_test.moc"
