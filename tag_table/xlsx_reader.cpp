@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tag_table/xlsx_reader.h"
 
+#include "tag_table/xml_scanner.h"
+
 #include <expat.h>
 #include <minizip/unzip.h>
 
@@ -17,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -155,37 +158,36 @@ class Zip {
     std::uint64_t m_inflated = 0;
 };
 
-// --- XML by expat's callbacks, with names stripped of any prefix.
+// --- XML: UTF-8 parts by the scanner, any other encoding by expat, with
+// element names stripped of any prefix.
 
-std::string_view localName(const XML_Char *name) {
-    const XML_Char *local = name;
-    const XML_Char *end = name;
-    for (; *end; ++end)
-        if (*end == ':')
-            local = end + 1;
-    return std::string_view(local, static_cast<std::size_t>(end - local));
+using Attributes = std::span<const XmlAttribute>;
+
+std::string_view localName(std::string_view name) {
+    const auto colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-// An attribute's value by its name without a prefix, or null.
-const XML_Char *attribute(const XML_Char **attributes, std::string_view name) {
-    for (; *attributes; attributes += 2)
-        if (std::strncmp(attributes[0], name.data(), name.size()) == 0 && attributes[0][name.size()] == '\0')
-            return attributes[1];
-    return nullptr;
+// An attribute's value by its name without a prefix.
+std::optional<std::string_view> attribute(Attributes attributes, std::string_view name) {
+    for (const auto &attribute : attributes)
+        if (attribute.name == name)
+            return attribute.value;
+    return std::nullopt;
 }
 
-// An attribute's value by its local name behind a prefix (r:id), or null.
-const XML_Char *prefixedAttribute(const XML_Char **attributes, std::string_view name) {
-    for (; *attributes; attributes += 2)
-        if (std::strchr(attributes[0], ':') && localName(attributes[0]) == name)
-            return attributes[1];
-    return nullptr;
+// An attribute's value by its local name behind a prefix (r:id).
+std::optional<std::string_view> prefixedAttribute(Attributes attributes, std::string_view name) {
+    for (const auto &attribute : attributes)
+        if (attribute.name.find(':') != std::string_view::npos && localName(attribute.name) == name)
+            return attribute.value;
+    return std::nullopt;
 }
 
 class XmlHandler {
   public:
     virtual ~XmlHandler() = default;
-    virtual void start(std::string_view name, const XML_Char **attributes) = 0;
+    virtual void start(std::string_view name, Attributes attributes) = 0;
     virtual void end(std::string_view name) = 0;
     virtual void text(std::string_view) {}
 
@@ -193,19 +195,14 @@ class XmlHandler {
     void fail(XlsxFault fault) {
         if (m_fault == XlsxFault::None)
             m_fault = fault;
-        XML_StopParser(m_parser, XML_FALSE);
     }
     // Stops the parse with nothing more wanted.
-    void finish() {
-        m_finished = true;
-        XML_StopParser(m_parser, XML_FALSE);
-    }
+    void finish() { m_finished = true; }
     XlsxFault fault() const { return m_fault; }
     bool finished() const { return m_finished; }
-    void attach(XML_Parser parser) { m_parser = parser; }
+    bool stopped() const { return m_fault != XlsxFault::None || m_finished; }
 
   private:
-    XML_Parser m_parser = nullptr;
     XlsxFault m_fault = XlsxFault::None;
     bool m_finished = false;
 };
@@ -214,43 +211,101 @@ struct ParserFree {
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
-class XmlParser {
+class XmlParser : private XmlEvents {
   public:
-    // The part's own declaration or byte order mark names its encoding: UTF-8,
-    // or UTF-16, which the package format allows too.
-    explicit XmlParser(XmlHandler &handler) : m_handler(handler), m_parser(XML_ParserCreate(nullptr)) {
-        handler.attach(m_parser.get());
-        XML_SetUserData(m_parser.get(), &handler);
-        XML_SetElementHandler(
-            m_parser.get(),
-            [](void *data, const XML_Char *name, const XML_Char **attributes) {
-                static_cast<XmlHandler *>(data)->start(localName(name), attributes);
-            },
-            [](void *data, const XML_Char *name) { static_cast<XmlHandler *>(data)->end(localName(name)); });
-        XML_SetCharacterDataHandler(m_parser.get(), [](void *data, const XML_Char *text, int length) {
-            static_cast<XmlHandler *>(data)->text(std::string_view(text, static_cast<std::size_t>(length)));
-        });
-        // No part of a workbook has a DTD: refusing one refuses entity expansion.
-        XML_SetStartDoctypeDeclHandler(
-            m_parser.get(), [](void *data, const XML_Char *, const XML_Char *, const XML_Char *, int) {
-                static_cast<XmlHandler *>(data)->fail(XlsxFault::Malformed);
-            });
-    }
+    explicit XmlParser(XmlHandler &handler) : m_handler(handler) {}
+
     // False once the parse has stopped, by a fault, by the handler, or at
     // malformed XML (a Malformed fault then).
     bool feed(std::string_view bytes, bool last) {
-        if (m_handler.fault() != XlsxFault::None || m_handler.finished())
+        if (m_handler.stopped())
             return false;
-        if (XML_Parse(m_parser.get(), bytes.data(), static_cast<int>(bytes.size()), last) == XML_STATUS_OK)
+        if (m_scanner)
+            return feedScanner(bytes, last);
+        if (m_expat)
+            return feedExpat(bytes, last);
+        // The part's own declaration or byte order mark names its encoding:
+        // UTF-8, or UTF-16, which the package format allows too.
+        m_start += bytes;
+        if (m_start.size() < 256 && !last)
             return true;
-        if (m_handler.fault() == XlsxFault::None && !m_handler.finished())
+        const std::string start = std::move(m_start);
+        if (readsAsUtf8(start)) {
+            m_scanner = std::make_unique<XmlScanner>(static_cast<XmlEvents &>(*this));
+            return feedScanner(start, last);
+        }
+        createExpat();
+        return feedExpat(start, last);
+    }
+
+  private:
+    void start(std::string_view name, Attributes attributes) override {
+        m_handler.start(localName(name), attributes);
+    }
+    void end(std::string_view name) override { m_handler.end(localName(name)); }
+    void text(std::string_view text) override { m_handler.text(text); }
+    bool stopped() const override { return m_handler.stopped(); }
+
+    bool feedScanner(std::string_view bytes, bool last) {
+        if (m_scanner->feed(bytes, last))
+            return true;
+        if (m_scanner->malformed())
             m_handler.fail(XlsxFault::Malformed);
         return false;
     }
 
-  private:
+    bool feedExpat(std::string_view bytes, bool last) {
+        if (XML_Parse(m_expat.get(), bytes.data(), static_cast<int>(bytes.size()), last) == XML_STATUS_OK)
+            return !m_handler.stopped();
+        if (!m_handler.stopped())
+            m_handler.fail(XlsxFault::Malformed);
+        return false;
+    }
+
+    void afterCallback() {
+        if (m_handler.stopped())
+            XML_StopParser(m_expat.get(), XML_FALSE);
+    }
+
+    void createExpat() {
+        m_expat.reset(XML_ParserCreate(nullptr));
+        XML_SetUserData(m_expat.get(), this);
+        XML_SetElementHandler(
+            m_expat.get(),
+            [](void *data, const XML_Char *name, const XML_Char **attributes) {
+                auto &parser = *static_cast<XmlParser *>(data);
+                parser.m_attributes.clear();
+                for (; *attributes; attributes += 2)
+                    parser.m_attributes.push_back({attributes[0], attributes[1]});
+                parser.m_handler.start(localName(name), parser.m_attributes);
+                parser.afterCallback();
+            },
+            [](void *data, const XML_Char *name) {
+                auto &parser = *static_cast<XmlParser *>(data);
+                // expat may still report an element's end after the parse was stopped.
+                if (!parser.m_handler.stopped())
+                    parser.m_handler.end(localName(name));
+                parser.afterCallback();
+            });
+        XML_SetCharacterDataHandler(m_expat.get(), [](void *data, const XML_Char *text, int length) {
+            auto &parser = *static_cast<XmlParser *>(data);
+            parser.m_handler.text(std::string_view(text, static_cast<std::size_t>(length)));
+            parser.afterCallback();
+        });
+        // No part of a workbook has a DTD: refusing one refuses entity expansion.
+        XML_SetStartDoctypeDeclHandler(
+            m_expat.get(), [](void *data, const XML_Char *, const XML_Char *, const XML_Char *, int) {
+                auto &parser = *static_cast<XmlParser *>(data);
+                parser.m_handler.fail(XlsxFault::Malformed);
+                parser.afterCallback();
+            });
+    }
+
     XmlHandler &m_handler;
-    std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree> m_parser;
+    std::string m_start; // the first bytes, until the encoding is known
+    std::unique_ptr<XmlScanner> m_scanner;
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree> m_expat;
+    std::vector<XmlAttribute> m_attributes;
 };
 
 constexpr unsigned kPiece = 1 << 16;
@@ -401,17 +456,16 @@ struct Relationship {
 class RelationshipsHandler : public XmlHandler {
   public:
     std::vector<Relationship> relationships;
-    void start(std::string_view name, const XML_Char **attributes) override {
+    void start(std::string_view name, Attributes attributes) override {
         if (name != "Relationship")
             return;
-        const auto *mode = attribute(attributes, "TargetMode");
-        if (mode && std::string_view(mode) == "External")
+        if (attribute(attributes, "TargetMode") == "External")
             return;
-        const auto *id = attribute(attributes, "Id");
-        const auto *type = attribute(attributes, "Type");
-        const auto *target = attribute(attributes, "Target");
+        const auto id = attribute(attributes, "Id");
+        const auto type = attribute(attributes, "Type");
+        const auto target = attribute(attributes, "Target");
         if (id && type && target)
-            relationships.push_back({id, type, target});
+            relationships.push_back({std::string(*id), std::string(*type), std::string(*target)});
     }
     void end(std::string_view) override {}
 };
@@ -463,13 +517,13 @@ class WorkbookHandler : public XmlHandler {
         std::string relationship;
     };
     std::vector<Sheet> sheets;
-    void start(std::string_view name, const XML_Char **attributes) override {
+    void start(std::string_view name, Attributes attributes) override {
         if (name != "sheet")
             return;
-        const auto *sheetName = attribute(attributes, "name");
-        const auto *id = prefixedAttribute(attributes, "id");
+        const auto sheetName = attribute(attributes, "name");
+        const auto id = prefixedAttribute(attributes, "id");
         if (sheetName && id)
-            sheets.push_back({sheetName, id});
+            sheets.push_back({std::string(*sheetName), std::string(*id)});
     }
     void end(std::string_view name) override {
         if (name == "sheets")
@@ -486,7 +540,7 @@ class SharedStrings : public XmlHandler {
     }
     std::size_t size() const { return m_ends.size(); }
 
-    void start(std::string_view name, const XML_Char **) override {
+    void start(std::string_view name, Attributes) override {
         if (name == "si") {
             m_inString = true;
             m_current.clear();
@@ -538,13 +592,13 @@ class MergesHandler : public XmlHandler {
     std::vector<MergedRange> ranges;
     std::uint64_t cells = 0;
     std::uint64_t limit = 0;
-    void start(std::string_view name, const XML_Char **attributes) override {
+    void start(std::string_view name, Attributes attributes) override {
         if (name != "mergeCell")
             return;
-        const auto *ref = attribute(attributes, "ref");
+        const auto ref = attribute(attributes, "ref");
         if (!ref)
             return fail(XlsxFault::Malformed);
-        const std::string_view text(ref);
+        const std::string_view text(*ref);
         const auto colon = text.find(':');
         if (colon == std::string_view::npos)
             return; // one cell: nothing to copy
@@ -637,14 +691,14 @@ enum class CellType { Number, Shared, Boolean, Error, Text };
 
 // A cell's t attribute: "n" or none, "s", "b", "e"; "str", "inlineStr" and
 // "d" (an ISO date) read as their text.
-CellType typeOf(const XML_Char *type) {
-    if (!type || std::strcmp(type, "n") == 0)
+CellType typeOf(std::optional<std::string_view> type) {
+    if (!type || *type == "n")
         return CellType::Number;
-    if (std::strcmp(type, "s") == 0)
+    if (*type == "s")
         return CellType::Shared;
-    if (std::strcmp(type, "b") == 0)
+    if (*type == "b")
         return CellType::Boolean;
-    if (std::strcmp(type, "e") == 0)
+    if (*type == "e")
         return CellType::Error;
     return CellType::Text;
 }
@@ -663,7 +717,7 @@ class SheetHandler : public XmlHandler {
         m_row.bytes = size;
     }
 
-    void start(std::string_view name, const XML_Char **attributes) override {
+    void start(std::string_view name, Attributes attributes) override {
         if (name == "sheetData") {
             m_inData = true;
         } else if (!m_inData) {
@@ -725,10 +779,10 @@ class SheetHandler : public XmlHandler {
     }
 
   private:
-    void startRow(const XML_Char *ref) {
+    void startRow(std::optional<std::string_view> ref) {
         std::size_t number = m_rowNumber + 1;
         if (ref) {
-            const std::string_view text(ref);
+            const std::string_view text(*ref);
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
             if (error != std::errc() || end != text.data() + text.size())
                 return fail(XlsxFault::Malformed);
@@ -744,10 +798,10 @@ class SheetHandler : public XmlHandler {
         m_column = std::numeric_limits<std::size_t>::max(); // none yet: the first cell without r is A
     }
 
-    void startCell(const XML_Char *ref, const XML_Char *type) {
+    void startCell(std::optional<std::string_view> ref, std::optional<std::string_view> type) {
         std::size_t column = m_column + 1;
         if (ref) {
-            const auto cell = parseRef(ref);
+            const auto cell = parseRef(*ref);
             if (!cell || (cell->row != 0 && cell->row != m_rowNumber))
                 return fail(XlsxFault::Malformed);
             column = cell->column;
