@@ -211,6 +211,16 @@ void TagTableWindowTest::resultsAndSavedBytesMatchTheCommandLine_data() {
     QTest::newRow("address too long")
         << QByteArray("Address\n" + QByteArray(5000, 'V') + "\nVW2\n") << 0 << -1 << "0"
         << "smart";
+    // Big enough to be judged in two halves at once: errors and warnings on
+    // both sides of the seam.
+    QByteArray big("Address,Type\n");
+    const char *const kTags[] = {"VW%1,INT", "V%1.3,",     "M%1.0,", "VD%1,REAL",
+                                 "I%1.9,",   "VW%1,BOGUS", "AIW%1,"};
+    for (int i = 0; i < 10001; ++i) {
+        big += QString::fromLatin1(kTags[i % 7]).arg(i % 5000 * 2).toLatin1() + '\n';
+    }
+    QTest::newRow("ten thousand rows") << big << 0 << 1 << "0"
+                                       << "smart";
 }
 
 void TagTableWindowTest::resultsAndSavedBytesMatchTheCommandLine() {

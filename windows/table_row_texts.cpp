@@ -11,7 +11,9 @@
 #include "windows/work_control.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace tarnovel {
 namespace {
@@ -203,18 +205,37 @@ std::size_t guessAddressColumn(const TableCells &cells, const ModbusSettings &se
 
 std::vector<std::uint8_t> judgeRows(std::shared_ptr<const TableCells> cells, const TableSetup &setup,
                                     WorkControl &control) {
-    TableRowTexts texts(cells, setup);
-    std::vector<std::uint8_t> judged;
-    judged.reserve(cells->rowCount());
-    control.total = cells->rowCount();
-    for (std::size_t row = 0; row < cells->rowCount(); ++row) {
-        if ((row & 4095) == 0) {
-            if (control.cancelled) {
-                break;
+    const std::size_t rows = cells->rowCount();
+    control.total = rows;
+    std::vector<std::uint8_t> judged(rows);
+    std::atomic<bool> stopped{false};
+    // Rows are judged on their own: a big table's second half is judged on a
+    // thread of its own, with texts of its own, while the first is.
+    const auto judgeSpan = [&](std::size_t first, std::size_t last, bool reports) {
+        TableRowTexts texts(cells, setup);
+        for (std::size_t row = first; row < last; ++row) {
+            if ((row & 4095) == 0) {
+                if (control.cancelled) {
+                    stopped = true;
+                    return;
+                }
+                if (reports) {
+                    control.done = (row - first) * rows / std::max<std::size_t>(last - first, 1);
+                }
             }
-            control.done = row;
+            judged[row] = texts.judge(row);
         }
-        judged.push_back(texts.judge(row));
+    };
+    constexpr std::size_t kSplitFrom = 8192;
+    if (rows < kSplitFrom || std::thread::hardware_concurrency() < 2) {
+        judgeSpan(0, rows, true);
+    } else {
+        std::thread second(judgeSpan, rows / 2, rows, false);
+        judgeSpan(0, rows / 2, true);
+        second.join();
+    }
+    if (stopped) {
+        judged.clear();
     }
     return judged;
 }
