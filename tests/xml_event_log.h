@@ -24,10 +24,18 @@ using tarnovel::tag_table::XmlScanner;
 // Events written out one per line, adjacent text joined.
 class Log {
   public:
-    void start(std::string_view name, std::string attributes) {
-        m_log += "<" + std::string(name) + attributes + ">\n";
+    // Appended piece by piece: GCC 12 warns falsely on "<" + std::string.
+    void start(std::string_view name, const std::string &attributes) {
+        m_log += '<';
+        m_log += name;
+        m_log += attributes;
+        m_log += ">\n";
     }
-    void end(std::string_view name) { m_log += "</" + std::string(name) + ">\n"; }
+    void end(std::string_view name) {
+        m_log += "</";
+        m_log += name;
+        m_log += ">\n";
+    }
     void text(std::string_view text) {
         if (!m_log.ends_with("'\n"))
             m_log += "'\n";
@@ -40,7 +48,12 @@ class Log {
 };
 
 inline std::string attributeText(std::string_view name, std::string_view value) {
-    return " " + std::string(name) + "=[" + std::string(value) + "]";
+    std::string text(" ");
+    text += name;
+    text += "=[";
+    text += value;
+    text += ']';
+    return text;
 }
 
 class ScannerLog : public XmlEvents {
