@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -164,6 +166,38 @@ class TrendWindowTest : public QObject {
                  qPrintable(QStringLiteral("%1 points for %2 samples")
                                 .arg(window.plot()->graph(0)->dataCount())
                                 .arg(stored)));
+    }
+
+    // Two hours of eight rows in view draw within the 50 ms a polling round
+    // may hold up the window. (A pen of 1.5 pixels took 114 ms here.)
+    void hoursInViewDrawQuickly() {
+        RecordingMessages messages;
+        QVector<TrendSeries> rows;
+        for (int i = 0; i < TrendWindow::kMaxSeries; ++i) {
+            rows.append({QStringLiteral("VD%1").arg(i * 4), QString()});
+        }
+        TrendWindow window(rows, messages);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int n = 0; n < 2 * 18'000; ++n) {
+            QVector<std::optional<double>> round;
+            for (int i = 0; i < TrendWindow::kMaxSeries; ++i) {
+                round.append(std::sin(n / (20.0 + i)) * 100.0);
+            }
+            window.addRound(kStartMs + n * 200, round);
+        }
+        QCustomPlot *plot = window.plot();
+        plot->xAxis->setRange(static_cast<double>(kStartMs) / 1000.0, lastKey(window));
+        QElapsedTimer clock;
+        clock.start();
+        plot->replot();
+        qint64 fastest = clock.elapsed();
+        for (int k = 0; k < 2 && fastest >= 20; ++k) {
+            clock.start();
+            plot->replot();
+            fastest = std::min(fastest, clock.elapsed());
+        }
+        QVERIFY2(fastest <= 50, qPrintable(QStringLiteral("%1 ms").arg(fastest)));
     }
 
     // The PNG is the plot as shown, with its graphs drawn.

@@ -78,6 +78,8 @@ QString trendLegendText(const TrendSeries &series) {
 TrendWindow::TrendWindow(QVector<TrendSeries> series, MessageService &messages, QWidget *parent)
     : QWidget(parent), m_messages(messages),
       m_history(static_cast<std::size_t>(std::min<qsizetype>(series.size(), kMaxSeries))) {
+    // A window of its own also when the 点表 window is its parent, and closed with it.
+    setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("趋势"));
     resize(960, 540);
 
@@ -108,6 +110,7 @@ TrendWindow::TrendWindow(QVector<TrendSeries> series, MessageService &messages, 
     m_plot->xAxis->setTicker(ticker);
     m_plot->xAxis->setLabel(QStringLiteral("时间"));
     m_plot->legend->setVisible(true);
+    m_plot->setPlottingHint(QCP::phFastPolylines, true);
     // Time is what one looks along; the values fit themselves to what is shown.
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     m_plot->axisRect()->setRangeDrag(Qt::Horizontal);
@@ -116,7 +119,11 @@ TrendWindow::TrendWindow(QVector<TrendSeries> series, MessageService &messages, 
         m_legends << trendLegendText(series[i]);
         QCPGraph *graph = m_plot->addGraph();
         graph->setName(m_legends.back());
-        graph->setPen(QPen(kColours[static_cast<std::size_t>(i)], 1.5));
+        // Hours of samples in view draw in a few milliseconds only with thin,
+        // aliased lines: a thicker pen is stroked as an outline (seconds), and
+        // antialiasing doubles the time.
+        graph->setPen(QPen(kColours[static_cast<std::size_t>(i)], 1));
+        graph->setAntialiased(false);
     }
     const double now = keyOf(QDateTime::currentMSecsSinceEpoch());
     m_plot->xAxis->setRange(now - kFirstSpan, now);
@@ -157,6 +164,10 @@ void TrendWindow::addRound(qint64 msSinceEpoch, const QVector<std::optional<doub
         showLatest();
     }
     m_plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TrendWindow::addRound(const QDateTime &time, const QVector<std::optional<double>> &values) {
+    addRound(time.toMSecsSinceEpoch(), values);
 }
 
 void TrendWindow::setPaused(bool paused) {

@@ -4,6 +4,7 @@
 
 #include "live_read/sample_history.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -37,7 +38,8 @@ class TrendWindow final : public QWidget {
     static constexpr int kMaxSeries = 8;
 
     // Plots the first kMaxSeries of `series`; the caller refuses a larger
-    // selection before it gets here.
+    // selection before it gets here. With a parent it is still a window of
+    // its own, deleted with the parent at the latest.
     TrendWindow(QVector<TrendSeries> series, MessageService &messages, QWidget *parent = nullptr);
     ~TrendWindow() override;
 
@@ -46,6 +48,7 @@ class TrendWindow final : public QWidget {
     // missing ones count as failed; a round not later than the last one is
     // dropped. Costs one queued replot, also for many series.
     void addRound(qint64 msSinceEpoch, const QVector<std::optional<double>> &values);
+    void addRound(const QDateTime &time, const QVector<std::optional<double>> &values);
 
     // Paused, samples are still stored but the picture stands still.
     void setPaused(bool paused);
