@@ -42,4 +42,24 @@ std::string valueText(const DecodedValue &value) {
     return typedText(*value.type, value.bits);
 }
 
+std::optional<double> plotValue(const DecodedValue &value) {
+    if (!value.type) {
+        return std::nullopt;
+    }
+    switch (*value.type) {
+    case DataType::Bool:
+    case DataType::Byte:
+    case DataType::Word:
+    case DataType::DWord:
+        return static_cast<double>(value.bits);
+    case DataType::Int:
+        return static_cast<double>(static_cast<std::int16_t>(value.bits));
+    case DataType::DInt:
+        return static_cast<double>(static_cast<std::int32_t>(value.bits));
+    case DataType::Real:
+        break;
+    }
+    return static_cast<double>(std::bit_cast<float>(value.bits));
+}
+
 } // namespace tarnovel::live

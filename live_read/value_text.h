@@ -6,6 +6,7 @@
 #include "live_read/value_decoding.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tarnovel::live {
@@ -20,5 +21,9 @@ std::string typedText(DataType type, std::uint32_t bits);
 // The value as a table shows it; a VD without a type as both of its
 // readings: "DINT 1, REAL 1e-45".
 std::string valueText(const DecodedValue &value);
+
+// The value as a plot draws it: a BOOL as 0 or 1, numbers by their type;
+// none for a VD without a type, which has two readings.
+std::optional<double> plotValue(const DecodedValue &value);
 
 } // namespace tarnovel::live

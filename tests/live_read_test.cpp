@@ -3,6 +3,7 @@
 // Read sessions as a window would run them, against the test slave: on a
 // worker thread, stopped from another, round after round.
 #include "live_read/read_session.h"
+#include "live_read/value_text.h"
 #include "tests/plc_test_server.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,33 @@ TEST(LiveRead, TagsNoRequestCanReach) {
     const auto read = session.readRound();
     EXPECT_EQ(tarnovel::live::readingOf(below, std::nullopt, read).why, NotRead::BelowStart);
     EXPECT_EQ(server.requests(3), 0);
+}
+
+} // namespace
+
+namespace {
+
+// What a trend draws for each type: signs and floats kept, a VD without a
+// type (two readings) left out.
+TEST(PlotValue, FollowsTheType) {
+    using tarnovel::DataType;
+    const struct {
+        std::optional<DataType> type;
+        std::uint32_t bits;
+        std::optional<double> drawn;
+    } cases[] = {
+        {DataType::Bool, 1, 1.0},
+        {DataType::Byte, 0xFF, 255.0},
+        {DataType::Word, 0xFFFE, 65534.0},
+        {DataType::Int, 0xFFFE, -2.0},
+        {DataType::DWord, 0x80000001, 2147483649.0},
+        {DataType::DInt, 0xFFFFFF9C, -100.0},
+        {DataType::Real, 0x42C80000, 100.0},
+        {std::nullopt, 0x42C80000, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(tarnovel::live::plotValue({c.type, c.bits, ""}), c.drawn) << c.bits;
+    }
 }
 
 } // namespace
