@@ -254,6 +254,25 @@ class LiveValuesTest final : public QObject {
         QCOMPARE(server.otherRequests(), 0);
     }
 
+    // A slave that was never reached is 未连接, with the reason on every row.
+    void nothingListening() {
+        std::string closed;
+        {
+            PlcTestServer gone({}, Behaviour::Plc);
+            closed = gone.startTcp();
+        }
+        setLink(closed, false);
+        auto window = openTable("VW0,\nVW2,\n", false);
+        QVERIFY(readOnce(*window));
+        const QString status = window->liveStatusLabel()->text();
+        QVERIFY2(status.startsWith(QStringLiteral("未连接：连接被拒绝")), qPrintable(status));
+        QVERIFY2(status.endsWith(QStringLiteral("失败 2 行")), qPrintable(status));
+        QCOMPARE(shownColumn(*window->model(), QStringLiteral("数值")), (QStringList{"", ""}));
+        for (const QString &error : shownColumn(*window->model(), QStringLiteral("读取错误"))) {
+            QVERIFY2(error.startsWith(QStringLiteral("连接被拒绝")), qPrintable(error));
+        }
+    }
+
     // Rows past MaxHold are refused with exception 02 and say so; the rows
     // the slave holds are read all the same.
     void exception02SpoilsOnlyItsRows() {

@@ -447,6 +447,7 @@ void TagTableWindow::startReading(bool watch) {
     }
     m_watching = watch;
     m_rounds = 0;
+    m_linked = false;
     m_reader->start(link, std::move(tags),
                     watch ? std::optional(std::chrono::milliseconds(m_interval->value())) : std::nullopt);
     m_watchAction->setChecked(watch);
@@ -463,9 +464,10 @@ void TagTableWindow::stopReading() {
 void TagTableWindow::roundRead(const LiveRound &round) {
     ++m_rounds;
     m_model->showRound(round);
+    m_linked = m_linked || !round.lost;
     QString state = QStringLiteral("已连接");
     if (round.lost) {
-        state = QStringLiteral("连接中断：") +
+        state = (m_linked ? QStringLiteral("连接中断：") : QStringLiteral("未连接：")) +
                 words::linkFailure(*round.lost, round.lostTable, stored::link(*m_settings));
     }
     m_liveStatus->setText(QStringLiteral("%1；每轮请求 %2；上轮 %3 ms；轮数 %4；失败 %5 行")

@@ -155,6 +155,7 @@ class TagTableWindow final : public QMainWindow {
     QLabel *m_liveStatus = nullptr;
     LiveReader *m_reader = nullptr;
     std::size_t m_rounds = 0;
+    bool m_linked = false; // a round of this read has been answered
     bool m_watching = false;
     bool m_watchWhenOpened = false;
 
