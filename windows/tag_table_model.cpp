@@ -8,6 +8,8 @@
 
 #include <QColor>
 
+#include <array>
+
 namespace tarnovel {
 namespace {
 
@@ -16,8 +18,6 @@ const QColor kWarningBackground(255, 224, 150);
 const QColor kChangedBackground(255, 255, 160);
 constexpr std::array<const char *, TagTableModel::kLiveColumns> kLiveHeadings = {"类型", "数值", "时间",
                                                                                  "读取错误"};
-constexpr std::array<DataType, 7> kTypes = {DataType::Bool,  DataType::Byte, DataType::Word, DataType::Int,
-                                            DataType::DWord, DataType::DInt, DataType::Real};
 
 // The bits only: the same bits shown as another type are no change in the PLC.
 bool sameValue(const std::optional<live::TagReading> &before, const live::TagReading &now) {
@@ -50,11 +50,7 @@ void TagTableModel::setTable(std::shared_ptr<const TableCells> cells, const Tabl
     m_judged = std::move(judged);
     m_shown = std::move(shown);
     m_counts = {};
-    // Rows converted anew are other tags.
-    m_chosenTypes.clear();
-    m_liveTags.clear();
-    m_live.clear();
-    m_liveOf.clear();
+    forgetLive(); // rows converted anew are other tags
     for (const std::uint8_t judged : m_judged) {
         switch (statusOf(judged)) {
         case RowStatus::Converted:
@@ -89,10 +85,7 @@ void TagTableModel::clear() {
     m_judged.clear();
     m_shown.clear();
     m_counts = {};
-    m_chosenTypes.clear();
-    m_liveTags.clear();
-    m_live.clear();
-    m_liveOf.clear();
+    forgetLive();
     endResetModel();
 }
 
@@ -172,6 +165,13 @@ QString TagTableModel::liveText(std::size_t fileRow, int column) const {
     return {};
 }
 
+void TagTableModel::forgetLive() {
+    m_chosenTypes.clear();
+    m_liveTags.clear();
+    m_live.clear();
+    m_liveOf.clear();
+}
+
 std::vector<LiveTag> TagTableModel::startLive(const plc::LinkSettings &link) {
     std::vector<LiveTag> tags;
     std::vector<LiveCell> cells;
@@ -226,12 +226,8 @@ void TagTableModel::liveChanged() {
 }
 
 std::vector<DataType> TagTableModel::typesOf(int shownRow) const {
-    std::vector<DataType> types;
-    if (const auto &conversion = m_texts->conversion(fileRow(shownRow))) {
-        std::copy_if(kTypes.begin(), kTypes.end(), std::back_inserter(types),
-                     [&](DataType type) { return holds(conversion->plc.area, type); });
-    }
-    return types;
+    const auto &conversion = m_texts->conversion(fileRow(shownRow));
+    return conversion ? typesHeld(conversion->plc.area) : std::vector<DataType>();
 }
 
 std::optional<DataType> TagTableModel::shownType(int shownRow) const {

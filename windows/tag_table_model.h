@@ -85,6 +85,7 @@ class TagTableModel final : public QAbstractTableModel {
     QString liveText(std::size_t fileRow, int column) const;
     std::optional<DataType> typeOfRow(std::size_t fileRow, const AddressConversion &conversion) const;
     void liveChanged();
+    void forgetLive();
 
     std::shared_ptr<const TableCells> m_cells;
     TableSetup m_setup;
