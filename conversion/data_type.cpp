@@ -96,6 +96,17 @@ bool holds(PlcArea area, DataType type) {
     return isWide(type);
 }
 
+std::vector<DataType> typesHeld(PlcArea area) {
+    std::vector<DataType> types;
+    for (const DataType type : {DataType::Bool, DataType::Byte, DataType::Word, DataType::Int,
+                                DataType::DWord, DataType::DInt, DataType::Real}) {
+        if (holds(area, type)) {
+            types.push_back(type);
+        }
+    }
+    return types;
+}
+
 TypedText splitTypeSuffix(std::string_view text) {
     const auto colon = text.rfind(':');
     if (colon == std::string_view::npos) {

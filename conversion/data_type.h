@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tarnovel {
 
@@ -25,6 +26,8 @@ std::optional<DataType> naturalType(PlcArea area);
 
 // The types an area holds: a V bit BOOL, a VW INT or WORD, a VD DWORD, DINT or REAL.
 bool holds(PlcArea area, DataType type);
+// Every type `area` holds, in the order of DataType.
+std::vector<DataType> typesHeld(PlcArea area);
 
 bool isWide(DataType type); // 32 bits: DWORD, DINT, REAL
 

@@ -96,6 +96,7 @@ Round ReadSession::readRound() {
             for (const auto &request : m_plan) {
                 round.requests.push_back({request, *failure, Clock::now()});
             }
+            round.lost = *failure;
             ++m_lostRounds;
             return round;
         }
@@ -104,11 +105,12 @@ Round ReadSession::readRound() {
     const std::size_t strayBefore = m_link->strayBytes();
     readPlanned(round);
     round.strayBytes = m_link->strayBytes() - strayBefore;
-    const bool lost =
-        std::any_of(round.requests.begin(), round.requests.end(), [](const RequestOutcome &outcome) {
+    const auto lost =
+        std::find_if(round.requests.begin(), round.requests.end(), [](const RequestOutcome &outcome) {
             return outcome.failure && losesTheLink(outcome.failure->error);
         });
-    if (lost) {
+    if (lost != round.requests.end()) {
+        round.lost = lost->failure;
         m_link.reset();
         ++m_lostRounds;
     } else if (!round.stopped && m_lostRounds > 0) {

@@ -54,6 +54,8 @@ struct Round {
     std::vector<Notice> notices;
     std::size_t strayBytes = 0; // dropped before this round's requests
     bool stopped = false;       // a stop came before every request was answered
+    // How the link was lost in this round, or could not be opened; none while it works.
+    std::optional<plc::LinkFailure> lost;
 };
 
 // Why a tag has no value in a round.

@@ -109,4 +109,18 @@ QString linkFailure(const plc::LinkFailure &failure, ModbusTable table, const pl
     return QString::fromLocal8Bit(std::strerror(failure.systemError));
 }
 
+QString notRead(const live::TagReading &reading, ModbusTable table, const plc::LinkSettings &link) {
+    switch (reading.why) {
+    case live::NotRead::None:
+        return {};
+    case live::NotRead::BelowStart:
+        return QStringLiteral("低于通讯起始地址：主站无法读取");
+    case live::NotRead::OutOfRange:
+        return QStringLiteral("超出协议地址范围：未读取");
+    case live::NotRead::LinkFailed:
+        break;
+    }
+    return linkFailure(reading.failure, table, link);
+}
+
 } // namespace tarnovel::words

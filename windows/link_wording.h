@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/address_model.h"
+#include "live_read/read_session.h"
 #include "plc_link/link_failure.h"
 #include "plc_link/link_settings.h"
 
@@ -14,5 +15,8 @@ namespace tarnovel::words {
 
 // Why a request of `table` over `link` failed.
 QString linkFailure(const plc::LinkFailure &failure, ModbusTable table, const plc::LinkSettings &link);
+
+// Why a tag of `table` has no value after a read; empty when it has one.
+QString notRead(const live::TagReading &reading, ModbusTable table, const plc::LinkSettings &link);
 
 } // namespace tarnovel::words

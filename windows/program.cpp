@@ -262,6 +262,10 @@ int runProgram(QApplication &application) {
     std::vector<TagTableWindow *> tables;
     for (const QString &table : arguments.tables) {
         tables.push_back(switcher.readTable(table));
+        // A connection named with the table asks for its values at once.
+        if (arguments.link) {
+            tables.back()->watchWhenOpened();
+        }
     }
     switcher.start();
     for (TagTableWindow *table : tables) {

@@ -24,6 +24,7 @@ const QString kDataBitsKey = QStringLiteral("link/dataBits");
 const QString kStopBitsKey = QStringLiteral("link/stopBits");
 const QString kUnitKey = QStringLiteral("link/unit");
 const QString kTimeoutKey = QStringLiteral("link/timeoutMs");
+const QString kIntervalKey = QStringLiteral("read/intervalMs");
 
 // A stored number, or `fallback` where the file holds none or one the
 // link could not take.
@@ -122,6 +123,15 @@ void setLink(QSettings &settings, const plc::LinkSettings &link) {
     }
     settings.setValue(kUnitKey, link.unit);
     settings.setValue(kTimeoutKey, static_cast<int>(link.timeout.count()));
+}
+
+int interval(const QSettings &settings) {
+    return storedNumber(settings, kIntervalKey, 1000,
+                        [](int ms) { return ms >= kShortestIntervalMs && ms <= kLongestIntervalMs; });
+}
+
+void setInterval(QSettings &settings, int ms) {
+    settings.setValue(kIntervalKey, ms);
 }
 
 } // namespace tarnovel::stored

@@ -32,4 +32,10 @@ plc::TcpTarget tcpTarget(const QSettings &settings);
 plc::RtuTarget rtuTarget(const QSettings &settings);
 void setLink(QSettings &settings, const plc::LinkSettings &link);
 
+// 监视's interval between rounds, in ms.
+inline constexpr int kShortestIntervalMs = 100;
+inline constexpr int kLongestIntervalMs = 3600000;
+int interval(const QSettings &settings);
+void setInterval(QSettings &settings, int ms);
+
 } // namespace tarnovel::stored

@@ -91,6 +91,7 @@ void TableRowTexts::fill(std::size_t row) {
     }
     m_filled = row;
     m_conversion.reset();
+    m_type.reset();
     m_record[0] = m_cells->cell(row, m_setup.addressColumn);
     m_record[1] = m_setup.typeColumn ? m_cells->cell(row, *m_setup.typeColumn) : std::string_view();
     const TagTableReader::Record record{
@@ -113,11 +114,22 @@ void TableRowTexts::fill(std::size_t row) {
         m_rowCells.fill(tag.input, tag.conversion, m_setup.settings);
         if (const auto *conversion = std::get_if<AddressConversion>(&tag.conversion)) {
             m_conversion = *conversion;
+            m_type = tag.type;
         }
     }
     m_status = m_rowCells.failed()                        ? RowStatus::Error
                : !m_rowCells[tag_table::kWarning].empty() ? RowStatus::Warning
                                                           : RowStatus::Converted;
+}
+
+const std::optional<AddressConversion> &TableRowTexts::conversion(std::size_t row) {
+    fill(row);
+    return m_conversion;
+}
+
+std::optional<DataType> TableRowTexts::type(std::size_t row) {
+    fill(row);
+    return m_type;
 }
 
 std::uint8_t TableRowTexts::judge(std::size_t row) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/address_model.h"
+#include "conversion/data_type.h"
 #include "tag_table/row_cells.h"
 #include "tag_table/table_columns.h"
 #include "windows/chinese_wording.h"
@@ -67,6 +68,10 @@ class TableRowTexts {
     QString text(std::size_t row, std::size_t column);
     // What 地址查询 is given for the row: its PLC address, or the cell as it stands.
     QString lookupAddress(std::size_t row);
+    // The row's conversion, none where it has no address or a fault.
+    const std::optional<AddressConversion> &conversion(std::size_t row);
+    // The row's own type, from its suffix or the type column; none for the area's own.
+    std::optional<DataType> type(std::size_t row);
 
   private:
     void fill(std::size_t row);
@@ -81,6 +86,7 @@ class TableRowTexts {
     std::optional<std::size_t> m_filled;
     RowStatus m_status = RowStatus::Blank;
     std::optional<AddressConversion> m_conversion;
+    std::optional<DataType> m_type;
 };
 
 // A file cell as UTF-8 text, decoded from GBK where it is not UTF-8.

@@ -2,20 +2,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "windows/live_reader.h"
 #include "windows/table_row_texts.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnovel {
 
 // A tag table and its results: a status byte a row and the rows shown in
-// their order; every text is made when the view asks for it.
+// their order; every text is made when the view asks for it. After the
+// results come the live columns, filled by reads.
 class TagTableModel final : public QAbstractTableModel {
     Q_OBJECT
   public:
+    // The live columns, after the file's and the result columns.
+    enum LiveColumn { kLiveType, kLiveValue, kLiveTime, kLiveError, kLiveColumns };
+    // How long a changed value stays marked.
+    static constexpr int kChangeShownMs = 1000;
+
+    TagTableModel();
+
     struct Counts {
         std::size_t rows = 0; // rows with an address or a fault
         std::size_t converted = 0;
@@ -40,6 +52,18 @@ class TagTableModel final : public QAbstractTableModel {
     QString lookupAddress(int shownRow) const;
     // The rows, in the order given, as tab-separated lines after the headings.
     QString rowsText(const std::vector<int> &shownRows) const;
+    // The file's and the result columns: the live columns follow them.
+    int resultColumns() const;
+
+    // Every converted row, with the type it is shown as, to be read over
+    // `link`; the values of rows read before stay until the first round.
+    std::vector<LiveTag> startLive(const plc::LinkSettings &link);
+    void showRound(const LiveRound &round);
+    // The types the row's address may be read as; none without an address.
+    std::vector<DataType> typesOf(int shownRow) const;
+    std::optional<DataType> shownType(int shownRow) const;
+    // Shows the row as `type` from now on; gives its tag in the read started last, if any.
+    std::optional<std::size_t> setType(int shownRow, DataType type);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -52,6 +76,17 @@ class TagTableModel final : public QAbstractTableModel {
     void sortAsked(int column, Qt::SortOrder order);
 
   private:
+    struct LiveCell {
+        std::optional<live::TagReading> reading;
+        qint64 changedAt = -1; // on m_clock; -1 for a value not changed by a read
+    };
+
+    QString text(std::size_t fileRow, int column) const;
+    QString liveText(std::size_t fileRow, int column) const;
+    std::optional<DataType> typeOfRow(std::size_t fileRow, const AddressConversion &conversion) const;
+    void liveChanged();
+    void forgetLive();
+
     std::shared_ptr<const TableCells> m_cells;
     TableSetup m_setup;
     std::unique_ptr<TableRowTexts>
@@ -59,6 +94,14 @@ class TagTableModel final : public QAbstractTableModel {
     std::vector<std::uint8_t> m_judged;
     std::vector<std::uint32_t> m_shown;
     Counts m_counts;
+
+    std::unordered_map<std::size_t, DataType> m_chosenTypes; // from the context menu, by file row
+    std::vector<LiveTag> m_liveTags;
+    std::vector<LiveCell> m_live;                          // a tag each
+    std::unordered_map<std::size_t, std::size_t> m_liveOf; // file row to tag
+    plc::LinkSettings m_link;
+    QElapsedTimer m_clock;
+    QTimer m_changeTimer; // unmarks changed values
 };
 
 } // namespace tarnovel

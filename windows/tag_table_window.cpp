@@ -5,6 +5,7 @@
 #include "tag_table/sheet_converter.h"
 #include "windows/area_menu.h"
 #include "windows/desktop_services.h"
+#include "windows/link_wording.h"
 #include "windows/location_words.h"
 #include "windows/song_font.h"
 #include "windows/stored_settings.h"
@@ -30,8 +31,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableView>
 #include <QThread>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -214,6 +217,8 @@ TagTableWindow::TagTableWindow(std::unique_ptr<QSettings> settings, MessageServi
 }
 
 TagTableWindow::~TagTableWindow() {
+    delete m_reader; // stops and joins its thread first
+    m_reader = nullptr;
     if (m_thread != nullptr) {
         m_control->cancelled = true;
         m_thread->wait();
@@ -287,8 +292,12 @@ void TagTableWindow::createControls() {
     m_cancel = new QPushButton(QStringLiteral("取消"), this);
     m_cancel->setObjectName(QStringLiteral("tableCancel"));
     m_cancel->hide();
+    m_liveStatus = new QLabel(this);
+    m_liveStatus->setObjectName(QStringLiteral("tableLiveStatus"));
+    m_liveStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_status, 1);
+    bottom->addWidget(m_liveStatus, 1);
     bottom->addWidget(m_progress);
     bottom->addWidget(m_cancel);
 
@@ -324,6 +333,13 @@ void TagTableWindow::createControls() {
     connect(m_filter, &QLineEdit::textChanged, this, [this] { refreshSoon(false); });
     connect(m_errorsOnly, &QCheckBox::toggled, this, [this] { refreshSoon(false); });
     connect(m_model, &TagTableModel::sortAsked, this, [this](int column, Qt::SortOrder order) {
+        if (column >= m_model->resultColumns()) {
+            // Live values change every round: no order of them would last.
+            const QSignalBlocker blocker(m_view->horizontalHeader());
+            m_view->horizontalHeader()->setSortIndicator(m_sortColumn ? static_cast<int>(*m_sortColumn) : -1,
+                                                         m_sortOrder);
+            return;
+        }
         const auto asked = column >= 0 ? std::optional<std::size_t>(column) : std::nullopt;
         if (asked == m_sortColumn && (!asked || order == m_sortOrder)) {
             return;
@@ -342,6 +358,13 @@ void TagTableWindow::createControls() {
     copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(copy, &QAction::triggered, this, &TagTableWindow::copySelection);
     m_view->addAction(copy);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QTableView::customContextMenuRequested, this, &TagTableWindow::showTypeMenu);
+
+    m_reader = new LiveReader(this);
+    connect(m_reader, &LiveReader::roundRead, this,
+            [this](const std::shared_ptr<const LiveRound> &round) { roundRead(*round); });
+    connect(m_reader, &LiveReader::ended, this, &TagTableWindow::readingEnded);
 }
 
 void TagTableWindow::createMenu() {
@@ -361,6 +384,136 @@ void TagTableWindow::createMenu() {
     auto *settings = m_connectionMenu->addAction(QStringLiteral("连接设置…"));
     settings->setObjectName(QStringLiteral("连接设置"));
     connect(settings, &QAction::triggered, this, &TagTableWindow::showConnectionSettings);
+
+    m_connectionMenu->addSeparator();
+    m_readAction = m_connectionMenu->addAction(QStringLiteral("读取"));
+    m_readAction->setObjectName(QStringLiteral("读取"));
+    m_readAction->setShortcut(Qt::Key_F5);
+    connect(m_readAction, &QAction::triggered, this, &TagTableWindow::readOnce);
+    m_watchAction = m_connectionMenu->addAction(QStringLiteral("监视"));
+    m_watchAction->setObjectName(QStringLiteral("监视"));
+    m_watchAction->setShortcut(Qt::Key_F6);
+    m_watchAction->setCheckable(true);
+    connect(m_watchAction, &QAction::triggered, this, [this](bool checked) {
+        if (checked) {
+            startWatching();
+        } else {
+            stopReading();
+        }
+    });
+    m_stopAction = m_connectionMenu->addAction(QStringLiteral("停止"));
+    m_stopAction->setObjectName(QStringLiteral("停止"));
+    m_stopAction->setEnabled(false);
+    connect(m_stopAction, &QAction::triggered, this, &TagTableWindow::stopReading);
+
+    m_interval = new QSpinBox(this);
+    m_interval->setObjectName(QStringLiteral("readInterval"));
+    m_interval->setRange(stored::kShortestIntervalMs, stored::kLongestIntervalMs);
+    m_interval->setSingleStep(100);
+    m_interval->setSuffix(QStringLiteral(" ms"));
+    m_interval->setValue(stored::interval(*m_settings));
+    connect(m_interval, &QSpinBox::valueChanged, this,
+            [this](int ms) { stored::setInterval(*m_settings, ms); });
+    auto *tools = addToolBar(QStringLiteral("读取"));
+    tools->setObjectName(QStringLiteral("readTools"));
+    tools->setMovable(false);
+    tools->addAction(m_readAction);
+    tools->addAction(m_watchAction);
+    tools->addAction(m_stopAction);
+    tools->addWidget(new QLabel(QStringLiteral(" 间隔 "), this));
+    tools->addWidget(m_interval);
+}
+
+void TagTableWindow::readOnce() {
+    startReading(false);
+}
+
+void TagTableWindow::startWatching() {
+    startReading(true);
+}
+
+void TagTableWindow::startReading(bool watch) {
+    if (!m_model->hasTable() || busy() || m_reader->running()) {
+        // F6 while a read runs leaves the action as the read is.
+        m_watchAction->setChecked(m_reader->running() && m_watching);
+        return;
+    }
+    const plc::LinkSettings link = stored::link(*m_settings);
+    auto tags = m_model->startLive(link);
+    if (tags.empty()) {
+        m_watchAction->setChecked(false);
+        m_liveStatus->setText(QStringLiteral("没有可读取的地址"));
+        return;
+    }
+    m_watching = watch;
+    m_rounds = 0;
+    m_linked = false;
+    m_reader->start(link, std::move(tags),
+                    watch ? std::optional(std::chrono::milliseconds(m_interval->value())) : std::nullopt);
+    m_watchAction->setChecked(watch);
+    m_readAction->setEnabled(false);
+    m_stopAction->setEnabled(true);
+    m_liveStatus->setText(QStringLiteral("正在读取 …"));
+    m_liveStatus->setStyleSheet({});
+}
+
+void TagTableWindow::stopReading() {
+    m_reader->stop();
+}
+
+void TagTableWindow::roundRead(const LiveRound &round) {
+    ++m_rounds;
+    m_model->showRound(round);
+    m_linked = m_linked || !round.lost;
+    QString state = QStringLiteral("已连接");
+    if (round.lost) {
+        state = (m_linked ? QStringLiteral("连接中断：") : QStringLiteral("未连接：")) +
+                words::linkFailure(*round.lost, round.lostTable, stored::link(*m_settings));
+    }
+    m_liveStatus->setText(QStringLiteral("%1；每轮请求 %2；上轮 %3 ms；轮数 %4；失败 %5 行")
+                              .arg(state)
+                              .arg(round.requests)
+                              .arg(round.took.count())
+                              .arg(m_rounds)
+                              .arg(round.failed));
+    m_liveStatus->setStyleSheet(round.lost ? QStringLiteral("color: #b00000") : QString());
+}
+
+void TagTableWindow::readingEnded() {
+    m_watchAction->setChecked(false);
+    m_readAction->setEnabled(true);
+    m_stopAction->setEnabled(false);
+    if (m_rounds == 0) {
+        m_liveStatus->setText(QStringLiteral("未连接：已停止"));
+    } else if (m_watching) {
+        m_liveStatus->setText(m_liveStatus->text() + QStringLiteral("；已停止"));
+    }
+    m_watching = false;
+}
+
+void TagTableWindow::showTypeMenu(const QPoint &at) {
+    const QModelIndex index = m_view->indexAt(at);
+    if (!index.isValid()) {
+        return;
+    }
+    const auto types = m_model->typesOf(index.row());
+    if (types.size() < 2) {
+        return;
+    }
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("类型"));
+    const auto shown = m_model->shownType(index.row());
+    for (const DataType type : types) {
+        auto *action = menu.addAction(QString::fromUtf8(typeName(type)));
+        action->setCheckable(true);
+        action->setChecked(shown == type);
+        connect(action, &QAction::triggered, this, [this, row = index.row(), type] {
+            if (const auto tag = m_model->setType(row, type); tag && m_reader->running()) {
+                m_reader->setType(*tag, type);
+            }
+        });
+    }
+    menu.exec(m_view->viewport()->mapToGlobal(at));
 }
 
 ConnectionDialog *TagTableWindow::showConnectionSettings() {
@@ -376,6 +529,7 @@ ConnectionDialog *TagTableWindow::showConnectionSettings() {
 }
 
 void TagTableWindow::closeEvent(QCloseEvent *event) {
+    stopReading();
     QMainWindow::closeEvent(event);
     emit closed();
 }
@@ -488,6 +642,10 @@ void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
         m_view->setColumnWidth(column, std::min(m_view->columnWidth(column), 360));
     }
     showCounts();
+    if (m_watchWhenOpened) {
+        m_watchWhenOpened = false;
+        startWatching();
+    }
     // Changes made while it was read apply now.
     if (m_reorderPending || m_sortColumn || !m_filter->text().isEmpty() || m_errorsOnly->isChecked()) {
         m_reorderPending = true;
@@ -530,6 +688,9 @@ RowOrder TagTableWindow::orderFromControls() const {
 }
 
 void TagTableWindow::refreshSoon(bool reconvert) {
+    if (reconvert) {
+        stopReading(); // its rows are about to be other tags
+    }
     m_reconvertPending = m_reconvertPending || reconvert;
     m_reorderPending = true;
     if (!busy()) {

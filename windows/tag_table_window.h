@@ -22,6 +22,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSettings;
+class QSpinBox;
 class QTableView;
 class QThread;
 
@@ -76,6 +77,19 @@ class TagTableWindow final : public QMainWindow {
     QPushButton *cancelButton() const { return m_cancel; }
     QMenu *tableMenu() const { return m_menu; }
     QMenu *connectionMenu() const { return m_connectionMenu; }
+    QLabel *liveStatusLabel() const { return m_liveStatus; }
+    QSpinBox *intervalBox() const { return m_interval; }
+
+    // 读取 (F5): every converted row once. 监视 (F6): every row, round after
+    // round at the interval, until stopped. Both on another thread, over the
+    // connection in the settings; neither starts while a read runs.
+    void readOnce();
+    void startWatching();
+    // Ends a read within one request's timeout.
+    void stopReading();
+    bool reading() const { return m_reader->running(); }
+    // 监视 as soon as the table being opened is shown.
+    void watchWhenOpened() { m_watchWhenOpened = true; }
 
     // Where 连接设置 finds the serial ports to offer; none by default.
     void setSerialPorts(SerialPortLister serialPorts) { m_serialPorts = std::move(serialPorts); }
@@ -109,6 +123,10 @@ class TagTableWindow final : public QMainWindow {
     void showFailure(const QString &text);
     void saveChosen();
     void saved(const SaveOutcome &outcome, const QString &target);
+    void startReading(bool watch);
+    void roundRead(const LiveRound &round);
+    void readingEnded();
+    void showTypeMenu(const QPoint &at);
 
     std::unique_ptr<QSettings> m_settings;
     MessageService &m_messages;
@@ -130,6 +148,16 @@ class TagTableWindow final : public QMainWindow {
     QAction *m_saveAction = nullptr;
     QMenu *m_connectionMenu = nullptr;
     SerialPortLister m_serialPorts;
+    QAction *m_readAction = nullptr;
+    QAction *m_watchAction = nullptr;
+    QAction *m_stopAction = nullptr;
+    QSpinBox *m_interval = nullptr;
+    QLabel *m_liveStatus = nullptr;
+    LiveReader *m_reader = nullptr;
+    std::size_t m_rounds = 0;
+    bool m_linked = false; // a round of this read has been answered
+    bool m_watching = false;
+    bool m_watchWhenOpened = false;
 
     QString m_path;
     std::string m_sheet; // the workbook's sheet shown, or empty

@@ -1,0 +1,330 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 读取 and 监视 in the 点表 window against a slave of our own, over TCP on
+// 127.0.0.1 and over a pseudo-terminal: what the rows show, what the status
+// line says, and that a stop never waits for the network. Every slave
+// checks that it was sent function codes 01 to 04 only.
+#include "recording_messages.h"
+#include "tag_table/english_wording.h"
+#include "tests/plc_test_server.h"
+#include "windows/stored_settings.h"
+#include "windows/tag_table_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using tarnovel::TagTableModel;
+using tarnovel::TagTableWindow;
+using Behaviour = PlcTestServer::Behaviour;
+
+namespace {
+
+// Longer than any test's own timeout: a wait that reaches it is a fault.
+constexpr int kLongestWaitMs = 10000;
+
+void putWord(PlcTestServer::Memory &memory, std::size_t byte, std::uint16_t word) {
+    memory.v[byte] = static_cast<std::uint8_t>(word >> 8);
+    memory.v[byte + 1] = static_cast<std::uint8_t>(word & 0xFF);
+}
+
+void putDouble(PlcTestServer::Memory &memory, std::size_t byte, std::uint32_t bits) {
+    putWord(memory, byte, static_cast<std::uint16_t>(bits >> 16));
+    putWord(memory, byte + 2, static_cast<std::uint16_t>(bits & 0xFFFF));
+}
+
+// The texts of the last column with `heading`, a row each, in the rows'
+// order: the live columns come last, after a file's own 类型.
+QStringList shownColumn(const QAbstractItemModel &model, const QString &heading) {
+    int column = model.columnCount() - 1;
+    while (column > 0 && model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() != heading) {
+        --column;
+    }
+    QStringList cells;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        cells << model.index(row, column).data().toString();
+    }
+    return cells;
+}
+
+bool marked(const TagTableModel &model, int row) {
+    return model.index(row, model.resultColumns() + TagTableModel::kLiveValue)
+        .data(Qt::BackgroundRole)
+        .isValid();
+}
+
+} // namespace
+
+class LiveValuesTest final : public QObject {
+    Q_OBJECT
+  private:
+    QTemporaryDir m_folder;
+    RecordingMessages m_messages;
+    tarnovel::tag_table::EnglishWording m_english;
+
+    std::unique_ptr<QSettings> settings() const {
+        return std::make_unique<QSettings>(m_folder.filePath(QStringLiteral("settings.ini")),
+                                           QSettings::IniFormat);
+    }
+    // Reads go to `target` ("HOST:PORT", or a device for RTU), answered within `timeoutMs`.
+    void setLink(const std::string &target, bool rtu, int timeoutMs = 2000) const {
+        tarnovel::plc::LinkSettings link;
+        if (rtu) {
+            link.target = tarnovel::plc::RtuTarget{target};
+        } else {
+            link.target = *tarnovel::plc::parseTcpTarget(target);
+        }
+        link.timeout = std::chrono::milliseconds(timeoutMs);
+        tarnovel::stored::setLink(*settings(), link);
+    }
+    // A window with a table of `lines`, its first column the address, its second the type.
+    std::unique_ptr<TagTableWindow> openTable(const QByteArray &lines, bool typed) {
+        const QString path = m_folder.filePath(QStringLiteral("tags.csv"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("地址,类型\n" + lines);
+        file.close();
+        auto window = std::make_unique<TagTableWindow>(settings(), m_messages, m_english);
+        window->open(path);
+        waitIdle(*window);
+        if (typed) {
+            window->typeColumnBox()->setCurrentIndex(2);
+            waitIdle(*window);
+        }
+        return window;
+    }
+    static void waitIdle(const TagTableWindow &window) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!window.idle() && clock.elapsed() < kLongestWaitMs) {
+            QTest::qWait(10);
+        }
+    }
+    static bool readOnce(TagTableWindow &window) {
+        window.readOnce();
+        QElapsedTimer clock;
+        clock.start();
+        while (window.reading() && clock.elapsed() < kLongestWaitMs) {
+            QTest::qWait(10);
+        }
+        return !window.reading();
+    }
+
+  private slots:
+    void initTestCase() { QVERIFY(m_folder.isValid()); }
+    void init() { settings()->clear(); }
+
+    // Each type decodes its registers as the PLC holds them, over either link.
+    void typedValues_data() {
+        QTest::addColumn<bool>("rtu");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("rtu") << true;
+    }
+    void typedValues() {
+        QFETCH(bool, rtu);
+        PlcTestServer::Memory memory;
+        putDouble(memory, 100, 0x42C80000);  // 100.0
+        putDouble(memory, 104, 0xFFFE1DC0);  // -123456
+        putDouble(memory, 108, 3000000000U); // above 2^31
+        memory.v[112] = 0xAB;                // 171
+        putDouble(memory, 116, 0x3F800000);  // 1.0, a VD without a type
+        PlcTestServer server(memory, Behaviour::Plc);
+        setLink(rtu ? server.startRtu() : server.startTcp(), rtu);
+        auto window = openTable("VD100,REAL\nVD104,DINT\nVD108,DWORD\nVB112,BYTE\nVD116,\n", true);
+        QVERIFY(readOnce(*window));
+        const TagTableModel &model = *window->model();
+        QCOMPARE(shownColumn(model, QStringLiteral("类型")),
+                 (QStringList{"REAL", "DINT", "DWORD", "BYTE", ""}));
+        QCOMPARE(shownColumn(model, QStringLiteral("数值")),
+                 (QStringList{"100", "-123456", "3000000000", "171", "DINT 1065353216, REAL 1"}));
+        QCOMPARE(shownColumn(model, QStringLiteral("读取错误")), (QStringList{"", "", "", "", ""}));
+        QVERIFY(!shownColumn(model, QStringLiteral("时间")).contains(QString()));
+        const QString status = window->liveStatusLabel()->text();
+        QVERIFY2(status.startsWith(QStringLiteral("已连接；每轮请求 1；")), qPrintable(status));
+        QVERIFY2(status.endsWith(QStringLiteral("轮数 1；失败 0 行")), qPrintable(status));
+        QCOMPARE(server.requests(3), 1);
+        QCOMPARE(server.otherRequests(), 0);
+    }
+
+    // The type chosen from a row's context menu applies from the next round
+    // of a running 监视, and the menu offers only the types the area holds.
+    void contextMenuChangesTheType() {
+        PlcTestServer::Memory memory;
+        putDouble(memory, 100, 0x42C80000);
+        PlcTestServer server(memory, Behaviour::Plc);
+        setLink(server.startTcp(), false);
+        auto window = openTable("VD100,REAL\n", true);
+        window->intervalBox()->setValue(100);
+        window->startWatching();
+        const TagTableModel &model = *window->model();
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(model, QStringLiteral("数值")), QStringList{"100"},
+                                  kLongestWaitMs);
+        QStringList offered;
+        QTimer::singleShot(0, this, [&offered] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (menu == nullptr) {
+                return;
+            }
+            for (QAction *action : menu->actions()) {
+                offered << action->text();
+                if (action->text() == QStringLiteral("DWORD")) {
+                    action->trigger();
+                }
+            }
+            menu->close();
+        });
+        const QTableView *view = window->view();
+        emit window->view()->customContextMenuRequested(view->visualRect(model.index(0, 0)).center());
+        QCOMPARE(offered, (QStringList{"DWORD", "DINT", "REAL"}));
+        QCOMPARE(shownColumn(model, QStringLiteral("类型")), QStringList{"DWORD"});
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(model, QStringLiteral("数值")), QStringList{"1120403456"},
+                                  kLongestWaitMs);
+        QVERIFY(!marked(model, 0)); // the same bits read another way are no change
+        window->stopReading();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kLongestWaitMs);
+        QCOMPARE(server.otherRequests(), 0);
+    }
+
+    // A value that differs from the last read is marked for a moment; the
+    // same value is not.
+    void changedValueIsMarked() {
+        PlcTestServer::Memory before;
+        putWord(before, 0, 1);
+        putWord(before, 2, 7);
+        PlcTestServer::Memory after = before;
+        putWord(after, 0, 2);
+        PlcTestServer first(before, Behaviour::Plc);
+        PlcTestServer second(after, Behaviour::Plc);
+        setLink(first.startTcp(), false);
+        auto window = openTable("VW0,\nVW2,\n", false);
+        QVERIFY(readOnce(*window));
+        const TagTableModel &model = *window->model();
+        QVERIFY(!marked(model, 0)); // a first value is no change
+        setLink(second.startTcp(), false);
+        QVERIFY(readOnce(*window));
+        QCOMPARE(shownColumn(model, QStringLiteral("数值")), (QStringList{"2", "7"}));
+        QVERIFY(marked(model, 0));
+        QVERIFY(!marked(model, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!marked(model, 0), 3 * TagTableModel::kChangeShownMs);
+        QCOMPARE(first.otherRequests() + second.otherRequests(), 0);
+    }
+
+    // 监视 goes on through a slave that drops the link and refuses it for
+    // two rounds: the status line says so, and the values come back. It is
+    // asked for before the table is read, as a link on the command line does.
+    void pollingSurvivesSlaveRestart() {
+        PlcTestServer::Memory memory;
+        putWord(memory, 0, 4660);
+        PlcTestServer server(memory, Behaviour::Plc);
+        server.goAwayAfter(3, 2);
+        setLink(server.startTcp(), false, 500);
+        tarnovel::stored::setInterval(*settings(), 100);
+        const QString path = m_folder.filePath(QStringLiteral("restart.csv"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("地址\nVW0\n");
+        file.close();
+        TagTableWindow window(settings(), m_messages, m_english);
+        window.watchWhenOpened();
+        window.open(path);
+        QLabel *status = window.liveStatusLabel();
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("连接中断：")), kLongestWaitMs);
+        QCOMPARE(shownColumn(*window.model(), QStringLiteral("数值")), QStringList{""});
+        QVERIFY(!shownColumn(*window.model(), QStringLiteral("读取错误")).constFirst().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("已连接")), kLongestWaitMs);
+        QCOMPARE(shownColumn(*window.model(), QStringLiteral("数值")), QStringList{"4660"});
+        QVERIFY(window.reading());
+        QVERIFY(server.requests(3) > 3);
+        window.stopReading();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kLongestWaitMs);
+        QVERIFY2(status->text().endsWith(QStringLiteral("；已停止")), qPrintable(status->text()));
+        QCOMPARE(server.otherRequests(), 0);
+    }
+
+    // A slave that was never reached is 未连接, with the reason on every row.
+    void nothingListening() {
+        std::string closed;
+        {
+            PlcTestServer gone({}, Behaviour::Plc);
+            closed = gone.startTcp();
+        }
+        setLink(closed, false);
+        auto window = openTable("VW0,\nVW2,\n", false);
+        QVERIFY(readOnce(*window));
+        const QString status = window->liveStatusLabel()->text();
+        QVERIFY2(status.startsWith(QStringLiteral("未连接：连接被拒绝")), qPrintable(status));
+        QVERIFY2(status.endsWith(QStringLiteral("失败 2 行")), qPrintable(status));
+        QCOMPARE(shownColumn(*window->model(), QStringLiteral("数值")), (QStringList{"", ""}));
+        for (const QString &error : shownColumn(*window->model(), QStringLiteral("读取错误"))) {
+            QVERIFY2(error.startsWith(QStringLiteral("连接被拒绝")), qPrintable(error));
+        }
+    }
+
+    // Rows past MaxHold are refused with exception 02 and say so; the rows
+    // the slave holds are read all the same.
+    void exception02SpoilsOnlyItsRows() {
+        PlcTestServer::Memory memory;
+        putWord(memory, 0, 4660);
+        putWord(memory, 8, 99);
+        memory.holdingRegisters = 10;
+        PlcTestServer server(memory, Behaviour::Plc);
+        setLink(server.startTcp(), false);
+        auto window = openTable("VW0,\nVW100,\nVW8,\n", false);
+        QVERIFY(readOnce(*window));
+        const TagTableModel &model = *window->model();
+        QCOMPARE(shownColumn(model, QStringLiteral("数值")), (QStringList{"4660", "", "99"}));
+        const QStringList errors = shownColumn(model, QStringLiteral("读取错误"));
+        QVERIFY2(errors[0].isEmpty() && errors[2].isEmpty(), qPrintable(errors.join('|')));
+        QVERIFY2(errors[1].contains(QStringLiteral("异常 02")), qPrintable(errors[1]));
+        const QString status = window->liveStatusLabel()->text();
+        QVERIFY2(status.startsWith(QStringLiteral("已连接")), qPrintable(status));
+        QVERIFY2(status.endsWith(QStringLiteral("失败 1 行")), qPrintable(status));
+        QCOMPARE(server.otherRequests(), 0);
+    }
+
+    // A stop while a request waits for a slave that never answers ends at
+    // once, not after the request's timeout, however it is asked for.
+    void stopMidRead_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("停止") << QStringLiteral("停止");
+        QTest::newRow("F6 again") << QStringLiteral("监视");
+        QTest::newRow("window closed") << QString();
+    }
+    void stopMidRead() {
+        QFETCH(QString, how);
+        PlcTestServer server({}, Behaviour::Silent);
+        setLink(server.startTcp(), false, 8000);
+        auto window = openTable("VW0,\n", false);
+        window->startWatching();
+        QTRY_VERIFY_WITH_TIMEOUT(server.firstRequestAt().has_value(), kLongestWaitMs);
+        QVERIFY(window->reading());
+        QElapsedTimer clock;
+        clock.start();
+        if (how.isEmpty()) {
+            window->close();
+            window.reset();
+        } else {
+            window->findChild<QAction *>(how)->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kLongestWaitMs);
+            QVERIFY(!window->findChild<QAction *>(QStringLiteral("监视"))->isChecked());
+        }
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(server.otherRequests(), 0);
+    }
+};
+
+QTEST_MAIN(LiveValuesTest)
+#include "live_values_test.moc"

@@ -1,0 +1,103 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "windows/live_reader.h"
+
+#include <QThread>
+
+#include <mutex>
+
+namespace tarnovel {
+
+// What the reading thread and the window share.
+struct LiveReader::Shared {
+    plc::CancelToken stop;
+    std::mutex mutex;
+    std::vector<std::optional<DataType>> types; // under `mutex`
+};
+
+LiveReader::LiveReader(QObject *parent) : QObject(parent) {}
+
+LiveReader::~LiveReader() {
+    if (m_thread != nullptr) {
+        m_shared->stop.cancel();
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
+                       std::optional<std::chrono::milliseconds> interval) {
+    if (m_thread != nullptr) {
+        return false;
+    }
+    m_shared = std::make_shared<Shared>();
+    for (const LiveTag &tag : tags) {
+        m_shared->types.push_back(tag.type);
+    }
+    const auto work = [this, shared = m_shared, link, tags = std::move(tags), interval] {
+        std::vector<ModbusLocation> locations;
+        for (const LiveTag &tag : tags) {
+            locations.push_back(tag.conversion.location);
+        }
+        live::ReadSession session(link, std::move(locations), shared->stop);
+        live::poll(session, {interval, std::nullopt}, shared->stop, [&](const live::Round &round) {
+            if (round.stopped) {
+                return false; // a round cut short says nothing true of the slave
+            }
+            auto shown = std::make_shared<LiveRound>();
+            shown->took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(live::Clock::now() - round.started);
+            shown->requests = session.plan().size();
+            shown->lost = round.lost;
+            for (const auto &outcome : round.requests) {
+                if (outcome.failure && round.lost && outcome.failure->error == round.lost->error) {
+                    shown->lostTable = outcome.request.table;
+                    break;
+                }
+            }
+            std::vector<std::optional<DataType>> types;
+            {
+                const std::lock_guard lock(shared->mutex);
+                types = shared->types;
+            }
+            shown->readings.reserve(tags.size());
+            for (std::size_t tag = 0; tag < tags.size(); ++tag) {
+                shown->readings.push_back(live::readingOf(tags[tag].conversion, types[tag], round));
+                shown->failed += shown->readings.back().value ? 0 : 1;
+            }
+            // Queued to this object, so nothing arrives once it is gone.
+            QMetaObject::invokeMethod(
+                this, [this, shown] { emit roundRead(shown); }, Qt::QueuedConnection);
+            return true;
+        });
+    };
+    m_thread = QThread::create(work);
+    connect(m_thread, &QThread::finished, this, &LiveReader::joined);
+    m_thread->start();
+    return true;
+}
+
+void LiveReader::stop() {
+    if (m_shared) {
+        m_shared->stop.cancel();
+    }
+}
+
+void LiveReader::setType(std::size_t tag, std::optional<DataType> type) {
+    if (!m_shared) {
+        return;
+    }
+    const std::lock_guard lock(m_shared->mutex);
+    if (tag < m_shared->types.size()) {
+        m_shared->types[tag] = type;
+    }
+}
+
+void LiveReader::joined() {
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    emit ended();
+}
+
+} // namespace tarnovel

@@ -1,0 +1,69 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "conversion/address_model.h"
+#include "conversion/data_type.h"
+#include "live_read/read_session.h"
+#include "plc_link/link_settings.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QThread;
+
+namespace tarnovel {
+
+// A table row to read: where it is and the type it is shown as.
+struct LiveTag {
+    std::size_t row = 0; // in the file
+    AddressConversion conversion;
+    std::optional<DataType> type; // none: a VD as DINT and REAL both
+};
+
+// One round as the window shows it.
+struct LiveRound {
+    std::vector<live::TagReading> readings;               // a tag each, in the tags' order
+    std::optional<plc::LinkFailure> lost;                 // the link was lost or not opened in this round
+    ModbusTable lostTable = ModbusTable::HoldingRegister; // the table of the request that lost it
+    std::size_t requests = 0;                             // the requests the round took
+    std::chrono::milliseconds took{0};
+    std::size_t failed = 0; // tags without a value
+};
+
+// Reads the tags of a table on a thread of its own, through a
+// live::ReadSession, and hands each round to the owner's thread. Stopping
+// ends a read within one request's timeout; destroying it stops and joins.
+class LiveReader final : public QObject {
+    Q_OBJECT
+  public:
+    explicit LiveReader(QObject *parent = nullptr);
+    ~LiveReader() override;
+
+    // Reads `tags` once, or every `interval` until stopped; false while a
+    // read still runs.
+    bool start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
+               std::optional<std::chrono::milliseconds> interval);
+    // Asks the read to end; `ended` follows.
+    void stop();
+    bool running() const { return m_thread != nullptr; }
+    // The type tag `tag` is shown as, from the next round on.
+    void setType(std::size_t tag, std::optional<DataType> type);
+
+  signals:
+    void roundRead(std::shared_ptr<const tarnovel::LiveRound> round);
+    void ended();
+
+  private:
+    struct Shared;
+    void joined();
+
+    QThread *m_thread = nullptr;
+    std::shared_ptr<Shared> m_shared;
+};
+
+} // namespace tarnovel
