@@ -9,6 +9,7 @@
 #include "tests/plc_test_server.h"
 #include "windows/stored_settings.h"
 #include "windows/tag_table_window.h"
+#include "windows/trend_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -251,6 +253,61 @@ class LiveValuesTest final : public QObject {
         window.stopReading();
         QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kLongestWaitMs);
         QVERIFY2(status->text().endsWith(QStringLiteral("；已停止")), qPrintable(status->text()));
+        QCOMPARE(server.otherRequests(), 0);
+    }
+
+    // 趋势 draws the selected rows' values from each round read while it is
+    // open, named by their addresses and tags; a row without one number to
+    // draw is refused with a message.
+    void trendPlotsTheSelectedRows() {
+        PlcTestServer::Memory memory;
+        putDouble(memory, 100, 0x42C80000); // 100.0
+        memory.v[104] = 0x01;               // V104.0 set
+        putWord(memory, 106, 0xFFFE);       // -2 as INT
+        PlcTestServer server(memory, Behaviour::Plc);
+        setLink(server.startTcp(), false);
+        const QString path = m_folder.filePath(QStringLiteral("trend.csv"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("名称,地址,类型\n温度,VD100,REAL\n运行,V104.0,\n差值,VW106,INT\n未定,VD108,\n");
+        file.close();
+        TagTableWindow window(settings(), m_messages, m_english);
+        window.open(path);
+        waitIdle(window);
+        window.addressColumnBox()->setCurrentIndex(1);
+        window.typeColumnBox()->setCurrentIndex(3);
+        waitIdle(window);
+        const auto select = [&window](std::initializer_list<int> rows) {
+            auto *selection = window.view()->selectionModel();
+            selection->clearSelection();
+            for (const int row : rows) {
+                selection->select(window.model()->index(row, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+        };
+
+        m_messages.shown.clear();
+        select({3});
+        QVERIFY(!window.showTrend());
+        QCOMPARE(m_messages.shown.size(), 1);
+        QVERIFY2(m_messages.shown.constFirst().startsWith(QStringLiteral("VD108 ")),
+                 qPrintable(m_messages.shown.constFirst()));
+
+        select({0, 1, 2});
+        tarnovel::TrendWindow *trend = window.showTrend();
+        QVERIFY(trend);
+        QCOMPARE(trend->legendTexts(), (QStringList{"VD100 温度", "V104.0 运行", "VW106 差值"}));
+        window.intervalBox()->setValue(100);
+        window.startWatching();
+        QTRY_VERIFY_WITH_TIMEOUT(trend->history().sampleCount(2) >= 2, kLongestWaitMs);
+        window.stopReading();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kLongestWaitMs);
+        const double drawn[] = {100.0, 1.0, -2.0};
+        for (std::size_t series = 0; series < 3; ++series) {
+            const auto samples = trend->history().samples(series);
+            QVERIFY(!samples.empty());
+            QCOMPARE(samples.back().value, drawn[series]);
+        }
         QCOMPARE(server.otherRequests(), 0);
     }
 

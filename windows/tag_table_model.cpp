@@ -103,6 +103,29 @@ QString TagTableModel::lookupAddress(int shownRow) const {
     return m_texts->lookupAddress(fileRow(shownRow));
 }
 
+QString TagTableModel::tagName(int shownRow) const {
+    const std::size_t row = fileRow(shownRow);
+    for (std::size_t column = 0; column < m_cells->cellCount(row); ++column) {
+        if (column == m_setup.addressColumn || column == m_setup.typeColumn) {
+            continue;
+        }
+        const QString name = cellText(m_cells->cell(row, column)).trimmed();
+        if (!name.isEmpty()) {
+            return name;
+        }
+    }
+    return {};
+}
+
+std::optional<double> TagTableModel::plotValue(std::size_t fileRow) const {
+    const auto tag = m_liveOf.find(fileRow);
+    if (tag == m_liveOf.end()) {
+        return std::nullopt;
+    }
+    const auto &reading = m_live[tag->second].reading;
+    return reading && reading->value ? live::plotValue(*reading->value) : std::nullopt;
+}
+
 QString TagTableModel::rowsText(const std::vector<int> &shownRows) const {
     QStringList headings;
     for (int column = 0; column < columnCount(); ++column) {

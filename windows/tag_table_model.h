@@ -62,6 +62,16 @@ class TagTableModel final : public QAbstractTableModel {
     // The types the row's address may be read as; none without an address.
     std::vector<DataType> typesOf(int shownRow) const;
     std::optional<DataType> shownType(int shownRow) const;
+    // Whether the row reads as one number a trend can draw: an address
+    // shown as a type, not a VD without one.
+    bool plottable(int shownRow) const {
+        return typesOf(shownRow).size() > 0 && shownType(shownRow).has_value();
+    }
+    // The row's name for a legend: its first cell that is neither its
+    // address nor its type.
+    QString tagName(int shownRow) const;
+    // The file row's value in the last round, as a trend draws it.
+    std::optional<double> plotValue(std::size_t fileRow) const;
     // Shows the row as `type` from now on; gives its tag in the read started last, if any.
     std::optional<std::size_t> setType(int shownRow, DataType type);
 

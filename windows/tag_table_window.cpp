@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -406,6 +407,11 @@ void TagTableWindow::createMenu() {
     m_stopAction->setEnabled(false);
     connect(m_stopAction, &QAction::triggered, this, &TagTableWindow::stopReading);
 
+    m_connectionMenu->addSeparator();
+    auto *trend = m_connectionMenu->addAction(QStringLiteral("趋势…"));
+    trend->setObjectName(QStringLiteral("趋势"));
+    connect(trend, &QAction::triggered, this, &TagTableWindow::showTrend);
+
     m_interval = new QSpinBox(this);
     m_interval->setObjectName(QStringLiteral("readInterval"));
     m_interval->setRange(stored::kShortestIntervalMs, stored::kLongestIntervalMs);
@@ -477,6 +483,55 @@ void TagTableWindow::roundRead(const LiveRound &round) {
                               .arg(m_rounds)
                               .arg(round.failed));
     m_liveStatus->setStyleSheet(round.lost ? QStringLiteral("color: #b00000") : QString());
+    feedTrend();
+}
+
+void TagTableWindow::feedTrend() {
+    if (!m_trend) {
+        return;
+    }
+    QVector<std::optional<double>> values;
+    for (const std::size_t row : m_trendRows) {
+        values.push_back(m_model->plotValue(row));
+    }
+    m_trend->addRound(QDateTime::currentMSecsSinceEpoch(), values);
+}
+
+TrendWindow *TagTableWindow::showTrend() {
+    std::vector<int> rows;
+    for (const QModelIndex &index : m_view->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    if (rows.empty() || rows.size() > TrendWindow::kMaxSeries) {
+        m_messages.showInfo(
+            this, rows.empty()
+                      ? QStringLiteral("请先选中要画趋势的行（最多 %1 行）。").arg(TrendWindow::kMaxSeries)
+                      : QStringLiteral("趋势最多画 %1 行，现在选中了 %2 行。")
+                            .arg(TrendWindow::kMaxSeries)
+                            .arg(rows.size()));
+        return nullptr;
+    }
+    QVector<TrendSeries> series;
+    std::vector<std::size_t> fileRows;
+    for (const int row : rows) {
+        if (!m_model->plottable(row)) {
+            m_messages.showInfo(this, QStringLiteral("%1 没有可画的数值：请选中有地址的行；没有类型的 VD "
+                                                     "请先在右键菜单中选一种类型。")
+                                          .arg(m_model->lookupAddress(row)));
+            return nullptr;
+        }
+        series.push_back({m_model->lookupAddress(row), m_model->tagName(row)});
+        fileRows.push_back(m_model->fileRow(row));
+    }
+    if (m_trend) {
+        m_trend->close(); // one trend a table: a new selection replaces it
+    }
+    m_trend = new TrendWindow(series, m_messages, this);
+    m_trend->setAttribute(Qt::WA_DeleteOnClose);
+    m_trendRows = std::move(fileRows);
+    m_trend->show();
+    return m_trend;
 }
 
 void TagTableWindow::readingEnded() {

@@ -6,9 +6,11 @@
 #include "windows/connection_dialog.h"
 #include "windows/table_saving.h"
 #include "windows/tag_table_model.h"
+#include "windows/trend_window.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -95,6 +97,10 @@ class TagTableWindow final : public QMainWindow {
     void setSerialPorts(SerialPortLister serialPorts) { m_serialPorts = std::move(serialPorts); }
     // 连接设置…: opens the dialog, which keeps what it accepts in the settings.
     ConnectionDialog *showConnectionSettings();
+    // 趋势 of the selected rows, fed by every round read from now on; none,
+    // with a message, for no selection, more than eight rows or a row
+    // without one number to draw.
+    TrendWindow *showTrend();
 
   signals:
     // 打开点表… or a recent file: an empty path asks for one.
@@ -125,6 +131,7 @@ class TagTableWindow final : public QMainWindow {
     void saved(const SaveOutcome &outcome, const QString &target);
     void startReading(bool watch);
     void roundRead(const LiveRound &round);
+    void feedTrend();
     void readingEnded();
     void showTypeMenu(const QPoint &at);
 
@@ -154,6 +161,8 @@ class TagTableWindow final : public QMainWindow {
     QSpinBox *m_interval = nullptr;
     QLabel *m_liveStatus = nullptr;
     LiveReader *m_reader = nullptr;
+    QPointer<TrendWindow> m_trend;
+    std::vector<std::size_t> m_trendRows; // file rows, a series each
     std::size_t m_rounds = 0;
     bool m_linked = false; // a round of this read has been answered
     bool m_watching = false;
