@@ -7,14 +7,12 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QSet>
 #include <QTest>
 
 #include <qcustomplot.h>
 
-#if __has_include(<QSerialPortInfo>)
-#include <QSerialPortInfo>
-#define TARNOVEL_HAS_SERIAL_PORT 1
-#endif
+#include "windows/serial_ports.h"
 
 namespace {
 
@@ -46,17 +44,19 @@ class PlotAndSerialPortTest : public QObject {
         QVERIFY2(red > 100, qPrintable(QStringLiteral("%1 red pixels").arg(red)));
     }
 
-    // Listing the ports works where there are none, as on a build machine.
+    // Listing the ports works where there are none, as on a build machine,
+    // through Qt Serial Port on Linux and the system's device map on
+    // Microsoft Windows: names a link can open, each once.
     void serialPortsCanBeListed() {
-#ifdef TARNOVEL_HAS_SERIAL_PORT
-        for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
-            QVERIFY(!port.portName().isEmpty());
-        }
-#elif defined(_WIN32)
-        QSKIP("This build has no Qt Serial Port yet");
+        const QStringList ports = tarnovel::presentSerialPorts();
+        for (const QString &port : ports) {
+#ifdef _WIN32
+            QVERIFY2(!port.isEmpty() && !port.contains(QLatin1Char('\\')), qPrintable(port));
 #else
-        QFAIL("Qt Serial Port's headers are missing");
+            QVERIFY2(port.startsWith(QStringLiteral("/dev/")), qPrintable(port));
 #endif
+        }
+        QCOMPARE(QSet<QString>(ports.begin(), ports.end()).size(), ports.size());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "windows/desktop_services.h"
 #include "windows/link_wording.h"
 #include "windows/location_words.h"
+#include "windows/serial_ports.h"
 #include "windows/song_font.h"
 #include "windows/stored_settings.h"
 #include "windows/table_cells.h"
@@ -196,7 +197,8 @@ QString tableWindowTitle(const QString &path) {
 
 TagTableWindow::TagTableWindow(std::unique_ptr<QSettings> settings, MessageService &messages,
                                const tag_table::ResultWording &saveWording)
-    : m_settings(std::move(settings)), m_messages(messages), m_saveWording(saveWording) {
+    : m_settings(std::move(settings)), m_messages(messages), m_saveWording(saveWording),
+      m_serialPorts(presentSerialPorts) {
     setObjectName(QStringLiteral("点表"));
     setWindowTitle(QStringLiteral("点表"));
     setFont(songFont(kPoints));
