@@ -86,12 +86,7 @@ RoundLog::RoundLog(const std::string &utf8Path, std::vector<LoggedTag> tags, Mod
         return;
     }
     m_out = std::make_unique<tag_table::OutputBuffer>(*m_file);
-    if (m_file->empty()) {
-        tag_table::CsvRows rows(*m_out);
-        appendReadHeader(rows, m_columns);
-        m_out->flush();
-        check();
-    }
+    m_headerDue = m_file->empty();
 }
 
 RoundLog::~RoundLog() {
@@ -107,6 +102,10 @@ LogError RoundLog::append(const std::vector<TagReading> &readings) {
     const tag_table::EnglishWording wording;
     tag_table::RowCells cells(wording);
     tag_table::CsvRows rows(*m_out);
+    if (m_headerDue) {
+        appendReadHeader(rows, m_columns);
+        m_headerDue = false;
+    }
     for (std::size_t tag = 0; tag < m_tags.size() && tag < readings.size(); ++tag) {
         const ReadCells read =
             readTagCells(cells, m_tags[tag].input, m_tags[tag].conversion, m_settings, readings[tag], m_link);

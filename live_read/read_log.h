@@ -48,7 +48,8 @@ struct LoggedTag {
 // A log of polling rounds: every round's rows appended to a CSV file with
 // the columns and cells of `tarnovel-cli read --interval --format csv`, and
 // flushed, so that a round is in the file as soon as it is read. A new or
-// empty file gets the header line first; an existing log is continued.
+// empty file gets the header line with the first round; an existing log is
+// continued.
 // After a failure nothing more is written.
 class RoundLog {
   public:
@@ -78,6 +79,7 @@ class RoundLog {
     std::unique_ptr<tag_table::OutputBuffer> m_out;
     LogError m_error = LogError::None;
     int m_systemError = 0;
+    bool m_headerDue = false; // the file was new or empty: the first round starts it
 };
 
 } // namespace tarnovel::live
