@@ -572,6 +572,8 @@ void TagTableWindow::logStopped(live::LogError error) {
     case live::LogError::WriteFailed:
         break;
     }
+    // Also a log chosen again before this news came: 记录 is off, as shown.
+    m_reader->setLog(nullptr);
     m_logPath.clear();
     m_logAction->setChecked(false);
     m_logNote = QStringLiteral("记录已停止：") + why;
