@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/row_writer.h"
 
+#include "live_read/read_log.h"
 #include "live_read/value_text.h"
 #include "tag_table/csv_rows.h"
 #include "tag_table/printable.h"
@@ -54,10 +55,7 @@ class CsvWriter final : public RowWriter {
   public:
     CsvWriter(Output &out, std::vector<std::size_t> columns)
         : RowWriter(std::move(columns)), m_out(out), m_rows(out), m_every(m_columns == everyColumn()) {
-        for (const auto name : namesOf(m_columns)) {
-            m_rows.cell(name);
-        }
-        m_rows.endRecord();
+        live::appendReadHeader(m_rows, m_columns);
     }
 
     void writeRow(const RowCells &cells, const live::ReadCells *read) override {
@@ -65,10 +63,11 @@ class CsvWriter final : public RowWriter {
             m_rows.everyCell(cells);
             return;
         }
-        for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            m_rows.cell(text(i, cells, read));
+        if (read != nullptr) {
+            live::appendReadRecord(m_rows, m_columns, cells, *read);
+        } else {
+            live::appendReadRecord(m_rows, m_columns, cells, {});
         }
-        m_rows.endRecord();
     }
 
     void finish() override { m_out.flush(); }

@@ -13,6 +13,7 @@ struct LiveReader::Shared {
     plc::CancelToken stop;
     std::mutex mutex;
     std::vector<std::optional<DataType>> types; // under `mutex`
+    std::unique_ptr<live::RoundLog> log;        // under `mutex`; written a round at a time
 };
 
 LiveReader::LiveReader(QObject *parent) : QObject(parent) {}
@@ -26,11 +27,13 @@ LiveReader::~LiveReader() {
 }
 
 bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
-                       std::optional<std::chrono::milliseconds> interval) {
+                       std::optional<std::chrono::milliseconds> interval,
+                       std::unique_ptr<live::RoundLog> log) {
     if (m_thread != nullptr) {
         return false;
     }
     m_shared = std::make_shared<Shared>();
+    m_shared->log = std::move(log);
     for (const LiveTag &tag : tags) {
         m_shared->types.push_back(tag.type);
     }
@@ -65,11 +68,25 @@ bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
                 shown->readings.push_back(live::readingOf(tags[tag].conversion, types[tag], round));
                 shown->failed += shown->readings.back().value ? 0 : 1;
             }
+            std::optional<live::LogError> logFailure;
+            {
+                const std::lock_guard lock(shared->mutex);
+                if (shared->log && shared->log->append(shown->readings) != live::LogError::None) {
+                    logFailure = shared->log->error();
+                    shared->log.reset();
+                }
+            }
             // Queued to this object, so nothing arrives once it is gone.
             QMetaObject::invokeMethod(
                 this, [this, shown] { emit roundRead(shown); }, Qt::QueuedConnection);
+            if (logFailure) {
+                QMetaObject::invokeMethod(
+                    this, [this, error = *logFailure] { emit logStopped(error); }, Qt::QueuedConnection);
+            }
             return true;
         });
+        const std::lock_guard lock(shared->mutex);
+        shared->log.reset(); // closed after the last round it takes
     };
     m_thread = QThread::create(work);
     connect(m_thread, &QThread::finished, this, &LiveReader::joined);
@@ -81,6 +98,14 @@ void LiveReader::stop() {
     if (m_shared) {
         m_shared->stop.cancel();
     }
+}
+
+void LiveReader::setLog(std::unique_ptr<live::RoundLog> log) {
+    if (!m_shared || m_thread == nullptr) {
+        return; // no read takes it: it closes here
+    }
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->log = std::move(log);
 }
 
 void LiveReader::setType(std::size_t tag, std::optional<DataType> type) {

@@ -4,6 +4,7 @@
 
 #include "conversion/address_model.h"
 #include "conversion/data_type.h"
+#include "live_read/read_log.h"
 #include "live_read/read_session.h"
 #include "plc_link/link_settings.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QThread;
@@ -23,6 +25,7 @@ struct LiveTag {
     std::size_t row = 0; // in the file
     AddressConversion conversion;
     std::optional<DataType> type; // none: a VD as DINT and REAL both
+    std::string input;            // the address cell, UTF-8, for a read log
 };
 
 // One round as the window shows it.
@@ -44,10 +47,16 @@ class LiveReader final : public QObject {
     explicit LiveReader(QObject *parent = nullptr);
     ~LiveReader() override;
 
-    // Reads `tags` once, or every `interval` until stopped; false while a
-    // read still runs.
+    // Reads `tags` once, or every `interval` until stopped, appending each
+    // round to `log` where one is given; false while a read still runs.
     bool start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
-               std::optional<std::chrono::milliseconds> interval);
+               std::optional<std::chrono::milliseconds> interval,
+               std::unique_ptr<live::RoundLog> log = nullptr);
+    // The log of the running read from its next round on; none closes it.
+    // The log is written on the reading thread, where the round is made, so
+    // that a round is in the file before it is shown, and closed there after
+    // the last round, so that stopping loses no line.
+    void setLog(std::unique_ptr<live::RoundLog> log);
     // Asks the read to end; `ended` follows.
     void stop();
     bool running() const { return m_thread != nullptr; }
@@ -56,6 +65,8 @@ class LiveReader final : public QObject {
 
   signals:
     void roundRead(std::shared_ptr<const tarnovel::LiveRound> round);
+    // The log failed and is closed; the read goes on.
+    void logStopped(tarnovel::live::LogError error);
     void ended();
 
   private:

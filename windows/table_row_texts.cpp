@@ -92,6 +92,7 @@ void TableRowTexts::fill(std::size_t row) {
     m_filled = row;
     m_conversion.reset();
     m_type.reset();
+    m_input.clear();
     m_record[0] = m_cells->cell(row, m_setup.addressColumn);
     m_record[1] = m_setup.typeColumn ? m_cells->cell(row, *m_setup.typeColumn) : std::string_view();
     const TagTableReader::Record record{
@@ -115,6 +116,7 @@ void TableRowTexts::fill(std::size_t row) {
         if (const auto *conversion = std::get_if<AddressConversion>(&tag.conversion)) {
             m_conversion = *conversion;
             m_type = tag.type;
+            m_input = cellText(tag.input).toStdString();
         }
     }
     m_status = m_rowCells.failed()                        ? RowStatus::Error
@@ -125,6 +127,11 @@ void TableRowTexts::fill(std::size_t row) {
 const std::optional<AddressConversion> &TableRowTexts::conversion(std::size_t row) {
     fill(row);
     return m_conversion;
+}
+
+const std::string &TableRowTexts::input(std::size_t row) {
+    fill(row);
+    return m_input;
 }
 
 std::optional<DataType> TableRowTexts::type(std::size_t row) {

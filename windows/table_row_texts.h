@@ -70,6 +70,8 @@ class TableRowTexts {
     QString lookupAddress(std::size_t row);
     // The row's conversion, none where it has no address or a fault.
     const std::optional<AddressConversion> &conversion(std::size_t row);
+    // The row's address cell as converted, UTF-8: what a read log's input cell shows.
+    const std::string &input(std::size_t row);
     // The row's own type, from its suffix or the type column; none for the area's own.
     std::optional<DataType> type(std::size_t row);
 
@@ -86,6 +88,7 @@ class TableRowTexts {
     std::optional<std::size_t> m_filled;
     RowStatus m_status = RowStatus::Blank;
     std::optional<AddressConversion> m_conversion;
+    std::string m_input;
     std::optional<DataType> m_type;
 };
 

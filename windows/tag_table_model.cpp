@@ -209,7 +209,7 @@ std::vector<LiveTag> TagTableModel::startLive(const plc::LinkSettings &link) {
             continue;
         }
         tagOf.emplace(row, tags.size());
-        tags.push_back({row, *conversion, typeOfRow(row, *conversion)});
+        tags.push_back({row, *conversion, typeOfRow(row, *conversion), m_texts->input(row)});
         const auto before = m_liveOf.find(row);
         cells.push_back(before != m_liveOf.end() ? m_live[before->second] : LiveCell{});
     }

@@ -368,6 +368,7 @@ void TagTableWindow::createControls() {
     connect(m_reader, &LiveReader::roundRead, this,
             [this](const std::shared_ptr<const LiveRound> &round) { roundRead(*round); });
     connect(m_reader, &LiveReader::ended, this, &TagTableWindow::readingEnded);
+    connect(m_reader, &LiveReader::logStopped, this, &TagTableWindow::logStopped);
 }
 
 void TagTableWindow::createMenu() {
@@ -408,6 +409,11 @@ void TagTableWindow::createMenu() {
     m_stopAction->setObjectName(QStringLiteral("停止"));
     m_stopAction->setEnabled(false);
     connect(m_stopAction, &QAction::triggered, this, &TagTableWindow::stopReading);
+    m_connectionMenu->addSeparator();
+    m_logAction = m_connectionMenu->addAction(QStringLiteral("记录…"));
+    m_logAction->setObjectName(QStringLiteral("记录"));
+    m_logAction->setCheckable(true);
+    connect(m_logAction, &QAction::triggered, this, &TagTableWindow::chooseLog);
 
     m_connectionMenu->addSeparator();
     auto *trend = m_connectionMenu->addAction(QStringLiteral("趋势…"));
@@ -456,8 +462,11 @@ void TagTableWindow::startReading(bool watch) {
     m_watching = watch;
     m_rounds = 0;
     m_linked = false;
+    m_readTags = tags;
+    m_readSettings = m_model->setup().settings;
     m_reader->start(link, std::move(tags),
-                    watch ? std::optional(std::chrono::milliseconds(m_interval->value())) : std::nullopt);
+                    watch ? std::optional(std::chrono::milliseconds(m_interval->value())) : std::nullopt,
+                    openLog());
     m_watchAction->setChecked(watch);
     m_readAction->setEnabled(false);
     m_stopAction->setEnabled(true);
@@ -478,12 +487,12 @@ void TagTableWindow::roundRead(const LiveRound &round) {
         state = (m_linked ? QStringLiteral("连接中断：") : QStringLiteral("未连接：")) +
                 words::linkFailure(*round.lost, round.lostTable, stored::link(*m_settings));
     }
-    m_liveStatus->setText(QStringLiteral("%1；每轮请求 %2；上轮 %3 ms；轮数 %4；失败 %5 行")
-                              .arg(state)
-                              .arg(round.requests)
-                              .arg(round.took.count())
-                              .arg(m_rounds)
-                              .arg(round.failed));
+    m_liveStatus->setText(liveStatusText(QStringLiteral("%1；每轮请求 %2；上轮 %3 ms；轮数 %4；失败 %5 行")
+                                             .arg(state)
+                                             .arg(round.requests)
+                                             .arg(round.took.count())
+                                             .arg(m_rounds)
+                                             .arg(round.failed)));
     m_liveStatus->setStyleSheet(round.lost ? QStringLiteral("color: #b00000") : QString());
     feedTrend();
 }
@@ -546,6 +555,94 @@ void TagTableWindow::readingEnded() {
         m_liveStatus->setText(m_liveStatus->text() + QStringLiteral("；已停止"));
     }
     m_watching = false;
+}
+
+void TagTableWindow::chooseLog(bool checked) {
+    if (!checked) {
+        stopLog();
+        return;
+    }
+    const QFileInfo table(m_path);
+    const QString suggested =
+        m_path.isEmpty() ? QStringLiteral("记录.csv")
+                         : table.dir().filePath(table.completeBaseName() + QStringLiteral("-记录.csv"));
+    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("记录"), suggested,
+                                                        QStringLiteral("CSV 文件 (*.csv)"), nullptr,
+                                                        QFileDialog::DontConfirmOverwrite);
+    if (target.isEmpty()) {
+        m_logAction->setChecked(false);
+        return;
+    }
+    startLog(target);
+}
+
+bool TagTableWindow::startLog(const QString &path) {
+    stopLog();
+    m_logPath = path;
+    m_logNote.clear();
+    // Opened now, also before a read, so that a wrong place is said at once.
+    auto log = openLog();
+    if (!log) {
+        return false;
+    }
+    m_reader->setLog(std::move(log));
+    m_logAction->setChecked(true);
+    return true;
+}
+
+void TagTableWindow::stopLog() {
+    m_logPath.clear();
+    m_logAction->setChecked(false);
+    m_reader->setLog(nullptr);
+}
+
+// The log for the read started last, or none when 记录 is off or the file
+// cannot be opened, which stops 记录 and says so.
+std::unique_ptr<live::RoundLog> TagTableWindow::openLog() {
+    if (m_logPath.isEmpty()) {
+        return nullptr;
+    }
+    std::vector<live::LoggedTag> tags;
+    tags.reserve(m_readTags.size());
+    for (const LiveTag &tag : m_readTags) {
+        tags.push_back({tag.input, tag.conversion});
+    }
+    auto log = std::make_unique<live::RoundLog>(m_logPath.toStdString(), std::move(tags), m_readSettings,
+                                                stored::link(*m_settings));
+    if (log->error() != live::LogError::None) {
+        logStopped(log->error());
+        return nullptr;
+    }
+    return log;
+}
+
+void TagTableWindow::logStopped(live::LogError error) {
+    QString why = QStringLiteral("无法写入");
+    switch (error) {
+    case live::LogError::CannotOpen:
+        why = QStringLiteral("无法打开文件");
+        break;
+    case live::LogError::DiskFull:
+        why = QStringLiteral("磁盘已满");
+        break;
+    case live::LogError::None:
+    case live::LogError::WriteFailed:
+        break;
+    }
+    // Also a log chosen again before this news came: 记录 is off, as shown.
+    m_reader->setLog(nullptr);
+    m_logPath.clear();
+    m_logAction->setChecked(false);
+    m_logNote = QStringLiteral("记录已停止：") + why;
+    m_liveStatus->setText(liveStatusText(m_liveStatus->text()));
+}
+
+// The live status with why 记录 stopped after it, once.
+QString TagTableWindow::liveStatusText(const QString &text) const {
+    if (m_logNote.isEmpty() || text.endsWith(m_logNote)) {
+        return text;
+    }
+    return text + QStringLiteral("；") + m_logNote;
 }
 
 void TagTableWindow::showTypeMenu(const QPoint &at) {

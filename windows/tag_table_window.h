@@ -90,6 +90,14 @@ class TagTableWindow final : public QMainWindow {
     // Ends a read within one request's timeout.
     void stopReading();
     bool reading() const { return m_reader->running(); }
+    // 记录: every round of the reads from now on appended to the CSV file
+    // `path`, with the columns of tarnovel-cli read --interval --format csv;
+    // each read closes it when it ends and the next opens it again, until
+    // the log is stopped or a write fails. False when the file cannot be opened.
+    bool startLog(const QString &path);
+    void stopLog();
+    QAction *logAction() const { return m_logAction; }
+    bool logging() const { return !m_logPath.isEmpty(); }
     // 监视 as soon as the table being opened is shown.
     void watchWhenOpened() { m_watchWhenOpened = true; }
 
@@ -133,6 +141,10 @@ class TagTableWindow final : public QMainWindow {
     void roundRead(const LiveRound &round);
     void feedTrend();
     void readingEnded();
+    void chooseLog(bool checked);
+    std::unique_ptr<live::RoundLog> openLog();
+    void logStopped(live::LogError error);
+    QString liveStatusText(const QString &text) const;
     void showTypeMenu(const QPoint &at);
 
     std::unique_ptr<QSettings> m_settings;
@@ -158,6 +170,11 @@ class TagTableWindow final : public QMainWindow {
     QAction *m_readAction = nullptr;
     QAction *m_watchAction = nullptr;
     QAction *m_stopAction = nullptr;
+    QAction *m_logAction = nullptr;
+    QString m_logPath;               // 记录's file while it is on
+    QString m_logNote;               // why 记录 stopped, shown after the live status
+    std::vector<LiveTag> m_readTags; // of the read started last, for a log chosen during it
+    ModbusSettings m_readSettings;   // the same read's
     QSpinBox *m_interval = nullptr;
     QLabel *m_liveStatus = nullptr;
     LiveReader *m_reader = nullptr;

@@ -1,0 +1,126 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "live_read/read_log.h"
+
+#include "live_read/local_time.h"
+#include "live_read/read_failure_text.h"
+#include "tag_table/english_wording.h"
+#include "tag_table/saved_file.h"
+
+#include <cerrno>
+
+namespace tarnovel::live {
+
+ReadCells readTagCells(tag_table::RowCells &cells, std::string_view input,
+                       const AddressConversion &conversion, const ModbusSettings &settings,
+                       const TagReading &reading, const plc::LinkSettings &link) {
+    cells.fill(input, conversion, settings);
+    ReadCells read;
+    read.time = isoLocalTime(reading.at);
+    read.value = reading.value;
+    if (!read.value) {
+        cells.setError(notReadText(reading, conversion.location.table, link));
+    }
+    return read;
+}
+
+void appendReadHeader(tag_table::CsvRows &rows, const std::vector<std::size_t> &columns) {
+    for (const std::size_t column : columns) {
+        rows.cell(readColumnName(column));
+    }
+    rows.endRecord();
+}
+
+void appendReadRecord(tag_table::CsvRows &rows, const std::vector<std::size_t> &columns,
+                      const tag_table::RowCells &cells, const ReadCells &read) {
+    for (const std::size_t column : columns) {
+        if (column < tag_table::kColumns.size()) {
+            rows.cell(cells[column]);
+        } else {
+            rows.cell(readCellText(column, cells, read));
+        }
+    }
+    rows.endRecord();
+}
+
+// The log's file, written without a stream buffer of its own: the
+// OutputBuffer in front of it already holds a round.
+class RoundLog::FileTarget final : public tag_table::ByteTarget {
+  public:
+    explicit FileTarget(const std::string &utf8Path) : m_file(tag_table::openFile(utf8Path, "ab")) {
+        if (m_file != nullptr) {
+            std::setvbuf(m_file, nullptr, _IONBF, 0);
+        }
+    }
+    FileTarget(const FileTarget &) = delete;
+    FileTarget &operator=(const FileTarget &) = delete;
+    ~FileTarget() override {
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+        }
+    }
+
+    std::FILE *file() const { return m_file; }
+    bool empty() const { return std::fseek(m_file, 0, SEEK_END) == 0 && std::ftell(m_file) == 0; }
+
+    bool write(std::string_view bytes) override {
+        errno = 0;
+        return std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size();
+    }
+    bool flush() override {
+        errno = 0;
+        return std::fflush(m_file) == 0;
+    }
+
+  private:
+    std::FILE *m_file;
+};
+
+RoundLog::RoundLog(const std::string &utf8Path, std::vector<LoggedTag> tags, ModbusSettings settings,
+                   plc::LinkSettings link)
+    : m_tags(std::move(tags)), m_settings(settings), m_link(std::move(link)),
+      m_columns(defaultReadColumns(false, true)), m_file(std::make_unique<FileTarget>(utf8Path)) {
+    if (m_file->file() == nullptr) {
+        m_error = LogError::CannotOpen;
+        m_systemError = errno != 0 ? errno : EIO;
+        return;
+    }
+    m_out = std::make_unique<tag_table::OutputBuffer>(*m_file);
+    m_headerDue = m_file->empty();
+}
+
+RoundLog::~RoundLog() {
+    // The buffer goes before its file: it has nothing left to write, as
+    // every round is flushed.
+    m_out.reset();
+}
+
+LogError RoundLog::append(const std::vector<TagReading> &readings) {
+    if (m_error != LogError::None) {
+        return m_error;
+    }
+    const tag_table::EnglishWording wording;
+    tag_table::RowCells cells(wording);
+    tag_table::CsvRows rows(*m_out);
+    if (m_headerDue) {
+        appendReadHeader(rows, m_columns);
+        m_headerDue = false;
+    }
+    for (std::size_t tag = 0; tag < m_tags.size() && tag < readings.size(); ++tag) {
+        const ReadCells read =
+            readTagCells(cells, m_tags[tag].input, m_tags[tag].conversion, m_settings, readings[tag], m_link);
+        appendReadRecord(rows, m_columns, cells, read);
+    }
+    m_out->flush();
+    check();
+    return m_error;
+}
+
+void RoundLog::check() {
+    if (m_out->failed()) {
+        m_systemError = m_out->error();
+        m_error = m_systemError == ENOSPC ? LogError::DiskFull : LogError::WriteFailed;
+    }
+}
+
+} // namespace tarnovel::live

@@ -1,0 +1,223 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 记录 in the 点表 window against a slave of our own on 127.0.0.1: the file
+// after a read ends holds whole rounds, row for row what tarnovel-cli read
+// writes for the same addresses, and a failed write stops the log but not
+// the read.
+#include "recording_messages.h"
+#include "tag_table/english_wording.h"
+#include "tests/plc_test_server.h"
+#include "windows/stored_settings.h"
+#include "windows/tag_table_window.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using tarnovel::TagTableWindow;
+using Behaviour = PlcTestServer::Behaviour;
+
+namespace {
+
+// Longer than any test's own timeout: a wait that reaches it is a fault.
+constexpr int kLongestWaitMs = 10000;
+
+// Words and doubles, one that no read reaches (beyond MaxHold), and bits.
+const QStringList kAddresses = {"VW100", "VD104", "VB112", "VW200", "Q0.1", "I0.2"};
+
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// A CSV file's records; every one of them ends in CRLF.
+QList<QByteArray> records(const QByteArray &bytes) {
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    for (QByteArray &line : lines) {
+        if (!line.endsWith('\r')) {
+            return {}; // a torn line
+        }
+        line.chop(1);
+    }
+    return lines;
+}
+
+// A record without its first cell, the time: no cell before it is quoted.
+QByteArray afterTime(const QByteArray &record) {
+    return record.mid(record.indexOf(',') + 1);
+}
+
+// Rounds read so far, from the status line's 轮数.
+int roundsShown(const TagTableWindow &window) {
+    const QString text = window.liveStatusLabel()->text();
+    const int at = text.indexOf(QStringLiteral("轮数 "));
+    return at < 0 ? 0 : QStringView(text).mid(at + 3).split(u'；').first().toInt();
+}
+
+QString cliProgram() {
+    return QStringLiteral(TARNOVEL_CLI);
+}
+
+} // namespace
+
+class ReadLogTest final : public QObject {
+    Q_OBJECT
+  private:
+    QTemporaryDir m_folder;
+    RecordingMessages m_messages;
+    tarnovel::tag_table::EnglishWording m_english;
+
+    std::unique_ptr<QSettings> settings() const {
+        return std::make_unique<QSettings>(m_folder.filePath(QStringLiteral("settings.ini")),
+                                           QSettings::IniFormat);
+    }
+    void setLink(const std::string &target) const {
+        tarnovel::plc::LinkSettings link;
+        link.target = *tarnovel::plc::parseTcpTarget(target);
+        link.timeout = std::chrono::milliseconds(2000);
+        tarnovel::stored::setLink(*settings(), link);
+    }
+    std::unique_ptr<TagTableWindow> openTable() {
+        const QString path = m_folder.filePath(QStringLiteral("tags.csv"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("地址\n" + kAddresses.join(QLatin1Char('\n')).toUtf8() + "\n");
+        file.close();
+        auto window = std::make_unique<TagTableWindow>(settings(), m_messages, m_english);
+        window->open(path);
+        QElapsedTimer clock;
+        clock.start();
+        while (!window->idle() && clock.elapsed() < kLongestWaitMs) {
+            QTest::qWait(10);
+        }
+        window->intervalBox()->setValue(100);
+        return window;
+    }
+    static PlcTestServer::Memory memory() {
+        PlcTestServer::Memory memory;
+        memory.v[100] = 0x12;
+        memory.v[101] = 0x34;
+        memory.v[104] = 0x42; // 100.0 as REAL
+        memory.v[105] = 0xC8;
+        memory.v[112] = 0xAB;
+        memory.q[0] = 0x02;
+        memory.i[0] = 0x04;
+        memory.holdingRegisters = 80; // VW200 lies beyond
+        return memory;
+    }
+
+  private slots:
+    void initTestCase() { QVERIFY(m_folder.isValid()); }
+    void init() { settings()->clear(); }
+
+    // However 监视 ends, the log holds the header once and whole rounds, a
+    // row a tag in the table's order, each what tarnovel-cli read writes
+    // for the same addresses but the time; a second read continues the file.
+    void logIsTheCommandLines_data() {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("stop") << false;
+        QTest::newRow("close") << true;
+    }
+    void logIsTheCommandLines() {
+        QFETCH(bool, closeWindow);
+        PlcTestServer server(memory(), Behaviour::Plc);
+        const std::string target = server.startTcp();
+        setLink(target);
+        const QString log = m_folder.filePath(QStringLiteral("log-%1.csv").arg(closeWindow));
+        QFile::remove(log);
+        auto window = openTable();
+        QVERIFY(window->startLog(log));
+        QVERIFY(window->logAction()->isChecked());
+        window->startWatching();
+        QTRY_VERIFY_WITH_TIMEOUT(roundsShown(*window) >= 2, kLongestWaitMs);
+        if (closeWindow) {
+            window->close();
+            window.reset(); // joins the reading thread
+        } else {
+            window->stopReading();
+            QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kLongestWaitMs);
+            QVERIFY(window->logAction()->isChecked()); // on for the next read
+            QVERIFY(window->liveStatusLabel()->text().endsWith(QStringLiteral("已停止")));
+        }
+
+        QProcess cli;
+        QStringList arguments = {
+            QStringLiteral("read"),       QStringLiteral("--tcp"),    QString::fromStdString(target),
+            QStringLiteral("--interval"), QStringLiteral("0.1"),      QStringLiteral("--repeat"),
+            QStringLiteral("1"),          QStringLiteral("--format"), QStringLiteral("csv")};
+        cli.start(cliProgram(), arguments + kAddresses);
+        QVERIFY(cli.waitForFinished(30000));
+        const QList<QByteArray> expected = records(cli.readAllStandardOutput());
+        QCOMPARE(expected.size(), 1 + kAddresses.size());
+        QVERIFY(expected[0].startsWith("time,input,plc,"));
+
+        QList<QByteArray> written = records(fileBytes(log));
+        QCOMPARE(written.count(expected[0]), 1);
+        QCOMPARE(written.takeFirst(), expected[0]);
+        QVERIFY(written.size() >= 2 * kAddresses.size());
+        QCOMPARE(written.size() % kAddresses.size(), 0);
+        for (qsizetype row = 0; row < written.size(); ++row) {
+            QCOMPARE(afterTime(written[row]), afterTime(expected[1 + row % kAddresses.size()]));
+        }
+        if (!closeWindow) {
+            // The next read appends to the same file, without a second header.
+            const qsizetype before = written.size();
+            window->readOnce();
+            QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kLongestWaitMs);
+            const QList<QByteArray> again = records(fileBytes(log));
+            QCOMPARE(again.count(expected[0]), 1);
+            QCOMPARE(again.size(), 1 + before + kAddresses.size());
+        }
+        QCOMPARE(server.otherRequests(), 0);
+    }
+
+    // A log that cannot be written stops, says why after the live status
+    // and unchecks 记录; the read goes on round after round.
+    void failedLogStopsAlone_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("/dev/full") << QStringLiteral("/dev/full") << QStringLiteral("记录已停止：磁盘已满");
+        QTest::newRow("missing folder")
+            << QStringLiteral("missing/log.csv") << QStringLiteral("记录已停止：无法打开文件");
+    }
+    void failedLogStopsAlone() {
+        QFETCH(QString, path);
+        QFETCH(QString, why);
+        if (path.startsWith(QLatin1Char('/')) && !QFile::exists(path)) {
+            QSKIP("no /dev/full here");
+        }
+        if (!path.startsWith(QLatin1Char('/'))) {
+            path = m_folder.filePath(path);
+        }
+        PlcTestServer server(memory(), Behaviour::Plc);
+        setLink(server.startTcp());
+        auto window = openTable();
+        window->startWatching();
+        QTRY_VERIFY_WITH_TIMEOUT(roundsShown(*window) >= 1, kLongestWaitMs);
+        window->startLog(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->logAction()->isChecked(), kLongestWaitMs);
+        QVERIFY(!window->logging());
+        const int rounds = roundsShown(*window);
+        QTRY_VERIFY_WITH_TIMEOUT(roundsShown(*window) >= rounds + 2, kLongestWaitMs);
+        const QString status = window->liveStatusLabel()->text();
+        QVERIFY2(status.startsWith(QStringLiteral("已连接")), qPrintable(status));
+        QVERIFY2(status.endsWith(why), qPrintable(status));
+        window->stopReading();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kLongestWaitMs);
+    }
+};
+
+QTEST_MAIN(ReadLogTest)
+#include "read_log_test.moc"
