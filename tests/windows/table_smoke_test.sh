@@ -52,10 +52,11 @@ done
 echo "Copied from the window:"
 echo "$copied"
 
+# The live columns follow the results: each row's type, nothing read yet.
 expected_rows=(
-    $'名称\t地址\tPLC 地址\tModbus 区\t5位地址\t6位地址\t协议地址\t协议地址(十六进制)\t数量\t位\t字节\t功能码\t提示'
-    $'电机1运行\tQ1.5\tQ1.5\t线圈\t00014\t000014\t13\t0x000D\t1\t\t\t读 01 / 写 05、15\t'
-    $'液位\tAIW4\tAIW4\t输入寄存器\t30003\t300003\t2\t0x0002\t1\t\t\t读 04\t'
+    $'名称\t地址\tPLC 地址\tModbus 区\t5位地址\t6位地址\t协议地址\t协议地址(十六进制)\t数量\t位\t字节\t功能码\t提示\t类型\t数值\t时间\t读取错误'
+    $'电机1运行\tQ1.5\tQ1.5\t线圈\t00014\t000014\t13\t0x000D\t1\t\t\t读 01 / 写 05、15\t\tBOOL\t\t\t'
+    $'液位\tAIW4\tAIW4\t输入寄存器\t30003\t300003\t2\t0x0002\t1\t\t\t读 04\t\tINT\t\t\t'
 )
 status=0
 [ "$(printf '%s\n' "$copied" | wc -l)" -eq 4 ] || { echo "expected the headings and three rows" >&2; status=1; }
