@@ -358,19 +358,6 @@ std::size_t utf16Units(std::string_view text) {
     return units;
 }
 
-void appendUtf8(std::string &text, unsigned code) {
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | (code >> 12));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // Excel writes characters XML cannot hold as _xHHHH_ (a line's CR as _x000D_,
 // an underscore before such text as _x005F_).
 std::string unescapeText(std::string text) {

@@ -38,6 +38,10 @@ class XmlEvents {
 // reader takes; false for UTF-16 and for any other declared encoding.
 bool readsAsUtf8(std::string_view start);
 
+// A Unicode scalar value appended as UTF-8: for references, and for the
+// characters Excel writes as _xHHHH_.
+void appendUtf8(std::string &text, std::uint32_t code);
+
 class XmlScanner {
   public:
     explicit XmlScanner(XmlEvents &events) : m_events(events) {}

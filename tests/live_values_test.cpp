@@ -6,6 +6,7 @@
 // checks that it was sent function codes 01 to 04 only.
 #include "recording_messages.h"
 #include "tag_table/english_wording.h"
+#include "tests/live_window_support.h"
 #include "tests/plc_test_server.h"
 #include "windows/stored_settings.h"
 #include "windows/tag_table_window.h"
@@ -32,11 +33,9 @@
 using tarnovel::TagTableModel;
 using tarnovel::TagTableWindow;
 using Behaviour = PlcTestServer::Behaviour;
+using namespace live_window_support;
 
 namespace {
-
-// Longer than any test's own timeout: a wait that reaches it is a fault.
-constexpr int kLongestWaitMs = 10000;
 
 void putWord(PlcTestServer::Memory &memory, std::size_t byte, std::uint16_t word) {
     memory.v[byte] = static_cast<std::uint8_t>(word >> 8);
@@ -77,28 +76,13 @@ class LiveValuesTest final : public QObject {
     RecordingMessages m_messages;
     tarnovel::tag_table::EnglishWording m_english;
 
-    std::unique_ptr<QSettings> settings() const {
-        return std::make_unique<QSettings>(m_folder.filePath(QStringLiteral("settings.ini")),
-                                           QSettings::IniFormat);
-    }
-    // Reads go to `target` ("HOST:PORT", or a device for RTU), answered within `timeoutMs`.
+    std::unique_ptr<QSettings> settings() const { return settingsIn(m_folder); }
     void setLink(const std::string &target, bool rtu, int timeoutMs = 2000) const {
-        tarnovel::plc::LinkSettings link;
-        if (rtu) {
-            link.target = tarnovel::plc::RtuTarget{target};
-        } else {
-            link.target = *tarnovel::plc::parseTcpTarget(target);
-        }
-        link.timeout = std::chrono::milliseconds(timeoutMs);
-        tarnovel::stored::setLink(*settings(), link);
+        storeLink(*settings(), target, rtu, timeoutMs);
     }
     // A window with a table of `lines`, its first column the address, its second the type.
     std::unique_ptr<TagTableWindow> openTable(const QByteArray &lines, bool typed) {
-        const QString path = m_folder.filePath(QStringLiteral("tags.csv"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("地址,类型\n" + lines);
-        file.close();
+        const QString path = writeTable(m_folder, QStringLiteral("tags.csv"), "地址,类型\n" + lines);
         auto window = std::make_unique<TagTableWindow>(settings(), m_messages, m_english);
         window->open(path);
         waitIdle(*window);
@@ -107,13 +91,6 @@ class LiveValuesTest final : public QObject {
             waitIdle(*window);
         }
         return window;
-    }
-    static void waitIdle(const TagTableWindow &window) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!window.idle() && clock.elapsed() < kLongestWaitMs) {
-            QTest::qWait(10);
-        }
     }
     static bool readOnce(TagTableWindow &window) {
         window.readOnce();
@@ -234,11 +211,7 @@ class LiveValuesTest final : public QObject {
         server.goAwayAfter(3, 2);
         setLink(server.startTcp(), false, 500);
         tarnovel::stored::setInterval(*settings(), 100);
-        const QString path = m_folder.filePath(QStringLiteral("restart.csv"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("地址\nVW0\n");
-        file.close();
+        const QString path = writeTable(m_folder, QStringLiteral("restart.csv"), "地址\nVW0\n");
         TagTableWindow window(settings(), m_messages, m_english);
         window.watchWhenOpened();
         window.open(path);
@@ -266,11 +239,9 @@ class LiveValuesTest final : public QObject {
         putWord(memory, 106, 0xFFFE);       // -2 as INT
         PlcTestServer server(memory, Behaviour::Plc);
         setLink(server.startTcp(), false);
-        const QString path = m_folder.filePath(QStringLiteral("trend.csv"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("名称,地址,类型\n温度,VD100,REAL\n运行,V104.0,\n差值,VW106,INT\n未定,VD108,\n");
-        file.close();
+        const QString path =
+            writeTable(m_folder, QStringLiteral("trend.csv"),
+                       "名称,地址,类型\n温度,VD100,REAL\n运行,V104.0,\n差值,VW106,INT\n未定,VD108,\n");
         TagTableWindow window(settings(), m_messages, m_english);
         window.open(path);
         waitIdle(window);

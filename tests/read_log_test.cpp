@@ -6,6 +6,7 @@
 // the read.
 #include "recording_messages.h"
 #include "tag_table/english_wording.h"
+#include "tests/live_window_support.h"
 #include "tests/plc_test_server.h"
 #include "windows/stored_settings.h"
 #include "windows/tag_table_window.h"
@@ -24,11 +25,9 @@
 
 using tarnovel::TagTableWindow;
 using Behaviour = PlcTestServer::Behaviour;
+using namespace live_window_support;
 
 namespace {
-
-// Longer than any test's own timeout: a wait that reaches it is a fault.
-constexpr int kLongestWaitMs = 10000;
 
 // Words and doubles, one that no read reaches (beyond MaxHold), and bits.
 const QStringList kAddresses = {"VW100", "VD104", "VB112", "VW200", "Q0.1", "I0.2"};
@@ -79,29 +78,14 @@ class ReadLogTest final : public QObject {
     RecordingMessages m_messages;
     tarnovel::tag_table::EnglishWording m_english;
 
-    std::unique_ptr<QSettings> settings() const {
-        return std::make_unique<QSettings>(m_folder.filePath(QStringLiteral("settings.ini")),
-                                           QSettings::IniFormat);
-    }
-    void setLink(const std::string &target) const {
-        tarnovel::plc::LinkSettings link;
-        link.target = *tarnovel::plc::parseTcpTarget(target);
-        link.timeout = std::chrono::milliseconds(2000);
-        tarnovel::stored::setLink(*settings(), link);
-    }
+    std::unique_ptr<QSettings> settings() const { return settingsIn(m_folder); }
+    void setLink(const std::string &target) const { storeLink(*settings(), target, false, 2000); }
     std::unique_ptr<TagTableWindow> openTable() {
-        const QString path = m_folder.filePath(QStringLiteral("tags.csv"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("地址\n" + kAddresses.join(QLatin1Char('\n')).toUtf8() + "\n");
-        file.close();
+        const QString path = writeTable(m_folder, QStringLiteral("tags.csv"),
+                                        "地址\n" + kAddresses.join(QLatin1Char('\n')).toUtf8() + "\n");
         auto window = std::make_unique<TagTableWindow>(settings(), m_messages, m_english);
         window->open(path);
-        QElapsedTimer clock;
-        clock.start();
-        while (!window->idle() && clock.elapsed() < kLongestWaitMs) {
-            QTest::qWait(10);
-        }
+        waitIdle(*window);
         window->intervalBox()->setValue(100);
         return window;
     }
