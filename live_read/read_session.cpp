@@ -57,6 +57,11 @@ ReadSession::ReadSession(plc::LinkSettings settings, std::vector<ModbusLocation>
 
 ReadSession::~ReadSession() = default;
 
+void ReadSession::setLocations(std::vector<ModbusLocation> locations) {
+    m_locations = std::move(locations);
+    replan();
+}
+
 void ReadSession::replan() {
     std::vector<ModbusLocation> readable;
     std::vector<ReadRequest> refused;

@@ -92,6 +92,9 @@ class ReadSession {
 
     // The requests of the next round.
     const std::vector<plc::ReadRequest> &plan() const { return m_plan; }
+    // Reads `locations` from the next round on, over the same link and
+    // around the ranges already refused.
+    void setLocations(std::vector<ModbusLocation> locations);
     Round readRound();
 
   private:

@@ -77,6 +77,34 @@ TEST(LiveRead, TagsNoRequestCanReach) {
     EXPECT_EQ(server.requests(3), 0);
 }
 
+// Tags added to a running session, as 地址查询 adds its address to a
+// watch: read from the next round, with a range the slave refused still
+// planned around rather than asked for again.
+TEST(LiveRead, LocationsChangedBetweenRounds) {
+    auto held = memory();
+    held.holdingRegisters = 10; // VB100 to VB119
+    held.v[104] = 0x12;
+    held.v[105] = 0x34;
+    PlcTestServer server(held, PlcTestServer::Behaviour::Plc);
+    tarnovel::plc::CancelToken stop;
+    const auto refused = conversionOf("VW200");
+    ReadSession session(linkTo(server.startTcp(), std::chrono::seconds(2)),
+                        {conversionOf("VW102").location, refused.location}, stop);
+    const auto first = session.readRound();
+    ASSERT_EQ(tarnovel::live::readingOf(refused, std::nullopt, first).failure.error,
+              LinkError::IllegalAddress);
+
+    const auto added = conversionOf("VW104");
+    session.setLocations({conversionOf("VW102").location, refused.location, added.location});
+    const int before = server.requests(3);
+    const auto second = session.readRound();
+    EXPECT_EQ(server.requests(3) - before, 1);
+    const auto reading = tarnovel::live::readingOf(added, std::nullopt, second);
+    ASSERT_TRUE(reading.value);
+    EXPECT_EQ(tarnovel::live::valueText(*reading.value), "4660");
+    EXPECT_FALSE(tarnovel::live::readingOf(refused, std::nullopt, second).value);
+}
+
 } // namespace
 
 namespace {

@@ -8,6 +8,8 @@
 #include "tag_table/english_wording.h"
 #include "tests/live_window_support.h"
 #include "tests/plc_test_server.h"
+#include "windows/lookup_feed.h"
+#include "windows/lookup_window.h"
 #include "windows/stored_settings.h"
 #include "windows/tag_table_window.h"
 #include "windows/trend_window.h"
@@ -20,6 +22,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
 #include <QSpinBox>
@@ -226,6 +229,47 @@ class LiveValuesTest final : public QObject {
         window.stopReading();
         QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kLongestWaitMs);
         QVERIFY2(status->text().endsWith(QStringLiteral("；已停止")), qPrintable(status->text()));
+        QCOMPARE(server.otherRequests(), 0);
+    }
+
+    // While a table is watched, 地址查询 shows its own address's value from
+    // the same rounds, follows a new address and says why one has none,
+    // while the table's rows and their count stay as they are; the rows go
+    // when the watch ends.
+    void lookupReadsAlongTheWatch() {
+        PlcTestServer::Memory memory;
+        memory.holdingRegisters = 100; // VB0 to VB199
+        putWord(memory, 0, 7);
+        putWord(memory, 10, 42);
+        putDouble(memory, 4, 0x42C80000); // 100.0
+        PlcTestServer server(memory, Behaviour::Plc);
+        setLink(server.startTcp(), false);
+        auto window = openTable("VW0,\n", false);
+        tarnovel::LookupWindow lookup(settings());
+        lookup.addressField()->setText(QStringLiteral("VW10"));
+        lookup.show();
+        tarnovel::LookupFeed feed;
+        feed.setLookup(&lookup);
+        feed.addTable(window.get());
+        const QString value = QStringLiteral("数值");
+        QCOMPARE(lookup.value(value), QString()); // nothing watched: no live rows
+
+        window->intervalBox()->setValue(100);
+        window->startWatching();
+        QTRY_COMPARE_WITH_TIMEOUT(lookup.value(value), QStringLiteral("42"), kLongestWaitMs);
+        QVERIFY(!lookup.value(QStringLiteral("时间")).isEmpty());
+        lookup.addressField()->setText(QStringLiteral("VD4"));
+        QTRY_COMPARE_WITH_TIMEOUT(lookup.value(value), QStringLiteral("DINT 1120403456, REAL 100"),
+                                  kLongestWaitMs);
+        lookup.addressField()->setText(QStringLiteral("VW300"));
+        QTRY_VERIFY_WITH_TIMEOUT(lookup.value(value).startsWith(QStringLiteral("异常 02")), kLongestWaitMs);
+        QCOMPARE(shownColumn(*window->model(), value), QStringList{"7"});
+        QVERIFY2(window->liveStatusLabel()->text().endsWith(QStringLiteral("失败 0 行")),
+                 qPrintable(window->liveStatusLabel()->text()));
+
+        window->stopReading();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kLongestWaitMs);
+        QCOMPARE(lookup.value(value), QString());
         QCOMPARE(server.otherRequests(), 0);
     }
 

@@ -14,7 +14,26 @@ struct LiveReader::Shared {
     std::mutex mutex;
     std::vector<std::optional<DataType>> types; // under `mutex`
     std::unique_ptr<live::RoundLog> log;        // under `mutex`; written a round at a time
+    std::optional<LiveTag> lookup;              // under `mutex`
+    bool lookupChanged = false;                 // under `mutex`: not yet in the session's plan
 };
+
+namespace {
+
+std::vector<ModbusLocation> locationsOf(const std::vector<LiveTag> &tags,
+                                        const std::optional<LiveTag> &lookup) {
+    std::vector<ModbusLocation> locations;
+    locations.reserve(tags.size() + 1);
+    for (const LiveTag &tag : tags) {
+        locations.push_back(tag.conversion.location);
+    }
+    if (lookup) {
+        locations.push_back(lookup->conversion.location);
+    }
+    return locations;
+}
+
+} // namespace
 
 LiveReader::LiveReader(QObject *parent) : QObject(parent) {}
 
@@ -34,15 +53,18 @@ bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
     }
     m_shared = std::make_shared<Shared>();
     m_shared->log = std::move(log);
+    m_shared->lookup = m_lookup;
     for (const LiveTag &tag : tags) {
         m_shared->types.push_back(tag.type);
     }
     const auto work = [this, shared = m_shared, link, tags = std::move(tags), interval] {
-        std::vector<ModbusLocation> locations;
-        for (const LiveTag &tag : tags) {
-            locations.push_back(tag.conversion.location);
+        std::optional<LiveTag> lookup;
+        {
+            const std::lock_guard lock(shared->mutex);
+            lookup = shared->lookup;
+            shared->lookupChanged = false;
         }
-        live::ReadSession session(link, std::move(locations), shared->stop);
+        live::ReadSession session(link, locationsOf(tags, lookup), shared->stop);
         live::poll(session, {interval, std::nullopt}, shared->stop, [&](const live::Round &round) {
             if (round.stopped) {
                 return false; // a round cut short says nothing true of the slave
@@ -59,9 +81,17 @@ bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
                 }
             }
             std::vector<std::optional<DataType>> types;
+            if (lookup) {
+                shown->lookup = live::readingOf(lookup->conversion, lookup->type, round);
+            }
             {
                 const std::lock_guard lock(shared->mutex);
                 types = shared->types;
+                if (shared->lookupChanged) {
+                    lookup = shared->lookup;
+                    shared->lookupChanged = false;
+                    session.setLocations(locationsOf(tags, lookup));
+                }
             }
             shown->readings.reserve(tags.size());
             for (std::size_t tag = 0; tag < tags.size(); ++tag) {
@@ -116,6 +146,16 @@ void LiveReader::setType(std::size_t tag, std::optional<DataType> type) {
     if (tag < m_shared->types.size()) {
         m_shared->types[tag] = type;
     }
+}
+
+void LiveReader::setLookup(std::optional<LiveTag> lookup) {
+    m_lookup = std::move(lookup);
+    if (!m_shared) {
+        return;
+    }
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->lookup = m_lookup;
+    m_shared->lookupChanged = true;
 }
 
 void LiveReader::joined() {

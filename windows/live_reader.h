@@ -36,6 +36,8 @@ struct LiveRound {
     std::size_t requests = 0;                             // the requests the round took
     std::chrono::milliseconds took{0};
     std::size_t failed = 0; // tags without a value
+    // 地址查询's address, read with the tags but neither counted nor logged.
+    std::optional<live::TagReading> lookup;
 };
 
 // Reads the tags of a table on a thread of its own, through a
@@ -62,6 +64,9 @@ class LiveReader final : public QObject {
     bool running() const { return m_thread != nullptr; }
     // The type tag `tag` is shown as, from the next round on.
     void setType(std::size_t tag, std::optional<DataType> type);
+    // An address read with the tags from the next round on, over the same
+    // link; none reads the tags alone.
+    void setLookup(std::optional<LiveTag> lookup);
 
   signals:
     void roundRead(std::shared_ptr<const tarnovel::LiveRound> round);
@@ -75,6 +80,7 @@ class LiveReader final : public QObject {
 
     QThread *m_thread = nullptr;
     std::shared_ptr<Shared> m_shared;
+    std::optional<LiveTag> m_lookup;
 };
 
 } // namespace tarnovel

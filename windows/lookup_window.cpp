@@ -21,11 +21,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tarnovel {
 namespace {
 
 constexpr double kPoints = 10.5; // 五号, as the working windows' texts
 const QString kNone = QStringLiteral("—");
+const QString kValueLabel = QStringLiteral("数值");
+const QString kTimeLabel = QStringLiteral("时间");
 
 using Rows = QList<QPair<QString, QString>>;
 
@@ -154,19 +158,31 @@ void LookupWindow::createResult() {
 }
 
 void LookupWindow::update() {
+    const std::optional<AddressConversion> before = std::exchange(m_shown, std::nullopt);
     const auto start = parseStartAddress(m_start->text().toStdString());
+    const auto family = static_cast<CpuFamily>(m_family->currentData().toInt());
     if (failureOf(start)) {
         showReason(QStringLiteral("通讯起始地址应为 V 字节号，例如 0 或 VB100"));
-        return;
+    } else {
+        const auto result = convertAddress(m_address->text().toStdString(),
+                                           ModbusSettings{std::get<std::uint32_t>(start), family});
+        if (const auto *failure = failureOf(result)) {
+            showReason(words::failureReason(*failure, m_address->text().toStdString()));
+        } else {
+            m_shown = std::get<AddressConversion>(result);
+        }
     }
-    const auto family = static_cast<CpuFamily>(m_family->currentData().toInt());
-    const auto result = convertAddress(m_address->text().toStdString(),
-                                       ModbusSettings{std::get<std::uint32_t>(start), family});
-    if (const auto *failure = failureOf(result)) {
-        showReason(words::failureReason(*failure, m_address->text().toStdString()));
-        return;
+    const bool moved = !(before && m_shown && before->location == m_shown->location);
+    if (moved) {
+        m_liveValue.clear(); // the old address's, until the next round
+        m_liveTime.clear();
     }
-    showRows(rowsOf(std::get<AddressConversion>(result), family));
+    if (m_shown) {
+        showRows(rowsOf(*m_shown, family));
+    }
+    if (moved) {
+        emit liveAddressChanged();
+    }
 }
 
 void LookupWindow::showRows(const QList<QPair<QString, QString>> &rows) {
@@ -175,6 +191,7 @@ void LookupWindow::showRows(const QList<QPair<QString, QString>> &rows) {
         m_table->setItem(row, 0, new QTableWidgetItem(rows[row].first));
         m_table->setItem(row, 1, new QTableWidgetItem(rows[row].second));
     }
+    appendLiveRows();
     m_table->resizeColumnToContents(0);
     m_table->resizeRowsToContents();
     m_result->setCurrentWidget(m_table);
@@ -186,6 +203,55 @@ void LookupWindow::showReason(const QString &reason) {
     m_reason->setText(reason);
     m_result->setCurrentWidget(m_reason);
     m_copy->setEnabled(false);
+}
+
+void LookupWindow::appendLiveRows() {
+    if (!m_watched) {
+        return;
+    }
+    const int row = m_table->rowCount();
+    m_table->setRowCount(row + 2);
+    m_table->setItem(row, 0, new QTableWidgetItem(kValueLabel));
+    m_table->setItem(row, 1,
+                     new QTableWidgetItem(m_liveValue.isEmpty() ? QStringLiteral("读取中 …") : m_liveValue));
+    m_table->setItem(row + 1, 0, new QTableWidgetItem(kTimeLabel));
+    m_table->setItem(row + 1, 1, new QTableWidgetItem(m_liveTime.isEmpty() ? kNone : m_liveTime));
+}
+
+std::optional<AddressConversion> LookupWindow::liveAddress() const {
+    return isVisible() ? m_shown : std::nullopt;
+}
+
+void LookupWindow::setWatched(bool watched) {
+    if (watched == m_watched) {
+        return;
+    }
+    m_watched = watched;
+    m_liveValue.clear();
+    m_liveTime.clear();
+    update();
+}
+
+void LookupWindow::showLiveValue(const QString &value, const QString &time) {
+    m_liveValue = value;
+    m_liveTime = time;
+    const int rows = m_table->rowCount();
+    if (!m_watched || !m_shown || rows < 2) {
+        return;
+    }
+    // Only the two cells: the rest stays as it is, and so does a selection in it.
+    m_table->item(rows - 2, 1)->setText(value);
+    m_table->item(rows - 1, 1)->setText(time);
+}
+
+void LookupWindow::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    emit liveAddressChanged();
+}
+
+void LookupWindow::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    emit liveAddressChanged();
 }
 
 QString LookupWindow::value(const QString &label) const {

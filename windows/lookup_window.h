@@ -2,9 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "conversion/address_model.h"
+
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -37,6 +40,21 @@ class LookupWindow final : public QWidget {
     // The table as tab-separated lines, as 复制 puts it on the clipboard.
     QString tableText() const;
 
+    // The address shown, while the window is on screen: the one a watch reads.
+    std::optional<AddressConversion> liveAddress() const;
+    // While a 点表 is watched, the table ends with the address's value and
+    // its time, as the rounds bring them.
+    void setWatched(bool watched);
+    void showLiveValue(const QString &value, const QString &time);
+
+  signals:
+    // liveAddress() changed.
+    void liveAddressChanged();
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
   private:
     void createFields();
     void createResult();
@@ -44,6 +62,7 @@ class LookupWindow final : public QWidget {
     void showRows(const QList<QPair<QString, QString>> &rows);
     void showReason(const QString &reason);
     void copyTable();
+    void appendLiveRows();
 
     std::unique_ptr<QSettings> m_settings;
     QLineEdit *m_address = nullptr;
@@ -53,6 +72,10 @@ class LookupWindow final : public QWidget {
     QTableWidget *m_table = nullptr;
     QLabel *m_reason = nullptr;
     QPushButton *m_copy = nullptr;
+    std::optional<AddressConversion> m_shown;
+    bool m_watched = false;
+    QString m_liveValue; // the last round's, for the address shown
+    QString m_liveTime;
 };
 
 } // namespace tarnovel

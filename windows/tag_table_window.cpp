@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/tag_table_window.h"
 
+#include "conversion/data_type.h"
+#include "live_read/local_time.h"
+#include "live_read/value_text.h"
 #include "tag_table/sheet_converter.h"
 #include "windows/area_menu.h"
 #include "windows/desktop_services.h"
@@ -41,6 +44,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tarnovel {
 
@@ -464,6 +468,9 @@ void TagTableWindow::startReading(bool watch) {
     m_linked = false;
     m_readTags = tags;
     m_readSettings = m_model->setup().settings;
+    if (watch) {
+        emit watchingChanged(true); // an address to read along goes into the first round
+    }
     m_reader->start(link, std::move(tags),
                     watch ? std::optional(std::chrono::milliseconds(m_interval->value())) : std::nullopt,
                     openLog());
@@ -474,6 +481,15 @@ void TagTableWindow::startReading(bool watch) {
     m_liveStatus->setStyleSheet({});
 }
 
+void TagTableWindow::setLookup(const std::optional<AddressConversion> &conversion) {
+    if (!conversion) {
+        m_reader->setLookup(std::nullopt);
+        return;
+    }
+    m_lookupTable = conversion->location.table;
+    m_reader->setLookup(LiveTag{0, *conversion, naturalType(conversion->plc.area), {}});
+}
+
 void TagTableWindow::stopReading() {
     m_reader->stop();
 }
@@ -481,6 +497,9 @@ void TagTableWindow::stopReading() {
 void TagTableWindow::roundRead(const LiveRound &round) {
     ++m_rounds;
     m_model->showRound(round);
+    if (m_rounds == 1) {
+        widenLiveColumns();
+    }
     m_linked = m_linked || !round.lost;
     QString state = QStringLiteral("已连接");
     if (round.lost) {
@@ -495,6 +514,22 @@ void TagTableWindow::roundRead(const LiveRound &round) {
                                              .arg(round.failed)));
     m_liveStatus->setStyleSheet(round.lost ? QStringLiteral("color: #b00000") : QString());
     feedTrend();
+    if (const auto &lookup = round.lookup) {
+        emit lookupRead(lookup->value ? QString::fromStdString(live::valueText(*lookup->value))
+                                      : words::notRead(*lookup, m_lookupTable, stored::link(*m_settings)),
+                        QString::fromStdString(live::isoLocalTime(lookup->at)));
+    }
+}
+
+// Wide enough for a read's first values and times, once a read: a width
+// that changed every round would make the rows jump.
+void TagTableWindow::widenLiveColumns() {
+    for (int live = 0; live < TagTableModel::kLiveColumns; ++live) {
+        const int column = m_model->resultColumns() + live;
+        const int shown = m_view->columnWidth(column);
+        m_view->resizeColumnToContents(column);
+        m_view->setColumnWidth(column, std::max(shown, std::min(m_view->columnWidth(column), 360)));
+    }
 }
 
 void TagTableWindow::feedTrend() {
@@ -554,7 +589,9 @@ void TagTableWindow::readingEnded() {
     } else if (m_watching) {
         m_liveStatus->setText(m_liveStatus->text() + QStringLiteral("；已停止"));
     }
-    m_watching = false;
+    if (std::exchange(m_watching, false)) {
+        emit watchingChanged(false);
+    }
 }
 
 void TagTableWindow::chooseLog(bool checked) {

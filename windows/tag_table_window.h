@@ -90,6 +90,10 @@ class TagTableWindow final : public QMainWindow {
     // Ends a read within one request's timeout.
     void stopReading();
     bool reading() const { return m_reader->running(); }
+    bool watching() const { return m_reader->running() && m_watching; }
+    // An address read with the rows from the next round on, its value
+    // handed out by `lookupRead`; none stops reading it.
+    void setLookup(const std::optional<AddressConversion> &conversion);
     // 记录: every round of the reads from now on appended to the CSV file
     // `path`, with the columns of tarnovel-cli read --interval --format csv;
     // each read closes it when it ends and the next opens it again, until
@@ -115,6 +119,10 @@ class TagTableWindow final : public QMainWindow {
     void openAsked(const QString &path);
     // A double-click on a converted row.
     void lookUpAsked(const QString &address, tarnovel::ModbusSettings settings);
+    // 监视 began or ended.
+    void watchingChanged(bool watching);
+    // A round's value of the address given to setLookup, or why it has none.
+    void lookupRead(const QString &value, const QString &time);
     void closed();
 
   protected:
@@ -139,6 +147,7 @@ class TagTableWindow final : public QMainWindow {
     void saved(const SaveOutcome &outcome, const QString &target);
     void startReading(bool watch);
     void roundRead(const LiveRound &round);
+    void widenLiveColumns();
     void feedTrend();
     void readingEnded();
     void chooseLog(bool checked);
@@ -184,6 +193,7 @@ class TagTableWindow final : public QMainWindow {
     bool m_linked = false; // a round of this read has been answered
     bool m_watching = false;
     bool m_watchWhenOpened = false;
+    ModbusTable m_lookupTable = ModbusTable::HoldingRegister; // of the address given to setLookup
 
     QString m_path;
     std::string m_sheet; // the workbook's sheet shown, or empty

@@ -6,6 +6,7 @@
 #include "windows/area_menu.h"
 #include "windows/conversion_window.h"
 #include "windows/help_window.h"
+#include "windows/lookup_feed.h"
 #include "windows/lookup_window.h"
 #include "windows/stored_settings.h"
 #include "windows/tag_table_window.h"
@@ -84,6 +85,7 @@ class TableDrops final : public QObject {
 
 WindowSwitcher::WindowSwitcher(MessageService &messages, AboutLinks links, std::function<void()> quit)
     : m_messages(messages), m_links(std::move(links)), m_quit(std::move(quit)),
+      m_lookupFeed(new LookupFeed(this)),
       m_drops(new TableDrops(this, [this](const QString &path) { openTable(path); })) {}
 
 WindowSwitcher::~WindowSwitcher() = default;
@@ -134,6 +136,7 @@ QWidget *WindowSwitcher::window(WindowId id) {
         if (!m_lookup) {
             m_lookup = std::make_unique<LookupWindow>(programSettings());
             acceptTableDrops(m_lookup.get());
+            m_lookupFeed->setLookup(m_lookup.get());
         }
         return m_lookup.get();
     }
@@ -274,6 +277,7 @@ TagTableWindow *WindowSwitcher::openTable(const QString &path) {
 TagTableWindow *WindowSwitcher::readTable(const QString &path) {
     auto *table = new TagTableWindow(programSettings(), m_messages, m_saveWording);
     m_tables.emplace_back(table);
+    m_lookupFeed->addTable(table);
     connect(table, &TagTableWindow::openAsked, this, [this, table](const QString &asked) {
         if (asked.isEmpty()) {
             tableMenu(table).open(asked);

@@ -22,6 +22,7 @@ namespace tarnovel {
 class AboutWindow;
 class ConversionWindow;
 class HelpWindow;
+class LookupFeed;
 class LookupWindow;
 class MessageService;
 class TagTableWindow;
@@ -76,6 +77,7 @@ class WindowSwitcher final : public QObject {
     std::unique_ptr<AboutWindow> m_about;
     std::unique_ptr<LookupWindow> m_lookup;
     std::vector<std::unique_ptr<TagTableWindow>> m_tables;
+    LookupFeed *m_lookupFeed = nullptr;
     // A saved table's warning and error cells hold the same English texts as
     // one written by tarnovel-cli.
     tag_table::EnglishWording m_saveWording;

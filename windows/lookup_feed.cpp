@@ -1,0 +1,78 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "windows/lookup_feed.h"
+
+#include "windows/lookup_window.h"
+#include "windows/tag_table_window.h"
+
+#include <algorithm>
+
+namespace tarnovel {
+
+LookupFeed::LookupFeed(QObject *parent) : QObject(parent) {}
+
+void LookupFeed::setLookup(LookupWindow *lookup) {
+    m_lookup = lookup;
+    connect(lookup, &LookupWindow::liveAddressChanged, this, &LookupFeed::feed);
+    feed();
+}
+
+void LookupFeed::addTable(TagTableWindow *table) {
+    m_tables.emplace_back(table);
+    connect(table, &TagTableWindow::watchingChanged, this,
+            [this, table](bool watching) { watchingChanged(table, watching); });
+    connect(table, &TagTableWindow::lookupRead, this,
+            [this, table](const QString &value, const QString &time) {
+                if (table == m_source && m_lookup) {
+                    m_lookup->showLiveValue(value, time);
+                }
+            });
+    connect(table, &QObject::destroyed, this, [this](QObject *gone) { tableGone(gone); });
+}
+
+void LookupFeed::watchingChanged(TagTableWindow *table, bool watching) {
+    if (watching) {
+        if (m_source && m_source != table) {
+            m_source->setLookup(std::nullopt);
+        }
+        m_source = table;
+    } else if (table == m_source) {
+        table->setLookup(std::nullopt);
+        tableGone(nullptr);
+        return;
+    }
+    feed();
+}
+
+// The source is gone or stopped: the latest other table still watched takes
+// over. A table being destroyed is still in its pointers while it says so.
+void LookupFeed::tableGone(QObject *gone) {
+    std::erase_if(m_tables, [gone](const QPointer<TagTableWindow> &table) {
+        return table.isNull() || static_cast<QObject *>(table.data()) == gone;
+    });
+    if (m_source && static_cast<QObject *>(m_source.data()) == gone) {
+        m_source = nullptr;
+    }
+    if (m_source && m_source->watching()) {
+        return;
+    }
+    m_source = nullptr;
+    const auto watched =
+        std::find_if(m_tables.rbegin(), m_tables.rend(),
+                     [](const QPointer<TagTableWindow> &table) { return table->watching(); });
+    if (watched != m_tables.rend()) {
+        m_source = *watched;
+    }
+    feed();
+}
+
+void LookupFeed::feed() {
+    if (m_source) {
+        m_source->setLookup(m_lookup ? m_lookup->liveAddress() : std::nullopt);
+    }
+    if (m_lookup) {
+        m_lookup->setWatched(m_source != nullptr);
+    }
+}
+
+} // namespace tarnovel
