@@ -12,12 +12,11 @@
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
-constexpr int kMostRequests = 200;
 constexpr int kTcpHeader = 7; // MBAP: transaction, protocol, length, unit
-constexpr auto kLongestSession = std::chrono::seconds(10);
 
 // The slave's own CRC, kept apart from the master's on purpose.
 std::uint16_t modbusCrc(const std::vector<std::uint8_t> &bytes) {
@@ -125,7 +124,7 @@ std::string PlcTestServer::startRtu() {
 }
 
 void PlcTestServer::serveTcp(int listener) {
-    const auto until = std::chrono::steady_clock::now() + kLongestSession;
+    const auto until = std::chrono::steady_clock::now() + m_longestSession;
     while (!m_stop && std::chrono::steady_clock::now() < until) {
         if (!readable(listener, 50)) {
             continue;
@@ -152,14 +151,23 @@ void PlcTestServer::serveRtu(int master) {
     close(master);
 }
 
-void PlcTestServer::serve(void *opaque, int socket) {
-    auto *context = static_cast<modbus_t *>(opaque);
-    modbus_set_socket(context, socket);
-    modbus_set_indication_timeout(context, 0, 200000);
-    const auto &m = m_memory;
-    modbus_mapping_t *mapping = modbus_mapping_new_start_address(
-        0, static_cast<unsigned>(m.q.size()), 0, static_cast<unsigned>(m.i.size()), 0,
-        static_cast<unsigned>(m.holdingRegisters), 0, static_cast<unsigned>(m.aiw.size()));
+void PlcTestServer::setMemory(const Memory &memory) {
+    const std::lock_guard lock(m_mutex);
+    m_change = memory;
+    ++m_changes;
+}
+
+std::optional<PlcTestServer::Memory> PlcTestServer::changeSince(int &seen) {
+    const std::lock_guard lock(m_mutex);
+    if (seen == m_changes) {
+        return std::nullopt;
+    }
+    seen = m_changes;
+    return m_change;
+}
+
+void PlcTestServer::fill(void *opaque, const Memory &m) {
+    auto *mapping = static_cast<modbus_mapping_t *>(opaque);
     for (std::size_t bit = 0; bit < m.q.size(); ++bit) {
         mapping->tab_bits[bit] = m.q[bit];
         mapping->tab_input_bits[bit] = m.i[bit];
@@ -174,11 +182,23 @@ void PlcTestServer::serve(void *opaque, int socket) {
     for (std::size_t word = 0; word < m.aiw.size(); ++word) {
         mapping->tab_input_registers[word] = m.aiw[word];
     }
+}
+
+void PlcTestServer::serve(void *opaque, int socket) {
+    auto *context = static_cast<modbus_t *>(opaque);
+    modbus_set_socket(context, socket);
+    modbus_set_indication_timeout(context, 0, 200000);
+    const auto &m = m_memory;
+    modbus_mapping_t *mapping = modbus_mapping_new_start_address(
+        0, static_cast<unsigned>(m.q.size()), 0, static_cast<unsigned>(m.i.size()), 0,
+        static_cast<unsigned>(m.holdingRegisters), 0, static_cast<unsigned>(m.aiw.size()));
+    fill(mapping, m);
+    int changesSeen = 0;
 
     const int header = modbus_get_header_length(context);
-    const auto until = std::chrono::steady_clock::now() + kLongestSession;
+    const auto until = std::chrono::steady_clock::now() + m_longestSession;
     std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
-    for (int served = 0; served < kMostRequests && !m_stop && std::chrono::steady_clock::now() < until;) {
+    for (int served = 0; served < m_mostRequests && !m_stop && std::chrono::steady_clock::now() < until;) {
         if (m_awayAfter == 0 && m_refusals > 0) {
             break;
         }
@@ -198,6 +218,9 @@ void PlcTestServer::serve(void *opaque, int socket) {
             if (!m_firstRequest) {
                 m_firstRequest = std::chrono::steady_clock::now();
             }
+        }
+        if (const auto changed = changeSince(changesSeen)) {
+            fill(mapping, *changed);
         }
         const int code = query[header];
         m_requests[code >= 1 && code <= 4 ? static_cast<std::size_t>(code) : 0] += 1;

@@ -74,6 +74,17 @@ class PlcTestServer {
         m_refusals = refused;
     }
 
+    // How long it serves and how many requests a connection, for a master
+    // slower than a test's own: a program started under Wine. Set before starting.
+    void serveLonger(std::chrono::seconds session, int requests) {
+        m_longestSession = session;
+        m_mostRequests = requests;
+    }
+
+    // New values, in the layout the server started with, answered from the
+    // next request on: a PLC whose process moves.
+    void setMemory(const Memory &memory);
+
     // Requests received, by function code 1 to 4, and all others.
     int requests(int functionCode) const { return m_requests[static_cast<std::size_t>(functionCode)].load(); }
     int otherRequests() const { return m_requests[0].load(); }
@@ -87,6 +98,9 @@ class PlcTestServer {
     void serveTcp(int listener);
     void serveRtu(int master);
     void serve(void *context, int socket);
+    static void fill(void *mapping, const Memory &memory);
+    // The memory set last, when set since `seen` changes, which it updates.
+    std::optional<Memory> changeSince(int &seen);
     // Sends the right reply to `query`, spoilt as m_behaviour says; false
     // when the behaviour leaves the reply to libmodbus.
     bool sendCrafted(int socket, const std::uint8_t *query, int header, const void *mapping);
@@ -95,10 +109,14 @@ class PlcTestServer {
     Behaviour m_behaviour;
     std::array<std::atomic<int>, 5> m_requests{};
     std::atomic<bool> m_stop{false};
-    int m_awayAfter = -1; // by the serving thread only, once started
+    std::chrono::seconds m_longestSession{10};
+    int m_mostRequests = 200; // a connection
+    int m_awayAfter = -1;     // by the serving thread only, once started
     int m_refusals = 0;
     mutable std::mutex m_mutex;
     std::optional<std::chrono::steady_clock::time_point> m_firstRequest; // under m_mutex
+    std::optional<Memory> m_change;                                      // under m_mutex
+    int m_changes = 0;                                                   // under m_mutex
     std::thread m_thread;
     int m_slave = -1;         // the pty's slave side, kept open while serving
     bool m_noiseSent = false; // by the serving thread only

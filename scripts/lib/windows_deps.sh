@@ -356,6 +356,10 @@ run_windows_tests() {
     echo "== A tag table opened by its name under Wine"
     "${wineserver[@]}" -k 2>/dev/null || true
     "$ROOT/tests/windows/table_smoke_test.sh" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel.exe"
+    echo "== A tag table watched under Wine, from the test slave over TCP"
+    "${wineserver[@]}" -k 2>/dev/null || true
+    "$ROOT/tests/windows/live_smoke_test.sh" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel.exe" \
+        "$linux_build/tests/plc_test_slave"
     echo "== The installer under Wine"
     "$ROOT/tests/windows/installer_test.sh" "$WINDOWS_BUILD/wine-run" \
         "$(ls "$WINDOWS_PACKAGE"/tarnovel-*-setup.exe)" "$ROOT/build/windows/installer-prefix"
