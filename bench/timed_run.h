@@ -17,6 +17,7 @@
 struct TimedRun {
     double seconds = 0;
     long peakKilobytes = 0;
+    double cpuSeconds = 0; // user and system
 };
 
 // Runs argv, found on PATH, with standard input from `input` (none: this
@@ -49,5 +50,7 @@ inline TimedRun timedRun(const std::vector<std::string> &argv, const std::string
         std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), exited);
         std::exit(1);
     }
-    return {std::chrono::duration<double>(finished - started).count(), usage.ru_maxrss};
+    const auto cpu = [](const timeval &time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return {std::chrono::duration<double>(finished - started).count(), usage.ru_maxrss,
+            cpu(usage.ru_utime) + cpu(usage.ru_stime)};
 }
