@@ -11,6 +11,20 @@
 #include "windows/tag_table_window.h"
 #include "windows/window_switcher.h"
 
+#ifdef TARNOVEL_LIVE_SHOTS
+#include "tests/plc_test_server.h"
+#include "windows/stored_settings.h"
+#include "windows/trend_window.h"
+
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QTableView>
+#include <QTimer>
+
+#include <cmath>
+#include <cstring>
+#endif
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -26,6 +40,7 @@
 #include <QToolTip>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -96,6 +111,120 @@ bool saveTagTable(tarnovel::WindowSwitcher &switcher, const QString &table, cons
     return save(window, path);
 }
 
+#ifdef TARNOVEL_LIVE_SHOTS
+// A pump station's process as the test slave holds it, at `seconds`.
+PlcTestServer::Memory pumpStation(double seconds) {
+    PlcTestServer::Memory memory;
+    const auto putWord = [&memory](std::size_t byte, std::uint16_t word) {
+        memory.v[byte] = static_cast<std::uint8_t>(word >> 8);
+        memory.v[byte + 1] = static_cast<std::uint8_t>(word & 0xFF);
+    };
+    const auto putDouble = [&putWord](std::size_t byte, std::uint32_t bits) {
+        putWord(byte, static_cast<std::uint16_t>(bits >> 16));
+        putWord(byte + 2, static_cast<std::uint16_t>(bits & 0xFFFF));
+    };
+    const auto putReal = [&putDouble](std::size_t byte, float value) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        putDouble(byte, bits);
+    };
+    // The pump runs 10 s of every 16: the pressure follows it, the level falls while it runs.
+    const double cycle = std::fmod(seconds, 16.0);
+    const bool running = cycle < 10.0;
+    const double level = running ? 2.6 - 0.1 * cycle : 1.6 + 1.0 * (cycle - 10.0) / 6.0;
+    const double pressure =
+        running ? 0.62 * (1 - std::exp(-cycle * 1.5)) + 0.02 * std::sin(seconds * 3.1) : 0.05;
+    memory.q[0] = running ? 1 : 0;                                                    // Q0.0
+    memory.aiw[2] = static_cast<std::uint16_t>(6400 + 25600 * level / 4.0);           // AIW4
+    putReal(100, static_cast<float>(pressure));                                       // VD100
+    putDouble(104, static_cast<std::uint32_t>(123400 + (running ? 7 * seconds : 0))); // VD104
+    putReal(108, 65.5F);                                                              // VD108
+    putWord(200, running ? 0x0000 : 0x0004);                                          // VW200
+    memory.v[300] = running ? 1 : 0;                                                  // V300.0
+    putDouble(112, static_cast<std::uint32_t>(3600000 + 1000 * seconds));             // VD112
+    putReal(116, static_cast<float>(level));                                          // VD116
+    return memory;
+}
+
+void waitMs(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QTest::qWait(20);
+    }
+}
+
+// 点表 watching the slave while its process moves, the trend of three of
+// its rows, and 地址查询 reading along.
+bool saveLiveShots(tarnovel::WindowSwitcher &switcher, const QString &table,
+                   const std::function<QString(const char *)> &path) {
+    QFile file(table);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write("名称,地址,类型\r\n"
+               "电机1运行,Q0.0,\r\n"
+               "电机1故障,I0.1,\r\n"
+               "液位,AIW4,\r\n"
+               "出口压力,VD100,REAL\r\n"
+               "流量累计,VD104,DINT\r\n"
+               "设定温度,VD108,REAL\r\n"
+               "报警字,VW200,WORD\r\n"
+               "阀门开到位,V300.0,\r\n"
+               "运行时间,VD112,DWORD\r\n"
+               "液位米数,VD116,REAL\r\n"
+               "远端数据,VW30000,\r\n");
+    file.close();
+    PlcTestServer server(pumpStation(0), PlcTestServer::Behaviour::Plc);
+    server.serveLonger(std::chrono::minutes(3), 100000);
+    tarnovel::plc::LinkSettings link;
+    link.target = *tarnovel::plc::parseTcpTarget(server.startTcp());
+    QSettings settings(QStringLiteral("Tarnovel"), QStringLiteral("Tarnovel"));
+    tarnovel::stored::setLink(settings, link);
+    tarnovel::stored::setInterval(settings, 200);
+    settings.sync();
+
+    QElapsedTimer process;
+    process.start();
+    QTimer moving;
+    QObject::connect(&moving, &QTimer::timeout,
+                     [&] { server.setMemory(pumpStation(double(process.elapsed()) / 1000)); });
+    moving.start(100);
+
+    auto *window = switcher.openTable(table);
+    QElapsedTimer clock;
+    clock.start();
+    while (!window->idle() && clock.elapsed() < 10000) {
+        QTest::qWait(20);
+    }
+    window->typeColumnBox()->setCurrentIndex(3);
+    while (!window->idle() && clock.elapsed() < 10000) {
+        QTest::qWait(20);
+    }
+    window->resize(1900, 440);
+    auto *selection = window->view()->selectionModel();
+    for (const int row : {0, 3, 9}) {
+        selection->select(window->model()->index(row, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    auto *trend = window->showTrend();
+    window->startWatching();
+    auto *lookup = switcher.lookupWindow();
+    lookup->addressField()->setText(QStringLiteral("VD100"));
+    lookup->show();
+    waitMs(40000);
+    selection->clearSelection();
+    bool saved = trend != nullptr && save(trend, path("trend"));
+    saved = save(lookup, path("lookup_live")) && saved;
+    saved = save(window, path("tag_table_live")) && saved;
+    window->stopReading();
+    while (window->reading() && clock.elapsed() < 30000) {
+        QTest::qWait(20);
+    }
+    return saved;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -143,5 +272,8 @@ int main(int argc, char *argv[]) {
     }
     saved =
         saveTagTable(switcher, settings.filePath(QStringLiteral("泵站点表.csv")), path("tag_table")) && saved;
+#ifdef TARNOVEL_LIVE_SHOTS
+    saved = saveLiveShots(switcher, settings.filePath(QStringLiteral("现场点表.csv")), path) && saved;
+#endif
     return saved ? 0 : 1;
 }
