@@ -35,7 +35,7 @@ wait_for 40 grep -q '^127\.0\.0\.1:' "$work/slave.out" || { echo "the slave did 
 address="$(head -n 1 "$work/slave.out")"
 
 table="$work/现场点表.csv"
-printf '名称,地址,类型\r\n流量,VD100,REAL\r\n偏差,VD104,DINT\r\n计数,VW0,\r\n电机1运行,Q1.5,\r\n' >"$table"
+printf '名称,地址\r\n流量,VD100\r\n偏差,VD104\r\n计数,VW0\r\n电机1运行,Q1.5\r\n' >"$table"
 caption="点表 — 现场点表.csv"
 "$wine_run" "$program" "Z:$table" --tcp "$address" >"$work/out.log" 2>&1 &
 pid=$!
@@ -44,13 +44,14 @@ wait_for 480 xdotool search --onlyvisible --name "$caption" ||
 window="$(xdotool search --onlyvisible --name "$caption" | head -n 1)"
 
 # Each row ends with its type, value, time and read error; the watch may
-# need a few rounds under Wine before every value is in.
+# need a few rounds under Wine before every value is in. A VD without a
+# type shows both of its readings.
 live_columns() {
     awk -F '\t' '$1 == "流量" || $1 == "偏差" || $1 == "计数" || $1 == "电机1运行" {
-        printf "%s %s %s %s\n", $1, $(NF-3), $(NF-2), ($(NF-1) != "" && $NF == "") ? "timed" : "missing"
+        printf "%s|%s|%s|%s\n", $1, $(NF-3), $(NF-2), ($(NF-1) != "" && $NF == "") ? "timed" : "missing"
     }'
 }
-expected=$'流量 REAL 100 timed\n偏差 DINT -100 timed\n计数 INT 4660 timed\n电机1运行 BOOL 1 timed'
+expected=$'流量||DINT 1120403456, REAL 100|timed\n偏差||DINT -100, REAL nan|timed\n计数|INT|4660|timed\n电机1运行|BOOL|1|timed'
 shown=""
 for _ in $(seq 60); do
     xdotool windowfocus --sync "$window" 2>/dev/null || true
