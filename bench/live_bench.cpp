@@ -6,7 +6,8 @@
 // - the window's worst event-loop delays while it polls every 0.2 s with a
 //   trend of eight rows open, against the same window idle;
 // - the CPU time a round of each, from the rounds alone: the window's while
-//   it polls, the command line's as the difference of a long and a short run.
+//   it polls, the command line's as the difference of a long and a short
+//   run; the median of three measurements of 100 rounds each.
 // Offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "bench/timed_run.h"
 #include "tag_table/english_wording.h"
@@ -40,7 +41,8 @@ namespace {
 constexpr int kTags = 2000;
 constexpr int kIntervalMs = 200;
 constexpr int kMeasureMs = 10000;
-constexpr int kCliRounds = 50;
+constexpr int kCpuRounds = 100;
+constexpr int kCpuRuns = 3;
 constexpr int kTimerMs = 10;
 
 // Scattered over V memory, the outputs, inputs and analog inputs, as a
@@ -115,6 +117,13 @@ bool waitUntil(const std::function<bool()> &done, int ms) {
     return done();
 }
 
+// The event loop alone, with no timer of this program's waking it.
+void runEventLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // How late a 10 ms timer fires, sample by sample, over `ms`.
 std::vector<double> eventLoopDelays(int ms) {
     std::vector<double> delays;
@@ -140,6 +149,11 @@ double percentile99(std::vector<double> samples) {
     }
     std::sort(samples.begin(), samples.end());
     return samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+}
+
+double median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
 }
 
 int roundsShown(const tarnovel::TagTableWindow &window) {
@@ -180,9 +194,10 @@ int main(int argc, char **argv) {
         argv.insert(argv.end(), {"--interval", "0.2", "--repeat", std::to_string(rounds)});
         return timedRun(argv).cpuSeconds;
     };
-    const double cliShort = cliPolling(1);
-    const double cliLong = cliPolling(kCliRounds + 1);
-    const double cliPerRound = (cliLong - cliShort) / kCliRounds;
+    std::vector<double> cliPerRounds;
+    for (int run = 0; run < kCpuRuns; ++run) {
+        cliPerRounds.push_back((cliPolling(kCpuRounds + 1) - cliPolling(1)) / kCpuRounds);
+    }
 
     auto settings =
         std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
@@ -220,11 +235,16 @@ int main(int argc, char **argv) {
     if (!waitUntil([&window] { return roundsShown(window) >= 2; }, 60000)) {
         fail("no rounds");
     }
-    const int firstRound = roundsShown(window);
-    const double cpuBefore = cpuSecondsSoFar();
     const double polling = percentile99(eventLoopDelays(kMeasureMs));
-    const double windowPerRound =
-        (cpuSecondsSoFar() - cpuBefore) / std::max(1, roundsShown(window) - firstRound);
+    // Without the delay probe's timer or a polling wait, whose wake-ups would count too.
+    std::vector<double> windowPerRounds;
+    for (int run = 0; run < kCpuRuns; ++run) {
+        const int firstRound = roundsShown(window);
+        const double cpuBefore = cpuSecondsSoFar();
+        runEventLoop(kCpuRounds * kIntervalMs);
+        windowPerRounds.push_back((cpuSecondsSoFar() - cpuBefore) /
+                                  std::max(1, roundsShown(window) - firstRound));
+    }
     window.stopReading();
     waitUntil([&window] { return !window.reading(); }, 10000);
 
@@ -233,8 +253,11 @@ int main(int argc, char **argv) {
     std::printf("Event-loop delay, 99th percentile: idle %.1f ms, polling every 0.2 s with a trend of 8 rows "
                 "%.1f ms, %.1f ms above idle (goal <= 50)\n",
                 idle, polling, polling - idle);
-    std::printf("CPU a round: window %.2f ms, tarnovel-cli read %.2f ms, ratio %.2f (goal <= 1.5)\n",
-                windowPerRound * 1e3, cliPerRound * 1e3, windowPerRound / cliPerRound);
+    const double windowPerRound = median(windowPerRounds);
+    const double cliPerRound = median(cliPerRounds);
+    std::printf("CPU a round, median of %d runs of %d rounds: window %.2f ms, tarnovel-cli read %.2f ms, "
+                "ratio %.2f (goal <= 1.5)\n",
+                kCpuRuns, kCpuRounds, windowPerRound * 1e3, cliPerRound * 1e3, windowPerRound / cliPerRound);
     std::fflush(stdout);
     return 0;
 }
