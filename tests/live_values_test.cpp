@@ -261,6 +261,10 @@ class LiveValuesTest final : public QObject {
         lookup.addressField()->setText(QStringLiteral("VD4"));
         QTRY_COMPARE_WITH_TIMEOUT(lookup.value(value), QStringLiteral("DINT 1120403456, REAL 100"),
                                   kLongestWaitMs);
+        // A round under way when the address changed carries the old one's value.
+        const auto old = std::get<tarnovel::AddressConversion>(tarnovel::convertAddress("VW10", {}));
+        lookup.showLiveValue(old, QStringLiteral("42"), QStringLiteral("—"));
+        QCOMPARE(lookup.value(value), QStringLiteral("DINT 1120403456, REAL 100"));
         lookup.addressField()->setText(QStringLiteral("VW300"));
         QTRY_VERIFY_WITH_TIMEOUT(lookup.value(value).startsWith(QStringLiteral("异常 02")), kLongestWaitMs);
         QCOMPARE(shownColumn(*window->model(), value), QStringList{"7"});

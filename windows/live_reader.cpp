@@ -83,6 +83,7 @@ bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
             std::vector<std::optional<DataType>> types;
             if (lookup) {
                 shown->lookup = live::readingOf(lookup->conversion, lookup->type, round);
+                shown->lookupOf = lookup->conversion;
             }
             {
                 const std::lock_guard lock(shared->mutex);

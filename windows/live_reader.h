@@ -36,8 +36,10 @@ struct LiveRound {
     std::size_t requests = 0;                             // the requests the round took
     std::chrono::milliseconds took{0};
     std::size_t failed = 0; // tags without a value
-    // 地址查询's address, read with the tags but neither counted nor logged.
+    // 地址查询's address, read with the tags but neither counted nor logged,
+    // and the address it is the reading of: one set since may not be in it yet.
     std::optional<live::TagReading> lookup;
+    AddressConversion lookupOf;
 };
 
 // Reads the tags of a table on a thread of its own, through a

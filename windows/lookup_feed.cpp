@@ -22,9 +22,9 @@ void LookupFeed::addTable(TagTableWindow *table) {
     connect(table, &TagTableWindow::watchingChanged, this,
             [this, table](bool watching) { watchingChanged(table, watching); });
     connect(table, &TagTableWindow::lookupRead, this,
-            [this, table](const QString &value, const QString &time) {
+            [this, table](const AddressConversion &of, const QString &value, const QString &time) {
                 if (table == m_source && m_lookup) {
-                    m_lookup->showLiveValue(value, time);
+                    m_lookup->showLiveValue(of, value, time);
                 }
             });
     connect(table, &QObject::destroyed, this, [this](QObject *gone) { tableGone(gone); });

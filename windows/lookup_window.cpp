@@ -232,11 +232,14 @@ void LookupWindow::setWatched(bool watched) {
     update();
 }
 
-void LookupWindow::showLiveValue(const QString &value, const QString &time) {
+void LookupWindow::showLiveValue(const AddressConversion &of, const QString &value, const QString &time) {
+    if (!m_shown || m_shown->plc != of.plc || m_shown->location != of.location) {
+        return;
+    }
     m_liveValue = value;
     m_liveTime = time;
     const int rows = m_table->rowCount();
-    if (!m_watched || !m_shown || rows < 2) {
+    if (!m_watched || rows < 2) {
         return;
     }
     // Only the two cells: the rest stays as it is, and so does a selection in it.

@@ -45,7 +45,9 @@ class LookupWindow final : public QWidget {
     // While a 点表 is watched, the table ends with the address's value and
     // its time, as the rounds bring them.
     void setWatched(bool watched);
-    void showLiveValue(const QString &value, const QString &time);
+    // A round's reading of `of`: dropped when the address shown is another,
+    // as in a round that was under way when it changed.
+    void showLiveValue(const AddressConversion &of, const QString &value, const QString &time);
 
   signals:
     // liveAddress() changed.

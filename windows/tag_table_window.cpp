@@ -515,7 +515,8 @@ void TagTableWindow::roundRead(const LiveRound &round) {
     m_liveStatus->setStyleSheet(round.lost ? QStringLiteral("color: #b00000") : QString());
     feedTrend();
     if (const auto &lookup = round.lookup) {
-        emit lookupRead(lookup->value ? QString::fromStdString(live::valueText(*lookup->value))
+        emit lookupRead(round.lookupOf,
+                        lookup->value ? QString::fromStdString(live::valueText(*lookup->value))
                                       : words::notRead(*lookup, m_lookupTable, stored::link(*m_settings)),
                         QString::fromStdString(live::isoLocalTime(lookup->at)));
     }

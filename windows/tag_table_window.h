@@ -121,8 +121,8 @@ class TagTableWindow final : public QMainWindow {
     void lookUpAsked(const QString &address, tarnovel::ModbusSettings settings);
     // 监视 began or ended.
     void watchingChanged(bool watching);
-    // A round's value of the address given to setLookup, or why it has none.
-    void lookupRead(const QString &value, const QString &time);
+    // A round's value of an address given to setLookup, or why it has none.
+    void lookupRead(const tarnovel::AddressConversion &of, const QString &value, const QString &time);
     void closed();
 
   protected:
