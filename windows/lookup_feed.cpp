@@ -18,7 +18,7 @@ void LookupFeed::setLookup(LookupWindow *lookup) {
 }
 
 void LookupFeed::addTable(TagTableWindow *table) {
-    m_tables.emplace_back(table);
+    m_tables.push_back({table, table});
     connect(table, &TagTableWindow::watchingChanged, this,
             [this, table](bool watching) { watchingChanged(table, watching); });
     connect(table, &TagTableWindow::lookupRead, this,
@@ -32,7 +32,7 @@ void LookupFeed::addTable(TagTableWindow *table) {
 
 void LookupFeed::watchingChanged(TagTableWindow *table, bool watching) {
     if (watching) {
-        if (m_source && m_source != table) {
+        if (m_source != nullptr && m_source != table) {
             m_source->setLookup(std::nullopt);
         }
         m_source = table;
@@ -44,30 +44,31 @@ void LookupFeed::watchingChanged(TagTableWindow *table, bool watching) {
     feed();
 }
 
-// The source is gone or stopped: the latest other table still watched takes
-// over. A table being destroyed is still in its pointers while it says so.
-void LookupFeed::tableGone(QObject *gone) {
-    std::erase_if(m_tables, [gone](const QPointer<TagTableWindow> &table) {
-        return table.isNull() || static_cast<QObject *>(table.data()) == gone;
-    });
-    if (m_source && static_cast<QObject *>(m_source.data()) == gone) {
-        m_source = nullptr;
+// The source is gone (`gone`) or stopped: the latest other table still
+// watched takes over.
+void LookupFeed::tableGone(const QObject *gone) {
+    const auto dying = std::find_if(m_tables.begin(), m_tables.end(),
+                                    [gone](const Table &table) { return table.object == gone; });
+    if (dying != m_tables.end()) {
+        if (dying->window == m_source) {
+            m_source = nullptr;
+        }
+        m_tables.erase(dying);
     }
-    if (m_source && m_source->watching()) {
+    if (m_source != nullptr && m_source->watching()) {
         return;
     }
     m_source = nullptr;
-    const auto watched =
-        std::find_if(m_tables.rbegin(), m_tables.rend(),
-                     [](const QPointer<TagTableWindow> &table) { return table->watching(); });
+    const auto watched = std::find_if(m_tables.rbegin(), m_tables.rend(),
+                                      [](const Table &table) { return table.window->watching(); });
     if (watched != m_tables.rend()) {
-        m_source = *watched;
+        m_source = watched->window;
     }
     feed();
 }
 
 void LookupFeed::feed() {
-    if (m_source) {
+    if (m_source != nullptr) {
         m_source->setLookup(m_lookup ? m_lookup->liveAddress() : std::nullopt);
     }
     if (m_lookup) {

@@ -26,12 +26,19 @@ class LookupFeed final : public QObject {
 
   private:
     void watchingChanged(TagTableWindow *table, bool watching);
-    void tableGone(QObject *gone);
+    void tableGone(const QObject *gone);
     void feed();
 
+    // A table with its QObject taken while it was whole: one being destroyed
+    // is known by that, with no cast of what is left of it.
+    struct Table {
+        TagTableWindow *window = nullptr;
+        const QObject *object = nullptr;
+    };
+
     QPointer<LookupWindow> m_lookup;
-    QPointer<TagTableWindow> m_source;
-    std::vector<QPointer<TagTableWindow>> m_tables;
+    TagTableWindow *m_source = nullptr; // one of m_tables, or none
+    std::vector<Table> m_tables;        // until each is destroyed
 };
 
 } // namespace tarnovel
