@@ -40,16 +40,6 @@ using namespace live_window_support;
 
 namespace {
 
-void putWord(PlcTestServer::Memory &memory, std::size_t byte, std::uint16_t word) {
-    memory.v[byte] = static_cast<std::uint8_t>(word >> 8);
-    memory.v[byte + 1] = static_cast<std::uint8_t>(word & 0xFF);
-}
-
-void putDouble(PlcTestServer::Memory &memory, std::size_t byte, std::uint32_t bits) {
-    putWord(memory, byte, static_cast<std::uint16_t>(bits >> 16));
-    putWord(memory, byte + 2, static_cast<std::uint16_t>(bits & 0xFFFF));
-}
-
 // The texts of the last column with `heading`, a row each, in the rows'
 // order: the live columns come last, after a file's own 类型.
 QStringList shownColumn(const QAbstractItemModel &model, const QString &heading) {
@@ -118,11 +108,11 @@ class LiveValuesTest final : public QObject {
     void typedValues() {
         QFETCH(bool, rtu);
         PlcTestServer::Memory memory;
-        putDouble(memory, 100, 0x42C80000);  // 100.0
-        putDouble(memory, 104, 0xFFFE1DC0);  // -123456
-        putDouble(memory, 108, 3000000000U); // above 2^31
-        memory.v[112] = 0xAB;                // 171
-        putDouble(memory, 116, 0x3F800000);  // 1.0, a VD without a type
+        memory.putDouble(100, 0x42C80000);  // 100.0
+        memory.putDouble(104, 0xFFFE1DC0);  // -123456
+        memory.putDouble(108, 3000000000U); // above 2^31
+        memory.v[112] = 0xAB;               // 171
+        memory.putDouble(116, 0x3F800000);  // 1.0, a VD without a type
         PlcTestServer server(memory, Behaviour::Plc);
         setLink(rtu ? server.startRtu() : server.startTcp(), rtu);
         auto window = openTable("VD100,REAL\nVD104,DINT\nVD108,DWORD\nVB112,BYTE\nVD116,\n", true);
@@ -145,7 +135,7 @@ class LiveValuesTest final : public QObject {
     // of a running 监视, and the menu offers only the types the area holds.
     void contextMenuChangesTheType() {
         PlcTestServer::Memory memory;
-        putDouble(memory, 100, 0x42C80000);
+        memory.putDouble(100, 0x42C80000);
         PlcTestServer server(memory, Behaviour::Plc);
         setLink(server.startTcp(), false);
         auto window = openTable("VD100,REAL\n", true);
@@ -184,10 +174,10 @@ class LiveValuesTest final : public QObject {
     // same value is not.
     void changedValueIsMarked() {
         PlcTestServer::Memory before;
-        putWord(before, 0, 1);
-        putWord(before, 2, 7);
+        before.putWord(0, 1);
+        before.putWord(2, 7);
         PlcTestServer::Memory after = before;
-        putWord(after, 0, 2);
+        after.putWord(0, 2);
         PlcTestServer first(before, Behaviour::Plc);
         PlcTestServer second(after, Behaviour::Plc);
         setLink(first.startTcp(), false);
@@ -209,7 +199,7 @@ class LiveValuesTest final : public QObject {
     // asked for before the table is read, as a link on the command line does.
     void pollingSurvivesSlaveRestart() {
         PlcTestServer::Memory memory;
-        putWord(memory, 0, 4660);
+        memory.putWord(0, 4660);
         PlcTestServer server(memory, Behaviour::Plc);
         server.goAwayAfter(3, 2);
         setLink(server.startTcp(), false, 500);
@@ -239,9 +229,9 @@ class LiveValuesTest final : public QObject {
     void lookupReadsAlongTheWatch() {
         PlcTestServer::Memory memory;
         memory.holdingRegisters = 100; // VB0 to VB199
-        putWord(memory, 0, 7);
-        putWord(memory, 10, 42);
-        putDouble(memory, 4, 0x42C80000); // 100.0
+        memory.putWord(0, 7);
+        memory.putWord(10, 42);
+        memory.putDouble(4, 0x42C80000); // 100.0
         PlcTestServer server(memory, Behaviour::Plc);
         setLink(server.startTcp(), false);
         auto window = openTable("VW0,\n", false);
@@ -282,9 +272,9 @@ class LiveValuesTest final : public QObject {
     // draw is refused with a message.
     void trendPlotsTheSelectedRows() {
         PlcTestServer::Memory memory;
-        putDouble(memory, 100, 0x42C80000); // 100.0
-        memory.v[104] = 0x01;               // V104.0 set
-        putWord(memory, 106, 0xFFFE);       // -2 as INT
+        memory.putDouble(100, 0x42C80000); // 100.0
+        memory.v[104] = 0x01;              // V104.0 set
+        memory.putWord(106, 0xFFFE);       // -2 as INT
         PlcTestServer server(memory, Behaviour::Plc);
         setLink(server.startTcp(), false);
         const QString path =
@@ -353,8 +343,8 @@ class LiveValuesTest final : public QObject {
     // the slave holds are read all the same.
     void exception02SpoilsOnlyItsRows() {
         PlcTestServer::Memory memory;
-        putWord(memory, 0, 4660);
-        putWord(memory, 8, 99);
+        memory.putWord(0, 4660);
+        memory.putWord(8, 99);
         memory.holdingRegisters = 10;
         PlcTestServer server(memory, Behaviour::Plc);
         setLink(server.startTcp(), false);

@@ -52,6 +52,16 @@ class PlcTestServer {
         std::array<std::uint8_t, 256> i{};
         std::array<std::uint16_t, 56> aiw{};
         int holdingRegisters = 1000; // MaxHold
+
+        // A VW or a VD at VB `byte`, high byte first, as the PLC holds them.
+        void putWord(std::size_t byte, std::uint16_t word) {
+            v[byte] = static_cast<std::uint8_t>(word >> 8);
+            v[byte + 1] = static_cast<std::uint8_t>(word & 0xFF);
+        }
+        void putDouble(std::size_t byte, std::uint32_t bits) {
+            putWord(byte, static_cast<std::uint16_t>(bits >> 16));
+            putWord(byte + 2, static_cast<std::uint16_t>(bits & 0xFFFF));
+        }
     };
 
     PlcTestServer(Memory memory, Behaviour behaviour);

@@ -10,16 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 
 namespace {
-
-void putDouble(PlcTestServer::Memory &memory, std::size_t byte, std::uint32_t bits) {
-    for (int shift = 24; shift >= 0; shift -= 8, ++byte) {
-        memory.v[byte] = static_cast<std::uint8_t>(bits >> shift);
-    }
-}
 
 // Ends when standard input closes, or after `longest`.
 void waitForEnd(std::chrono::seconds longest) {
@@ -38,10 +31,9 @@ void waitForEnd(std::chrono::seconds longest) {
 int main() {
     // What the scripts check: a REAL, a negative DINT, a word, a set coil.
     PlcTestServer::Memory memory;
-    putDouble(memory, 100, 0x42C80000); // VD100 100.0
-    putDouble(memory, 104, 0xFFFFFF9C); // VD104 -100
-    memory.v[0] = 0x12;                 // VW0 4660
-    memory.v[1] = 0x34;
+    memory.putDouble(100, 0x42C80000); // VD100 100.0
+    memory.putDouble(104, 0xFFFFFF9C); // VD104 -100
+    memory.putWord(0, 4660);
     memory.q[13] = 1; // Q1.5
     const auto longest = std::chrono::minutes(10);
     PlcTestServer server(memory, PlcTestServer::Behaviour::Plc);

@@ -81,32 +81,49 @@ bool saveWithTooltip(QWidget *window, QWidget *cell, const QString &path) {
     return saved;
 }
 
-// 点表 with a table that has converted rows, warnings for an S7-200 and errors.
-bool saveTagTable(tarnovel::WindowSwitcher &switcher, const QString &table, const QString &path) {
-    QFile file(table);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    file.write("名称,地址,说明\r\n"
-               "电机1运行,Q0.0,输出\r\n"
-               "电机1故障,I0.1,输入\r\n"
-               "液位,AIW4,模拟量\r\n"
-               "设定温度,VD100,REAL\r\n"
-               "报警字,VW200,\r\n"
-               "阀门开到位,V100.0,\r\n"
-               "扩展输入,I20.0,扩展模块\r\n"
-               "旧地址,VW9,\r\n"
-               "远端数据,VW30000,\r\n"
-               "备用,XYZ12,\r\n"
-               "计数位,40051.10,\r\n");
-    file.close();
-    auto *window = switcher.openTable(table);
-    window->familyBox()->setCurrentIndex(0); // S7-200, whose slave library maps fewer addresses
+void waitIdle(const tarnovel::TagTableWindow &window) {
     QElapsedTimer clock;
     clock.start();
-    while (!window->idle() && clock.elapsed() < 10000) {
+    while (!window.idle() && clock.elapsed() < 10000) {
         QTest::qWait(20);
     }
+}
+
+// A 点表 window on the file `table`, written with `bytes`, once it is read;
+// none when the file cannot be written.
+tarnovel::TagTableWindow *openTable(tarnovel::WindowSwitcher &switcher, const QString &table,
+                                    const QByteArray &bytes) {
+    QFile file(table);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return nullptr;
+    }
+    file.write(bytes);
+    file.close();
+    auto *window = switcher.openTable(table);
+    waitIdle(*window);
+    return window;
+}
+
+// 点表 with a table that has converted rows, warnings for an S7-200 and errors.
+bool saveTagTable(tarnovel::WindowSwitcher &switcher, const QString &table, const QString &path) {
+    auto *window = openTable(switcher, table,
+                             "名称,地址,说明\r\n"
+                             "电机1运行,Q0.0,输出\r\n"
+                             "电机1故障,I0.1,输入\r\n"
+                             "液位,AIW4,模拟量\r\n"
+                             "设定温度,VD100,REAL\r\n"
+                             "报警字,VW200,\r\n"
+                             "阀门开到位,V100.0,\r\n"
+                             "扩展输入,I20.0,扩展模块\r\n"
+                             "旧地址,VW9,\r\n"
+                             "远端数据,VW30000,\r\n"
+                             "备用,XYZ12,\r\n"
+                             "计数位,40051.10,\r\n");
+    if (window == nullptr) {
+        return false;
+    }
+    window->familyBox()->setCurrentIndex(0); // S7-200, whose slave library maps fewer addresses
+    waitIdle(*window);
     window->resize(1560, 400);
     return save(window, path);
 }
@@ -115,18 +132,10 @@ bool saveTagTable(tarnovel::WindowSwitcher &switcher, const QString &table, cons
 // A pump station's process as the test slave holds it, at `seconds`.
 PlcTestServer::Memory pumpStation(double seconds) {
     PlcTestServer::Memory memory;
-    const auto putWord = [&memory](std::size_t byte, std::uint16_t word) {
-        memory.v[byte] = static_cast<std::uint8_t>(word >> 8);
-        memory.v[byte + 1] = static_cast<std::uint8_t>(word & 0xFF);
-    };
-    const auto putDouble = [&putWord](std::size_t byte, std::uint32_t bits) {
-        putWord(byte, static_cast<std::uint16_t>(bits >> 16));
-        putWord(byte + 2, static_cast<std::uint16_t>(bits & 0xFFFF));
-    };
-    const auto putReal = [&putDouble](std::size_t byte, float value) {
+    const auto putReal = [&memory](std::size_t byte, float value) {
         std::uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
-        putDouble(byte, bits);
+        memory.putDouble(byte, bits);
     };
     // The pump runs 10 s of every 16: the pressure follows it, the level falls while it runs.
     const double cycle = std::fmod(seconds, 16.0);
@@ -134,15 +143,15 @@ PlcTestServer::Memory pumpStation(double seconds) {
     const double level = running ? 2.6 - 0.1 * cycle : 1.6 + 1.0 * (cycle - 10.0) / 6.0;
     const double pressure =
         running ? 0.62 * (1 - std::exp(-cycle * 1.5)) + 0.02 * std::sin(seconds * 3.1) : 0.05;
-    memory.q[0] = running ? 1 : 0;                                                    // Q0.0
-    memory.aiw[2] = static_cast<std::uint16_t>(6400 + 25600 * level / 4.0);           // AIW4
-    putReal(100, static_cast<float>(pressure));                                       // VD100
-    putDouble(104, static_cast<std::uint32_t>(123400 + (running ? 7 * seconds : 0))); // VD104
-    putReal(108, 65.5F);                                                              // VD108
-    putWord(200, running ? 0x0000 : 0x0004);                                          // VW200
-    memory.v[300] = running ? 1 : 0;                                                  // V300.0
-    putDouble(112, static_cast<std::uint32_t>(3600000 + 1000 * seconds));             // VD112
-    putReal(116, static_cast<float>(level));                                          // VD116
+    memory.q[0] = running ? 1 : 0;                                                           // Q0.0
+    memory.aiw[2] = static_cast<std::uint16_t>(6400 + 25600 * level / 4.0);                  // AIW4
+    putReal(100, static_cast<float>(pressure));                                              // VD100
+    memory.putDouble(104, static_cast<std::uint32_t>(123400 + (running ? 7 * seconds : 0))); // VD104
+    putReal(108, 65.5F);                                                                     // VD108
+    memory.putWord(200, running ? 0x0000 : 0x0004);                                          // VW200
+    memory.v[300] = running ? 1 : 0;                                                         // V300.0
+    memory.putDouble(112, static_cast<std::uint32_t>(3600000 + 1000 * seconds));             // VD112
+    putReal(116, static_cast<float>(level));                                                 // VD116
     return memory;
 }
 
@@ -158,23 +167,7 @@ void waitMs(int ms) {
 // its rows, and 地址查询 reading along.
 bool saveLiveShots(tarnovel::WindowSwitcher &switcher, const QString &table,
                    const std::function<QString(const char *)> &path) {
-    QFile file(table);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    file.write("名称,地址,类型\r\n"
-               "电机1运行,Q0.0,\r\n"
-               "电机1故障,I0.1,\r\n"
-               "液位,AIW4,\r\n"
-               "出口压力,VD100,REAL\r\n"
-               "流量累计,VD104,DINT\r\n"
-               "设定温度,VD108,REAL\r\n"
-               "报警字,VW200,WORD\r\n"
-               "阀门开到位,V300.0,\r\n"
-               "运行时间,VD112,DWORD\r\n"
-               "液位米数,VD116,REAL\r\n"
-               "远端数据,VW30000,\r\n");
-    file.close();
+    // The link and the interval first: the window takes them when it is made.
     PlcTestServer server(pumpStation(0), PlcTestServer::Behaviour::Plc);
     server.serveLonger(std::chrono::minutes(3), 100000);
     tarnovel::plc::LinkSettings link;
@@ -184,6 +177,25 @@ bool saveLiveShots(tarnovel::WindowSwitcher &switcher, const QString &table,
     tarnovel::stored::setInterval(settings, 200);
     settings.sync();
 
+    auto *window = openTable(switcher, table,
+                             "名称,地址,类型\r\n"
+                             "电机1运行,Q0.0,\r\n"
+                             "电机1故障,I0.1,\r\n"
+                             "液位,AIW4,\r\n"
+                             "出口压力,VD100,REAL\r\n"
+                             "流量累计,VD104,DINT\r\n"
+                             "设定温度,VD108,REAL\r\n"
+                             "报警字,VW200,WORD\r\n"
+                             "阀门开到位,V300.0,\r\n"
+                             "运行时间,VD112,DWORD\r\n"
+                             "液位米数,VD116,REAL\r\n"
+                             "远端数据,VW30000,\r\n");
+    if (window == nullptr) {
+        return false;
+    }
+    window->typeColumnBox()->setCurrentIndex(3);
+    waitIdle(*window);
+
     QElapsedTimer process;
     process.start();
     QTimer moving;
@@ -191,16 +203,6 @@ bool saveLiveShots(tarnovel::WindowSwitcher &switcher, const QString &table,
                      [&] { server.setMemory(pumpStation(double(process.elapsed()) / 1000)); });
     moving.start(100);
 
-    auto *window = switcher.openTable(table);
-    QElapsedTimer clock;
-    clock.start();
-    while (!window->idle() && clock.elapsed() < 10000) {
-        QTest::qWait(20);
-    }
-    window->typeColumnBox()->setCurrentIndex(3);
-    while (!window->idle() && clock.elapsed() < 10000) {
-        QTest::qWait(20);
-    }
     window->resize(1900, 440);
     auto *selection = window->view()->selectionModel();
     for (const int row : {0, 3, 9}) {
@@ -218,6 +220,8 @@ bool saveLiveShots(tarnovel::WindowSwitcher &switcher, const QString &table,
     saved = save(lookup, path("lookup_live")) && saved;
     saved = save(window, path("tag_table_live")) && saved;
     window->stopReading();
+    QElapsedTimer clock;
+    clock.start();
     while (window->reading() && clock.elapsed() < 30000) {
         QTest::qWait(20);
     }
