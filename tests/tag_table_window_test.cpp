@@ -167,6 +167,9 @@ class TagTableWindowTest final : public QObject {
     void asksBeforeOverwritingTheSource();
     void namesTheRowsExcelWouldChange();
     void aDeletedSourceIsNotSaved();
+    void closingDuringASaveAsksFirst_data();
+    void closingDuringASaveAsksFirst();
+    void quittingDuringASaveLeavesTheTargetAsItWas();
     void aWorkbookOpensAndSavesBothWays();
     void aWorkbookSheetIsChosenFromItsSheets();
 };
@@ -625,6 +628,62 @@ void TagTableWindowTest::aDeletedSourceIsNotSaved() {
     QCOMPARE(m_messages.shown.size(), 1);
     QVERIFY(m_messages.shown[0].contains(QStringLiteral("已不存在")));
     QVERIFY(!QFile::exists(target));
+}
+
+// A table big enough that its save is still running when the window goes.
+static QByteArray longTable() {
+    QByteArray table("Name,Address\n");
+    for (int row = 0; row < 100000; ++row) {
+        table += "Tag" + QByteArray::number(row) + ",VW" + QByteArray::number(2 * (row % 4000)) + "\n";
+    }
+    return table;
+}
+
+void TagTableWindowTest::closingDuringASaveAsksFirst_data() {
+    QTest::addColumn<bool>("close");
+    QTest::newRow("kept open") << false;
+    QTest::newRow("closed") << true;
+}
+
+void TagTableWindowTest::closingDuringASaveAsksFirst() {
+    QFETCH(bool, close);
+    auto window = openTable(QStringLiteral("closing.csv"), longTable());
+    QVERIFY(waitIdle(*window));
+    window->show();
+    const QString target = m_folder.filePath(QStringLiteral("closing-%1.xlsx").arg(close));
+    window->saveAs(target, tarnovel::SaveFormat::Xlsx);
+    m_messages.answer = close;
+    window->close();
+    m_messages.answer = true;
+    QCOMPARE(m_messages.shown.size(), 1);
+    QVERIFY2(m_messages.shown[0].contains(QStringLiteral("取消保存")), qPrintable(m_messages.shown[0]));
+    QCOMPARE(window->isVisible(), !close);
+    if (close) {
+        window.reset(); // as the program deletes a closed table window
+    } else {
+        QVERIFY(waitIdle(*window));
+    }
+    QCOMPARE(QFile::exists(target), !close);
+    const QString written = QStringLiteral("closing-%1*").arg(close);
+    QCOMPARE(QDir(m_folder.path()).entryList({written}, QDir::Files | QDir::Hidden).size(), close ? 0 : 1);
+}
+
+// The program quits with a save running: the save stops before the texts it
+// writes go, and the target stays as it was.
+void TagTableWindowTest::quittingDuringASaveLeavesTheTargetAsItWas() {
+    RecordingMessages messages;
+    auto switcher = std::make_unique<tarnovel::WindowSwitcher>(messages, tarnovel::AboutLinks{}, [] {});
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       m_folder.filePath(QStringLiteral("user")));
+    auto *window = switcher->openTable(writeTable(QStringLiteral("quitting.csv"), longTable()));
+    QVERIFY(waitIdle(*window));
+    const QString target = writeTable(QStringLiteral("quitting-out.csv"), "old\n");
+    window->saveAs(target);
+    QVERIFY(window->busy());
+    switcher.reset();
+    QCOMPARE(fileBytes(target), QByteArray("old\n"));
+    QCOMPARE(QDir(m_folder.path()).entryList({QStringLiteral("quitting-out*")}, QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("quitting-out.csv")}));
 }
 
 QTEST_MAIN(TagTableWindowTest)

@@ -721,6 +721,14 @@ ConnectionDialog *TagTableWindow::showConnectionSettings() {
 }
 
 void TagTableWindow::closeEvent(QCloseEvent *event) {
+    // Closing ends a save: say so, rather than drop it without a word.
+    if (!m_savingTo.isEmpty() &&
+        !m_messages.confirm(
+            this, QStringLiteral("正在保存 %1。关闭窗口将取消保存，目标文件保持原样。\n仍要关闭吗？")
+                      .arg(shownName(m_savingTo)))) {
+        event->ignore();
+        return;
+    }
     stopReading();
     QMainWindow::closeEvent(event);
     emit closed();
@@ -1030,6 +1038,7 @@ void TagTableWindow::saveAs(const QString &target, SaveFormat format) {
     const tag_table::TagTableOptions options = m_model->options();
     const ModbusSettings settings = m_model->setup().settings;
     m_status->setText(QStringLiteral("正在保存 %1 …").arg(shownName(target)));
+    m_savingTo = target;
     runJob(
         [outcome, source = m_path, sheet = m_sheet, stamp = m_stamp, options, settings,
          &wording = m_saveWording, target, format](WorkControl &control) {
@@ -1042,6 +1051,7 @@ void TagTableWindow::saveAs(const QString &target, SaveFormat format) {
 }
 
 void TagTableWindow::saved(const SaveOutcome &outcome, const QString &target) {
+    m_savingTo.clear();
     showCounts();
     if (outcome.failure == SaveFailure::None) {
         m_status->setText(m_status->text() + QStringLiteral("；已保存到 %1").arg(shownName(target)));

@@ -196,6 +196,7 @@ class TagTableWindow final : public QMainWindow {
     ModbusTable m_lookupTable = ModbusTable::HoldingRegister; // of the address given to setLookup
 
     QString m_path;
+    QString m_savingTo;  // the target of the save running, if one is
     std::string m_sheet; // the workbook's sheet shown, or empty
     SourceStamp m_stamp;
     std::optional<std::size_t> m_sortColumn;

@@ -75,12 +75,13 @@ class WindowSwitcher final : public QObject {
     std::function<void()> m_quit;
     std::array<std::unique_ptr<WorkingWindow>, kWorkingWindowCount> m_working; // indexed by WindowId
     std::unique_ptr<AboutWindow> m_about;
+    // A saved table's warning and error cells hold the same English texts as
+    // one written by tarnovel-cli. Declared before the tables: a save still
+    // running when the program quits uses it until its window has joined it.
+    tag_table::EnglishWording m_saveWording;
     std::unique_ptr<LookupWindow> m_lookup;
     std::vector<std::unique_ptr<TagTableWindow>> m_tables;
     LookupFeed *m_lookupFeed = nullptr;
-    // A saved table's warning and error cells hold the same English texts as
-    // one written by tarnovel-cli.
-    tag_table::EnglishWording m_saveWording;
     QObject *m_drops = nullptr;
     WindowId m_current = WindowId::VBit; // the working window on screen
 };
