@@ -278,8 +278,11 @@ third_party_notices() {
     done
 }
 
+# Builds what ships and packs it: the one way both ./scripts/windows and the
+# tests make the packages, so that neither can miss a file the other builds.
 pack_windows() {
     local version stage
+    cmake --build "$WINDOWS_BUILD" --target tarnovel tarnovel-cli readme_html
     version="$(project_version)"
     stage="$WINDOWS_PACKAGE/stage"
     rm -rf "$WINDOWS_PACKAGE" && mkdir -p "$stage"
