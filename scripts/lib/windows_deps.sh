@@ -252,24 +252,94 @@ crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 # and staged in pack_windows.
 WINDOWS_SHIPPED_FILES=(tarnovel.exe tarnovel-cli.exe README.txt README.html LICENSE.txt THIRD-PARTY-NOTICES.txt)
 
-# The packages whose code or data is linked into the exes, by the package
-# that holds the Debian copyright file.
-WINDOWS_LINKED_PACKAGES=(libqt6core6 fonts-dejavu-core libmodbus5 libcsv3 zlib1g libminizip1 libexpat1
-    libxlsxwriter4 libqcustomplot2.1-qt6 libcli11-dev nlohmann-json3-dev mingw-w64-x86-64-dev)
+# What can be linked into the exes, a line each: the source package, the
+# package that holds its Debian copyright file (none: no notice needed), the
+# mark that shows it is in an exe (part of a symbol's name, or "always"),
+# and the notice's words. The lists of each exe are found in the
+# exes themselves, so that they cannot drift from what the build links.
+WINDOWS_COMPONENTS=(
+    "qt6-base|libqt6core6|QApplication|Qt, its modules Core, Gui and Widgets and its Windows platform plugin
+  [qt6-base]: LGPL-3, or GPL-2 or GPL-3. Linked in from Qt's own source
+  tree with it: zlib, libpng, FreeType, HarfBuzz and PCRE2, and the smaller
+  pieces Qt keeps under src/3rdparty (double-conversion, md4c, TinyCBOR, the
+  easing curves, the SHA-1, SHA-3 and RFC 6234 hashes). The qt6-base
+  copyright file lists each of them with its licence."
+    "qcustomplot|libqcustomplot2.1-qt6|QCustomPlot|QCustomPlot, for the plots of live reads [qcustomplot]: GPL-3 or later.
+  Built without its PDF export, which needs Qt's print support."
+    "fonts-dejavu|fonts-dejavu-core|qInitResources_fonts|The DejaVu Sans Bold font, for the banner of the windows [fonts-dejavu]:
+  the Bitstream Vera licence; DejaVu's changes are in the public domain."
+    "libmodbus|libmodbus5|modbus_new_tcp|libmodbus, for the live reads [libmodbus]: LGPL-2.1 or later."
+    "libcsv|libcsv3|csv_init|libcsv, for the tag tables [libcsv]: LGPL-2.1 or later."
+    "zlib|zlib1g|inflateInit2_|zlib, for the workbooks' compression [zlib]: the zlib licence."
+    "minizip|libminizip1|unzOpen|minizip, for the workbooks' zip parts [minizip]: the zlib licence."
+    "expat|libexpat1|XML_ParserCreate|Expat, for the workbooks' XML [expat]: MIT (Expat)."
+    "libxlsxwriter|libxlsxwriter4|workbook_new|libxlsxwriter, for the workbooks written [libxlsxwriter]: BSD-2-clause;
+  its temporary files (tmpfileplus) MPL-2.0."
+    "cli11|libcli11-dev|CLI3App|CLI11, for the options [cli11]: BSD-3-clause."
+    "nlohmann-json3|nlohmann-json3-dev|nlohmann|JSON for Modern C++ (nlohmann-json), for the JSON output
+  [nlohmann-json3]: MIT (Expat)."
+    "mingw-w64|mingw-w64-x86-64-dev|always|The mingw-w64 runtime and its winpthreads library [mingw-w64]: ZPL-2.1,
+  MIT (Expat), BSD and public domain, file by file."
+    "gcc-mingw-w64||always|GCC's libstdc++ and libgcc [gcc-mingw-w64]: GPL-3 or later with the GCC
+  Runtime Library Exception, which asks for no notice in a program built
+  with GCC."
+)
+
+# The version of a source package built into the cache, from its folder's
+# name (PACKAGE-VERSION-KEY); empty for one taken from Debian as it is.
+built_version() {
+    local prefix
+    case "$1" in
+    qt6-base) prefix="$QT_WINDOWS" ;; qcustomplot) prefix="$QCUSTOMPLOT_WINDOWS" ;;
+    libmodbus) prefix="$MODBUS_WINDOWS" ;; libcsv) prefix="$CSV_WINDOWS" ;; zlib) prefix="$ZLIB_WINDOWS" ;;
+    minizip) prefix="$MINIZIP_WINDOWS" ;; expat) prefix="$EXPAT_WINDOWS" ;;
+    libxlsxwriter) prefix="$XLSXWRITER_WINDOWS" ;; *) return 0 ;;
+    esac
+    prefix="$(basename "$prefix")"
+    prefix="${prefix#"$1"-}"
+    echo "${prefix%-*}"
+}
+
+# Whether an exe (unstripped, for its symbols) carries a component's mark.
+carries() {
+    local exe="$1" mark="$2"
+    [ "$mark" = always ] || "$MINGW_TRIPLE-nm" "$exe" 2>/dev/null | grep -qF -- "$mark"
+}
 
 # UTF-8 with a byte order mark, so that every Notepad shows the Chinese.
 utf8_bom() { printf '\xef\xbb\xbf'; }
 
-# The licences of what is linked in: Debian's copyright files of those
-# packages, and the licence texts they point to on Debian.
+# The licences of what is linked in, exe by exe: Debian's copyright files of
+# those packages, and the licence texts they point to on Debian. $2 and $3
+# are the unstripped tarnovel.exe and tarnovel-cli.exe.
 third_party_notices() {
-    local version="$1" package heading licence
-    sed "s/@VERSION@/$version/" "$ROOT/data/windows/THIRD-PARTY-NOTICES.txt.in"
-    for package in "${WINDOWS_LINKED_PACKAGES[@]}"; do
-        [ -f "/usr/share/doc/$package/copyright" ] || { echo "$package has no copyright file" >&2; return 1; }
-        heading="$(dpkg-query -W -f='${source:Package} ${Version}' "$package")"
+    local version="$1" gui="$2" cli="$3" entry source copyright mark text exe label heading licence
+    local contents="" used=()
+    for exe in "$gui" "$cli"; do
+        [ "$exe" = "$gui" ] && label="In tarnovel.exe (the windows):" || label="In tarnovel-cli.exe (the command line):"
+        contents+="$label"$'\n\n'
+        for entry in "${WINDOWS_COMPONENTS[@]}"; do
+            IFS='|' read -r source copyright mark text <<<"${entry%%$'\n'*}"
+            text="$text${entry#"${entry%%$'\n'*}"}"
+            carries "$exe" "$mark" || continue
+            contents+="- $text"$'\n'
+            [ -n "$copyright" ] && [[ " ${used[*]} " != *" $source|$copyright "* ]] && used+=("$source|$copyright")
+        done
+        contents+=$'\n'
+    done
+    CONTENTS="$contents" VERSION="$version" python3 -c '
+import os, sys
+text = sys.stdin.read().replace("@VERSION@", os.environ["VERSION"])
+sys.stdout.write(text.replace("@CONTENTS@\n", os.environ["CONTENTS"]))' \
+        <"$ROOT/data/windows/THIRD-PARTY-NOTICES.txt.in"
+    for entry in "${used[@]}"; do
+        source="${entry%%|*}" copyright="${entry#*|}"
+        [ -f "/usr/share/doc/$copyright/copyright" ] || { echo "$copyright has no copyright file" >&2; return 1; }
+        version="$(built_version "$source")"
+        [ -n "$version" ] || version="$(dpkg-query -W -f='${Version}' "$copyright")"
+        heading="$source $version"
         printf '\n\n%s\n%s\n\n' "$heading" "$(printf '%*s' "${#heading}" '' | tr ' ' '=')"
-        cat "/usr/share/doc/$package/copyright"
+        cat "/usr/share/doc/$copyright/copyright"
     done
     # MPL-2.0: libxlsxwriter's temporary files (tmpfileplus).
     for licence in LGPL-2.1 LGPL-3 MPL-2.0; do
@@ -297,7 +367,8 @@ pack_windows() {
     crlf "$ROOT/LICENSE" "$stage/LICENSE.txt"
     # The README the About window's links open, beside the exe.
     cp "$WINDOWS_BUILD/app/README.html" "$stage/README.html"
-    { utf8_bom && third_party_notices "$version"; } >"$WINDOWS_PACKAGE/notices.unix.txt"
+    { utf8_bom && third_party_notices "$version" "$WINDOWS_BUILD/app/tarnovel.exe" \
+        "$WINDOWS_BUILD/cli/tarnovel-cli.exe"; } >"$WINDOWS_PACKAGE/notices.unix.txt"
     crlf "$WINDOWS_PACKAGE/notices.unix.txt" "$stage/THIRD-PARTY-NOTICES.txt"
     rm -f "$WINDOWS_PACKAGE"/*.unix.txt
 

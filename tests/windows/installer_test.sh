@@ -57,8 +57,15 @@ pids+=("$xvfb")
 unzip -q "$zip" -d "$work/zip"
 (cd "$work/zip" && ls) >"$work/zipped"
 [ -f "$work/zip/THIRD-PARTY-NOTICES.txt" ] || fail "the zip has no THIRD-PARTY-NOTICES.txt"
-for package in qt6-base fonts-dejavu libmodbus libcsv cli11 nlohmann-json3 mingw-w64; do
-    grep -q "^$package " "$work/zip/THIRD-PARTY-NOTICES.txt" || fail "the notices lack $package"
+notices="$work/zip/THIRD-PARTY-NOTICES.txt"
+for package in qt6-base qcustomplot fonts-dejavu libmodbus libcsv zlib minizip expat libxlsxwriter cli11 \
+    nlohmann-json3 mingw-w64; do
+    grep -q "^$package " "$notices" || fail "the notices lack $package"
+done
+# Each exe's list names what it links: the windows read and write workbooks too.
+gui_list="$(sed -n '/^In tarnovel.exe/,/^In tarnovel-cli.exe/p' "$notices")"
+for package in qt6-base libmodbus libcsv zlib minizip expat libxlsxwriter; do
+    grep -qF "[$package]" <<<"$gui_list" || fail "the notices' list for tarnovel.exe lacks $package"
 done
 [ "$(head -c 3 "$work/zip/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
     fail "README.txt does not start with a UTF-8 byte order mark"
