@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableView>
@@ -167,6 +168,42 @@ class LiveValuesTest final : public QObject {
         QVERIFY(!marked(model, 0)); // the same bits read another way are no change
         window->stopReading();
         QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kLongestWaitMs);
+        QCOMPARE(server.otherRequests(), 0);
+    }
+
+    // 监视 goes on when the table is converted anew, with the new types and
+    // the new address column; no round of the old rows is shown after it,
+    // and a trend of rows that became other tags closes.
+    void theWatchFollowsTheTable() {
+        PlcTestServer::Memory memory;
+        memory.putWord(0, 0xFFFF);
+        memory.putWord(2, 7);
+        PlcTestServer server(memory, Behaviour::Plc);
+        setLink(server.startTcp(), false);
+        const QString path =
+            writeTable(m_folder, QStringLiteral("follow.csv"), "地址,类型,备用\nVW0,WORD,VW2\n");
+        TagTableWindow window(settings(), m_messages, m_english);
+        window.open(path);
+        waitIdle(window);
+        window.intervalBox()->setValue(100);
+        window.startWatching();
+        const TagTableModel &model = *window.model();
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(model, QStringLiteral("数值")), QStringList{"-1"},
+                                  kLongestWaitMs);
+        window.typeColumnBox()->setCurrentIndex(2);
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(model, QStringLiteral("数值")), QStringList{"65535"},
+                                  kLongestWaitMs);
+        QVERIFY(window.watching());
+        window.view()->selectRow(0);
+        QPointer<tarnovel::TrendWindow> trend = window.showTrend();
+        QVERIFY(trend);
+        window.addressColumnBox()->setCurrentIndex(2);
+        QTRY_COMPARE_WITH_TIMEOUT(shownColumn(model, QStringLiteral("数值")), QStringList{"7"},
+                                  kLongestWaitMs);
+        QVERIFY(window.watching());
+        QTRY_VERIFY_WITH_TIMEOUT(trend.isNull(), kLongestWaitMs);
+        window.stopReading();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.reading(), kLongestWaitMs);
         QCOMPARE(server.otherRequests(), 0);
     }
 

@@ -12,8 +12,10 @@
 #include "windows/tag_table_window.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QSettings>
@@ -21,7 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using tarnovel::TagTableWindow;
 using Behaviour = PlcTestServer::Behaviour;
@@ -63,6 +67,17 @@ int roundsShown(const TagTableWindow &window) {
     const QString text = window.liveStatusLabel()->text();
     const int at = text.indexOf(QStringLiteral("轮数 "));
     return at < 0 ? 0 : QStringView(text).mid(at + 3).split(u'；').first().toInt();
+}
+
+// Whether this process holds `path` open.
+bool heldOpen(const QString &path) {
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : descriptors.entryList(QDir::Files | QDir::System)) {
+        if (QFile::symLinkTarget(descriptors.filePath(fd)) == path) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString cliProgram() {
@@ -165,6 +180,24 @@ class ReadLogTest final : public QObject {
             QCOMPARE(again.size(), 1 + before + kAddresses.size());
         }
         QCOMPARE(server.otherRequests(), 0);
+    }
+
+    // 记录 chosen after a read's last round, before the window has heard
+    // that it ended: no round takes the log, and the file is not held open
+    // until the next read.
+    void aLogChosenAsTheReadEndsIsClosed() {
+        PlcTestServer server(memory(), Behaviour::Plc);
+        setLink(server.startTcp());
+        auto window = openTable();
+        window->readOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // its end waits in the event queue
+        QVERIFY(window->reading());
+        const QString path = QFileInfo(m_folder.filePath(QStringLiteral("parked.csv"))).absoluteFilePath();
+        QVERIFY(window->startLog(path));
+        QVERIFY(!heldOpen(path));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kLongestWaitMs);
+        QVERIFY(window->logging()); // the next read takes it again
+        window->stopLog();
     }
 
     // A log that cannot be written stops, says why after the live status

@@ -16,6 +16,7 @@ struct LiveReader::Shared {
     std::unique_ptr<live::RoundLog> log;        // under `mutex`; written a round at a time
     std::optional<LiveTag> lookup;              // under `mutex`
     bool lookupChanged = false;                 // under `mutex`: not yet in the session's plan
+    bool finished = false;                      // under `mutex`: no round comes any more
 };
 
 namespace {
@@ -46,8 +47,8 @@ LiveReader::~LiveReader() {
 }
 
 bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
-                       std::optional<std::chrono::milliseconds> interval,
-                       std::unique_ptr<live::RoundLog> log) {
+                       std::optional<std::chrono::milliseconds> interval, std::unique_ptr<live::RoundLog> log,
+                       std::uint64_t generation) {
     if (m_thread != nullptr) {
         return false;
     }
@@ -57,7 +58,7 @@ bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
     for (const LiveTag &tag : tags) {
         m_shared->types.push_back(tag.type);
     }
-    const auto work = [this, shared = m_shared, link, tags = std::move(tags), interval] {
+    const auto work = [this, shared = m_shared, link, tags = std::move(tags), interval, generation] {
         std::optional<LiveTag> lookup;
         {
             const std::lock_guard lock(shared->mutex);
@@ -70,6 +71,7 @@ bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
                 return false; // a round cut short says nothing true of the slave
             }
             auto shown = std::make_shared<LiveRound>();
+            shown->generation = generation;
             shown->took =
                 std::chrono::duration_cast<std::chrono::milliseconds>(live::Clock::now() - round.started);
             shown->requests = session.plan().size();
@@ -118,6 +120,7 @@ bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
         });
         const std::lock_guard lock(shared->mutex);
         shared->log.reset(); // closed after the last round it takes
+        shared->finished = true;
     };
     m_thread = QThread::create(work);
     connect(m_thread, &QThread::finished, this, &LiveReader::joined);
@@ -136,7 +139,9 @@ void LiveReader::setLog(std::unique_ptr<live::RoundLog> log) {
         return; // no read takes it: it closes here
     }
     const std::lock_guard lock(m_shared->mutex);
-    m_shared->log = std::move(log);
+    if (!m_shared->finished) {
+        m_shared->log = std::move(log);
+    } // else no round takes it any more: it closes here, not with the next read
 }
 
 void LiveReader::setType(std::size_t tag, std::optional<DataType> type) {

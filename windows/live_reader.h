@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ struct LiveRound {
     std::size_t requests = 0;                             // the requests the round took
     std::chrono::milliseconds took{0};
     std::size_t failed = 0; // tags without a value
+    // The table's generation the read was started for: a round of a table
+    // converted anew since is about other rows, and is dropped.
+    std::uint64_t generation = 0;
     // 地址查询's address, read with the tags but neither counted nor logged,
     // and the address it is the reading of: one set since may not be in it yet.
     std::optional<live::TagReading> lookup;
@@ -52,10 +56,11 @@ class LiveReader final : public QObject {
     ~LiveReader() override;
 
     // Reads `tags` once, or every `interval` until stopped, appending each
-    // round to `log` where one is given; false while a read still runs.
+    // round to `log` where one is given; every round carries `generation`.
+    // False while a read still runs.
     bool start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
                std::optional<std::chrono::milliseconds> interval,
-               std::unique_ptr<live::RoundLog> log = nullptr);
+               std::unique_ptr<live::RoundLog> log = nullptr, std::uint64_t generation = 0);
     // The log of the running read from its next round on; none closes it.
     // The log is written on the reading thread, where the round is made, so
     // that a round is in the file before it is shown, and closed there after

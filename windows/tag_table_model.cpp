@@ -45,6 +45,7 @@ void TagTableModel::setTable(std::shared_ptr<const TableCells> cells, const Tabl
                              std::vector<std::uint8_t> judged, std::vector<std::uint32_t> shown) {
     beginResetModel();
     m_cells = std::move(cells);
+    ++m_generation;
     m_setup = setup;
     m_texts = std::make_unique<TableRowTexts>(m_cells, setup);
     m_judged = std::move(judged);
@@ -81,6 +82,7 @@ void TagTableModel::setShown(std::vector<std::uint32_t> shown) {
 void TagTableModel::clear() {
     beginResetModel();
     m_cells.reset();
+    ++m_generation;
     m_texts.reset();
     m_judged.clear();
     m_shown.clear();
@@ -221,7 +223,7 @@ std::vector<LiveTag> TagTableModel::startLive(const plc::LinkSettings &link) {
 }
 
 void TagTableModel::showRound(const LiveRound &round) {
-    if (round.readings.size() != m_live.size()) {
+    if (round.generation != m_generation || round.readings.size() != m_live.size()) {
         return; // a round of a read whose rows have been converted anew since
     }
     const qint64 now = m_clock.elapsed();

@@ -41,6 +41,8 @@ class TagTableModel final : public QAbstractTableModel {
     void clear();
 
     bool hasTable() const { return m_cells != nullptr; }
+    // Counts the tables set: a read belongs to the one it was started for.
+    std::uint64_t generation() const { return m_generation; }
     const std::shared_ptr<const TableCells> &cells() const { return m_cells; }
     const TableSetup &setup() const { return m_setup; }
     const std::vector<std::uint8_t> &judged() const { return m_judged; }
@@ -58,6 +60,7 @@ class TagTableModel final : public QAbstractTableModel {
     // Every converted row, with the type it is shown as, to be read over
     // `link`; the values of rows read before stay until the first round.
     std::vector<LiveTag> startLive(const plc::LinkSettings &link);
+    // A round of this generation's read; one of an earlier table is dropped.
     void showRound(const LiveRound &round);
     // The types the row's address may be read as; none without an address.
     std::vector<DataType> typesOf(int shownRow) const;
@@ -98,6 +101,7 @@ class TagTableModel final : public QAbstractTableModel {
     void forgetLive();
 
     std::shared_ptr<const TableCells> m_cells;
+    std::uint64_t m_generation = 0;
     TableSetup m_setup;
     std::unique_ptr<TableRowTexts>
         m_texts; // fills a row's texts only when asked, so it changes in const calls

@@ -323,11 +323,15 @@ void TagTableWindow::createControls() {
     connect(m_sheetBox, &QComboBox::activated, this, [this](int index) {
         const QString sheet = m_sheetBox->itemText(index);
         if (sheet.toStdString() != m_sheet) {
+            tableChanging(true);
             open(m_path, sheet);
         }
     });
     const auto changedSetup = [this] { refreshSoon(true); };
-    connect(m_addressColumn, &QComboBox::currentIndexChanged, this, changedSetup);
+    connect(m_addressColumn, &QComboBox::currentIndexChanged, this, [this, changedSetup] {
+        tableChanging(true);
+        changedSetup();
+    });
     connect(m_typeColumn, &QComboBox::currentIndexChanged, this, changedSetup);
     connect(m_start, &QLineEdit::textChanged, this, [this, changedSetup](const QString &text) {
         stored::setStart(*m_settings, text);
@@ -473,7 +477,7 @@ void TagTableWindow::startReading(bool watch) {
     }
     m_reader->start(link, std::move(tags),
                     watch ? std::optional(std::chrono::milliseconds(m_interval->value())) : std::nullopt,
-                    openLog());
+                    openLog(), m_model->generation());
     m_watchAction->setChecked(watch);
     m_readAction->setEnabled(false);
     m_stopAction->setEnabled(true);
@@ -495,6 +499,9 @@ void TagTableWindow::stopReading() {
 }
 
 void TagTableWindow::roundRead(const LiveRound &round) {
+    if (round.generation != m_model->generation()) {
+        return; // of rows converted anew since: neither counted nor drawn
+    }
     ++m_rounds;
     m_model->showRound(round);
     if (m_rounds == 1) {
@@ -592,6 +599,26 @@ void TagTableWindow::readingEnded() {
     }
     if (std::exchange(m_watching, false)) {
         emit watchingChanged(false);
+    }
+    resumeWatch();
+}
+
+void TagTableWindow::tableChanging(bool otherRows) {
+    if (m_reader->running()) {
+        m_resumeWatch = m_resumeWatch || m_watching;
+        m_reader->setLog(nullptr); // no round of the old rows goes into the log
+        stopReading();
+    }
+    if (otherRows && m_trend) {
+        m_trend->close(); // its file rows would be other tags under the old legend
+    }
+}
+
+void TagTableWindow::resumeWatch() {
+    // Not before the rows converted anew are there: the watch would read the old ones.
+    if (m_resumeWatch && !m_reader->running() && !busy() && !m_reconvertPending && m_model->hasTable()) {
+        m_resumeWatch = false;
+        startReading(true);
     }
 }
 
@@ -811,6 +838,7 @@ void TagTableWindow::open(const QString &path, const QString &sheet) {
 void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
     showSheets(table->read.sheets);
     if (table->read.failure != CellsFailure::None) {
+        m_resumeWatch = false;
         showFailure(loadFailureText(table->read, m_path));
         return;
     }
@@ -846,6 +874,7 @@ void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
         m_watchWhenOpened = false;
         startWatching();
     }
+    resumeWatch();
     // Changes made while it was read apply now.
     if (m_reorderPending || m_sortColumn || !m_filter->text().isEmpty() || m_errorsOnly->isChecked()) {
         m_reorderPending = true;
@@ -889,7 +918,7 @@ RowOrder TagTableWindow::orderFromControls() const {
 
 void TagTableWindow::refreshSoon(bool reconvert) {
     if (reconvert) {
-        stopReading(); // its rows are about to be other tags
+        tableChanging(false);
     }
     m_reconvertPending = m_reconvertPending || reconvert;
     m_reorderPending = true;
@@ -907,6 +936,7 @@ void TagTableWindow::reconvert() {
     if (!setup) {
         m_status->setText(QStringLiteral("通讯起始地址应为 V 字节号，例如 0 或 VB100"));
         m_reconvertPending = m_reorderPending = false;
+        m_resumeWatch = false;
         return;
     }
     m_reconvertPending = m_reorderPending = false;
@@ -927,6 +957,7 @@ void TagTableWindow::reconvert() {
             }
             m_model->setTable(cells, setup, std::move(result->first), std::move(result->second));
             showCounts();
+            resumeWatch();
         });
 }
 

@@ -150,6 +150,10 @@ class TagTableWindow final : public QMainWindow {
     void widenLiveColumns();
     void feedTrend();
     void readingEnded();
+    // The rows are about to be converted anew: the read stops, a watch to go
+    // on with the new rows; `otherRows`, they become other tags.
+    void tableChanging(bool otherRows);
+    void resumeWatch();
     void chooseLog(bool checked);
     std::unique_ptr<live::RoundLog> openLog();
     void logStopped(live::LogError error);
@@ -192,6 +196,7 @@ class TagTableWindow final : public QMainWindow {
     std::size_t m_rounds = 0;
     bool m_linked = false; // a round of this read has been answered
     bool m_watching = false;
+    bool m_resumeWatch = false; // 监视 goes on once the table converted anew is there
     bool m_watchWhenOpened = false;
     ModbusTable m_lookupTable = ModbusTable::HoldingRegister; // of the address given to setLookup
 
