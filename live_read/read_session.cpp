@@ -95,6 +95,10 @@ Round ReadSession::readRound() {
     if (!m_link) {
         auto opened = plc::ModbusLink::open(m_settings, &m_cancel);
         if (const auto *failure = std::get_if<LinkFailure>(&opened)) {
+            if (failure->error == LinkError::Stopped) {
+                round.stopped = true; // a connect cut short says nothing of the slave
+                return round;
+            }
             if (lossIsNews(*failure)) {
                 round.notices.push_back({Notice::Kind::ConnectFailed, m_plan.front(), *failure, 0});
             }

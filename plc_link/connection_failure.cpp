@@ -23,6 +23,8 @@ LinkFailure connectionFailure(int error) {
     case ECONNRESET:
     case EPIPE:
         return {LinkError::ConnectionClosed, error};
+    case ECANCELED:
+        return {LinkError::Stopped, error};
     case ENOENT:
     case ENODEV:
     case ENXIO:

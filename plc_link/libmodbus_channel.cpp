@@ -16,7 +16,10 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
+#include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,42 +45,6 @@ Addresses lookUp(const TcpTarget &tcp) {
     return {found, &freeaddrinfo};
 }
 
-#ifdef _WIN32
-// libmodbus waits for a TCP connection on Microsoft Windows by the write set
-// alone, where Winsock reports a failed connect in the except set, and leaves
-// errno at 0. Connect once more to learn why, within the same timeout.
-int windowsConnectError(const TcpTarget &tcp, std::chrono::milliseconds timeout) {
-    const Addresses found = lookUp(tcp);
-    if (!found) {
-        return EHOSTUNREACH;
-    }
-    int error = ETIMEDOUT;
-    const SOCKET probe = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
-    u_long nonBlocking = 1;
-    if (probe != INVALID_SOCKET && ioctlsocket(probe, FIONBIO, &nonBlocking) == 0 &&
-        connect(probe, found->ai_addr, static_cast<int>(found->ai_addrlen)) == SOCKET_ERROR &&
-        WSAGetLastError() == WSAEWOULDBLOCK) {
-        fd_set failed;
-        FD_ZERO(&failed);
-        FD_SET(probe, &failed);
-        timeval wait{static_cast<long>(timeout.count() / 1000),
-                     static_cast<long>(timeout.count() % 1000 * 1000)};
-        if (select(0, nullptr, nullptr, &failed, &wait) > 0) {
-            int code = 0;
-            int size = sizeof code;
-            getsockopt(probe, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&code), &size);
-            error = code == WSAECONNREFUSED                             ? ECONNREFUSED
-                    : code == WSAEHOSTUNREACH || code == WSAENETUNREACH ? EHOSTUNREACH
-                                                                        : ETIMEDOUT;
-        }
-    }
-    if (probe != INVALID_SOCKET) {
-        closesocket(probe);
-    }
-    return error;
-}
-#endif
-
 // libmodbus says "connection refused" for a name that does not resolve.
 bool resolves(const TcpTarget &tcp) {
 #ifdef _WIN32
@@ -95,10 +62,133 @@ int remainingMilliseconds(Deadline deadline) {
     return static_cast<int>(std::max<std::int64_t>(0, left.count()));
 }
 
+// How often a connect that is waited for looks whether a stop was requested.
+constexpr int kStopLookMs = 20;
+
+#ifdef _WIN32
+using Socket = SOCKET;
+const Socket kNoSocket = INVALID_SOCKET;
+void closeSocket(Socket socket) {
+    closesocket(socket);
+}
+int socketError(int code) {
+    return code == WSAECONNREFUSED                             ? ECONNREFUSED
+           : code == WSAEHOSTUNREACH || code == WSAENETUNREACH ? EHOSTUNREACH
+           : code == WSAETIMEDOUT                              ? ETIMEDOUT
+                                                               : ECONNRESET;
+}
+#else
+using Socket = int;
+const Socket kNoSocket = -1;
+void closeSocket(Socket socket) {
+    ::close(socket);
+}
+int socketError(int code) {
+    return code;
+}
+#endif
+
+struct Connected {
+    Socket socket = kNoSocket;
+    int error = 0; // errno, or ECANCELED when stopped
+};
+
+// Waits for a non-blocking connect in short slices, so that a stop ends it
+// at once rather than after the whole timeout: 1 connected, 0 not yet, -1 failed.
+int connectDone(Socket socket, int waitMs, int &error) {
+#ifdef _WIN32
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(socket, &writable);
+    FD_SET(socket, &failed); // where Winsock reports a refused connect
+    timeval wait{0, waitMs * 1000};
+    const int ready = select(0, nullptr, &writable, &failed, &wait);
+    if (ready <= 0) {
+        return ready == 0 ? 0 : (error = ECONNRESET, -1);
+    }
+    int code = 0;
+    int size = sizeof code;
+    getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&code), &size);
+    if (FD_ISSET(socket, &failed) || code != 0) {
+        error = socketError(code);
+        return -1;
+    }
+    return 1;
+#else
+    pollfd watched{socket, POLLOUT, 0};
+    const int ready = poll(&watched, 1, waitMs);
+    if (ready <= 0) {
+        return ready == 0 || errno == EINTR ? 0 : (error = errno, -1);
+    }
+    int code = 0;
+    socklen_t size = sizeof code;
+    getsockopt(socket, SOL_SOCKET, SO_ERROR, &code, &size);
+    if (code != 0) {
+        error = socketError(code);
+        return -1;
+    }
+    return 1;
+#endif
+}
+
+// A TCP connection to the first of the target's addresses that takes one,
+// non-blocking as libmodbus keeps its own, within `timeout`.
+Connected connectTcp(const TcpTarget &tcp, std::chrono::milliseconds timeout, const CancelToken *cancel) {
+    const Addresses found = lookUp(tcp);
+    if (!found) {
+        return {kNoSocket, EHOSTUNREACH};
+    }
+    const Deadline deadline = std::chrono::steady_clock::now() + timeout;
+    int error = ETIMEDOUT;
+    for (const addrinfo *address = found.get(); address != nullptr; address = address->ai_next) {
+        const Socket socket = ::socket(address->ai_family, address->ai_socktype, address->ai_protocol);
+        if (socket == kNoSocket) {
+            continue;
+        }
+        // Requests are small and each waits for its reply: send them at once.
+#ifdef _WIN32
+        u_long nonBlocking = 1;
+        ioctlsocket(socket, FIONBIO, &nonBlocking);
+        const char noDelay = 1;
+        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+        const bool failed = ::connect(socket, address->ai_addr, static_cast<int>(address->ai_addrlen)) != 0;
+        const int code = failed ? WSAGetLastError() : 0;
+        int done = !failed ? 1 : code == WSAEWOULDBLOCK ? 0 : (error = socketError(code), -1);
+#else
+        fcntl(socket, F_SETFD, FD_CLOEXEC);
+        fcntl(socket, F_SETFL, fcntl(socket, F_GETFL) | O_NONBLOCK);
+        const int noDelay = 1;
+        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+        const bool failed = ::connect(socket, address->ai_addr, address->ai_addrlen) != 0;
+        const int code = failed ? errno : 0;
+        int done = !failed ? 1 : code == EINPROGRESS ? 0 : (error = socketError(code), -1);
+#endif
+        while (done == 0) {
+            if (cancel != nullptr && cancel->cancelled()) {
+                closeSocket(socket);
+                return {kNoSocket, ECANCELED};
+            }
+            const int left = remainingMilliseconds(deadline);
+            if (left == 0) {
+                closeSocket(socket);
+                return {kNoSocket, ETIMEDOUT};
+            }
+            done = connectDone(socket, std::min(left, kStopLookMs), error);
+        }
+        if (done == 1) {
+            return {socket, 0};
+        }
+        closeSocket(socket);
+    }
+    return {kNoSocket, error};
+}
+
 class LibmodbusChannel final : public ByteChannel {
   public:
-    LibmodbusChannel(modbus_t *context, const LinkSettings &settings)
-        : m_context(context), m_settings(settings) {}
+    LibmodbusChannel(modbus_t *context, const LinkSettings &settings, const CancelToken *cancel)
+        : m_context(context), m_settings(settings), m_cancel(cancel) {}
     ~LibmodbusChannel() override {
         modbus_close(m_context);
         modbus_free(m_context);
@@ -106,17 +196,17 @@ class LibmodbusChannel final : public ByteChannel {
     LibmodbusChannel(const LibmodbusChannel &) = delete;
     LibmodbusChannel &operator=(const LibmodbusChannel &) = delete;
 
+    // 0, or the errno of a failed connect; ECANCELED when stopped.
     int connect() {
-        if (modbus_connect(m_context) == 0) {
-            return 0;
+        if (const auto *tcp = std::get_if<TcpTarget>(&m_settings.target)) {
+            // libmodbus's own connect waits the whole timeout, deaf to a stop.
+            const Connected connected = connectTcp(*tcp, m_settings.timeout, m_cancel);
+            if (connected.error == 0) {
+                modbus_set_socket(m_context, static_cast<int>(connected.socket));
+            }
+            return connected.error;
         }
-        int error = errno;
-#ifdef _WIN32
-        if (const auto *tcp = std::get_if<TcpTarget>(&m_settings.target); tcp != nullptr && error == 0) {
-            error = windowsConnectError(*tcp, m_settings.timeout);
-        }
-#endif
-        return error;
+        return modbus_connect(m_context) == 0 ? 0 : errno;
     }
 
     int send(std::span<const std::uint8_t> bytes) override {
@@ -225,6 +315,7 @@ class LibmodbusChannel final : public ByteChannel {
 
     modbus_t *m_context;
     LinkSettings m_settings;
+    const CancelToken *m_cancel;
 };
 
 modbus_t *createContext(const LinkSettings &settings) {
@@ -238,7 +329,8 @@ modbus_t *createContext(const LinkSettings &settings) {
 
 } // namespace
 
-LinkResult<std::unique_ptr<ByteChannel>> openLibmodbusChannel(const LinkSettings &settings) {
+LinkResult<std::unique_ptr<ByteChannel>> openLibmodbusChannel(const LinkSettings &settings,
+                                                              const CancelToken *cancel) {
     const auto *tcp = std::get_if<TcpTarget>(&settings.target);
     if (tcp != nullptr && !resolves(*tcp)) {
         return LinkFailure{LinkError::NameNotResolved};
@@ -247,10 +339,9 @@ LinkResult<std::unique_ptr<ByteChannel>> openLibmodbusChannel(const LinkSettings
     if (context == nullptr) {
         return connectionFailure(errno);
     }
-    // libmodbus's connect of TCP waits for the response timeout.
     modbus_set_response_timeout(context, static_cast<std::uint32_t>(settings.timeout.count() / 1000),
                                 static_cast<std::uint32_t>(settings.timeout.count() % 1000 * 1000));
-    auto channel = std::make_unique<LibmodbusChannel>(context, settings);
+    auto channel = std::make_unique<LibmodbusChannel>(context, settings, cancel);
     if (const int error = channel->connect(); error != 0) {
         return connectionFailure(error);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plc_link/byte_channel.h"
+#include "plc_link/cancel_token.h"
 #include "plc_link/link_failure.h"
 #include "plc_link/link_settings.h"
 
@@ -11,7 +12,9 @@
 namespace tarnovel::plc {
 
 // A connection made by libmodbus: TCP everywhere, and serial lines where
-// they are file descriptors.
-LinkResult<std::unique_ptr<ByteChannel>> openLibmodbusChannel(const LinkSettings &settings);
+// they are file descriptors. A TCP connect, and a later one made afresh,
+// ends as Stopped soon after `cancel` is set.
+LinkResult<std::unique_ptr<ByteChannel>> openLibmodbusChannel(const LinkSettings &settings,
+                                                              const CancelToken *cancel = nullptr);
 
 } // namespace tarnovel::plc

@@ -49,7 +49,7 @@ ModbusLink::~ModbusLink() = default;
 
 LinkResult<std::unique_ptr<ModbusLink>> ModbusLink::open(const LinkSettings &settings,
                                                          const CancelToken *cancel) {
-    auto channel = openChannel(settings);
+    auto channel = openChannel(settings, cancel);
     if (auto *failure = std::get_if<LinkFailure>(&channel)) {
         return *failure;
     }

@@ -7,14 +7,15 @@
 
 namespace tarnovel::plc {
 
-LinkResult<std::unique_ptr<ByteChannel>> openChannel(const LinkSettings &settings) {
+LinkResult<std::unique_ptr<ByteChannel>> openChannel(const LinkSettings &settings,
+                                                     const CancelToken *cancel) {
 #ifdef _WIN32
     // libmodbus keeps a COM port's handle to itself.
     if (const auto *rtu = std::get_if<RtuTarget>(&settings.target)) {
         return openWindowsSerial(*rtu);
     }
 #endif
-    return openLibmodbusChannel(settings);
+    return openLibmodbusChannel(settings, cancel);
 }
 
 } // namespace tarnovel::plc

@@ -33,6 +33,14 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using tarnovel::TagTableModel;
 using tarnovel::TagTableWindow;
@@ -60,6 +68,49 @@ bool marked(const TagTableModel &model, int row) {
         .data(Qt::BackgroundRole)
         .isValid();
 }
+
+// A port on 127.0.0.1 whose connects hang, as a host that drops them does:
+// a listener that accepts nothing, with its one-place queue filled.
+class SilentPort {
+  public:
+    SilentPort() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size);
+        ::listen(m_listener, 0);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size);
+        m_address = address;
+        for (int filler = 0; filler < 3; ++filler) {
+            connectOne();
+        }
+    }
+    ~SilentPort() {
+        for (const int socket : m_clients) {
+            ::close(socket);
+        }
+        ::close(m_listener);
+    }
+    std::string target() const { return "127.0.0.1:" + std::to_string(ntohs(m_address.sin_port)); }
+    // Whether one more connect still waits after `ms`.
+    bool hangs(int ms) {
+        pollfd watched{connectOne(), POLLOUT, 0};
+        return ::poll(&watched, 1, ms) == 0;
+    }
+
+  private:
+    int connectOne() {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(socket, reinterpret_cast<const sockaddr *>(&m_address), sizeof m_address);
+        m_clients.push_back(socket);
+        return socket;
+    }
+    int m_listener = -1;
+    sockaddr_in m_address{};
+    std::vector<int> m_clients;
+};
 
 } // namespace
 
@@ -426,6 +477,25 @@ class LiveValuesTest final : public QObject {
         }
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(server.otherRequests(), 0);
+    }
+
+    // A window closed while it connects to a host that never answers does
+    // not wait for the connect's timeout.
+    void closingDuringAConnect() {
+        SilentPort port;
+        if (!port.hangs(300)) {
+            QSKIP("this system answers a connect to a full queue");
+        }
+        setLink(port.target(), false, 8000);
+        auto window = openTable("VW0,\n", false);
+        window->startWatching();
+        QTest::qWait(300);
+        QVERIFY(window->reading());
+        QElapsedTimer clock;
+        clock.start();
+        window->close();
+        window.reset();
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
     }
 };
 
