@@ -5,6 +5,7 @@
 #include "tag_table/english_wording.h"
 #include "tests/plc_test_server.h"
 #include "windows/connection_dialog.h"
+#include "windows/link_wording.h"
 #include "windows/stored_settings.h"
 #include "windows/tag_table_window.h"
 
@@ -60,7 +61,8 @@ class ConnectionCheckTest final : public QObject {
         QTest::newRow("a closed port")
             << Behaviour::Plc << memory << QStringList{QStringLiteral("连接被拒绝")};
         QTest::newRow("a silent slave")
-            << Behaviour::Silent << memory << QStringList{QStringLiteral("没有应答"), QStringLiteral("站号")};
+            << Behaviour::Silent << memory
+            << QStringList{QStringLiteral("“超时”300 毫秒内没有应答"), QStringLiteral("站号 1")};
         QTest::newRow("another unit") << Behaviour::WrongUnit << memory
                                       << QStringList{QStringLiteral("站号 2"), QStringLiteral("站号是 1")};
         PlcTestServer::Memory noHolding;
@@ -88,6 +90,36 @@ class ConnectionCheckTest final : public QObject {
             QVERIFY2(dialog.message().contains(words), qPrintable(dialog.message()));
         }
         QCOMPARE(server.otherRequests(), 0); // read-only: function 03, nothing else
+    }
+
+    // No reply names the setting that timed out, and on a serial line the
+    // line's settings and wiring, the usual causes there.
+    void noReplyNamesWhatToCheck_data() {
+        QTest::addColumn<bool>("rtu");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("tcp") << false
+                             << QStringList{QStringLiteral("“超时”500 毫秒"), QStringLiteral("站号 3")};
+        QTest::newRow("rtu") << true
+                             << QStringList{QStringLiteral("“超时”500 毫秒"), QStringLiteral("站号 3"),
+                                            QStringLiteral("波特率 19200"),   QStringLiteral("无校验"),
+                                            QStringLiteral("停止位 2"),       QStringLiteral("A/B")};
+    }
+    void noReplyNamesWhatToCheck() {
+        QFETCH(bool, rtu);
+        QFETCH(QStringList, said);
+        tarnovel::plc::LinkSettings link;
+        if (rtu) {
+            link.target = tarnovel::plc::RtuTarget{"/dev/ttyUSB0", 19200, 'N', 8, 2};
+        } else {
+            link.target = *tarnovel::plc::parseTcpTarget("192.0.2.1:502");
+        }
+        link.unit = 3;
+        link.timeout = std::chrono::milliseconds(500);
+        const QString text = tarnovel::words::linkFailure({tarnovel::plc::LinkError::Timeout},
+                                                          tarnovel::ModbusTable::HoldingRegister, link);
+        for (const QString &words : said) {
+            QVERIFY2(text.contains(words), qPrintable(text));
+        }
     }
 
     // Closing the dialog, or its window, during a test against a slave that

@@ -46,6 +46,26 @@ QString device(const plc::LinkSettings &link) {
     return rtu != nullptr ? QString::fromStdString(rtu->device) : QString();
 }
 
+// On a serial line the usual causes are the line's own settings and its wiring.
+QString noReply(const plc::LinkSettings &link) {
+    const QString waited = QStringLiteral("在连接设置的“超时”%1 毫秒内没有应答：")
+                               .arg(static_cast<qlonglong>(link.timeout.count()));
+    const auto *rtu = std::get_if<plc::RtuTarget>(&link.target);
+    if (rtu == nullptr) {
+        return waited + QStringLiteral("请检查站号 %1，以及从站是否按此地址配置").arg(link.unit);
+    }
+    const QString parity = rtu->parity == 'N'   ? QStringLiteral("无校验")
+                           : rtu->parity == 'O' ? QStringLiteral("奇校验")
+                                                : QStringLiteral("偶校验");
+    return waited + QStringLiteral("请检查站号 %1、波特率 %2、%3、数据位 %4、停止位 %5 与 PLC 一致，"
+                                   "接线（A/B 是否接反）和从站是否按此地址配置")
+                        .arg(link.unit)
+                        .arg(rtu->baud)
+                        .arg(parity)
+                        .arg(rtu->dataBits)
+                        .arg(rtu->stopBits);
+}
+
 } // namespace
 
 QString linkFailure(const plc::LinkFailure &failure, ModbusTable table, const plc::LinkSettings &link) {
@@ -59,7 +79,7 @@ QString linkFailure(const plc::LinkFailure &failure, ModbusTable table, const pl
     case LinkError::NameNotResolved:
         return QStringLiteral("主机名无法解析为地址：请检查主机");
     case LinkError::Timeout:
-        return QStringLiteral("%1 毫秒内没有应答：请检查站号，以及从站是否按此地址配置").arg(timeout);
+        return noReply(link);
     case LinkError::ConnectionClosed:
         return QStringLiteral("应答未完成，PLC 就关闭了连接");
     case LinkError::IllegalFunction:

@@ -472,6 +472,7 @@ void TagTableWindow::startReading(bool watch) {
     m_linked = false;
     m_readTags = tags;
     m_readSettings = m_model->setup().settings;
+    m_readLink = link;
     if (watch) {
         emit watchingChanged(true); // an address to read along goes into the first round
     }
@@ -511,7 +512,7 @@ void TagTableWindow::roundRead(const LiveRound &round) {
     QString state = QStringLiteral("已连接");
     if (round.lost) {
         state = (m_linked ? QStringLiteral("连接中断：") : QStringLiteral("未连接：")) +
-                words::linkFailure(*round.lost, round.lostTable, stored::link(*m_settings));
+                words::linkFailure(*round.lost, round.lostTable, m_readLink);
     }
     m_liveStatus->setText(liveStatusText(QStringLiteral("%1；每轮请求 %2；上轮 %3 ms；轮数 %4；失败 %5 行")
                                              .arg(state)
@@ -524,7 +525,7 @@ void TagTableWindow::roundRead(const LiveRound &round) {
     if (const auto &lookup = round.lookup) {
         emit lookupRead(round.lookupOf,
                         lookup->value ? QString::fromStdString(live::valueText(*lookup->value))
-                                      : words::notRead(*lookup, m_lookupTable, stored::link(*m_settings)),
+                                      : words::notRead(*lookup, m_lookupTable, m_readLink),
                         QString::fromStdString(live::isoLocalTime(lookup->at)));
     }
 }
@@ -673,7 +674,7 @@ std::unique_ptr<live::RoundLog> TagTableWindow::openLog() {
         tags.push_back({tag.input, tag.conversion});
     }
     auto log = std::make_unique<live::RoundLog>(m_logPath.toStdString(), std::move(tags), m_readSettings,
-                                                stored::link(*m_settings));
+                                                m_readLink);
     if (log->error() != live::LogError::None) {
         logStopped(log->error());
         return nullptr;

@@ -188,6 +188,7 @@ class TagTableWindow final : public QMainWindow {
     QString m_logNote;               // why 记录 stopped, shown after the live status
     std::vector<LiveTag> m_readTags; // of the read started last, for a log chosen during it
     ModbusSettings m_readSettings;   // the same read's
+    plc::LinkSettings m_readLink;    // the same read's: its failures are worded by it, not by later settings
     QSpinBox *m_interval = nullptr;
     QLabel *m_liveStatus = nullptr;
     LiveReader *m_reader = nullptr;
