@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <deque>
 #include <thread>
+#include <utility>
 
 namespace tarnovel::live {
 namespace {
@@ -83,9 +84,19 @@ bool ReadSession::lossIsNews(const LinkFailure &failure) {
     return news;
 }
 
+void ReadSession::askRefusedAgain() {
+    if (!m_refused.empty()) {
+        m_refused.clear();
+        replan();
+    }
+}
+
 Round ReadSession::readRound() {
     Round round;
     round.started = Clock::now();
+    if (round.started - m_refusedSince >= kRefusedAskedAgain) {
+        askRefusedAgain();
+    }
     for (const auto &refused : m_refused) {
         round.requests.push_back({refused.request, refused.failure, round.started});
     }
@@ -110,6 +121,9 @@ Round ReadSession::readRound() {
             return round;
         }
         m_link = std::move(std::get<std::unique_ptr<plc::ModbusLink>>(opened));
+        if (std::exchange(m_linkedBefore, true)) {
+            askRefusedAgain(); // a PLC that restarted may have been loaded with other limits
+        }
     }
     const std::size_t strayBefore = m_link->strayBytes();
     readPlanned(round);
@@ -170,6 +184,9 @@ void ReadSession::readPlanned(Round &round) {
             break;
         }
         if (failure->error == LinkError::IllegalAddress) {
+            if (m_refused.empty()) {
+                m_refusedSince = round.started;
+            }
             m_refused.push_back(outcome);
             refusedMore = true;
         }

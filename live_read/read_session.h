@@ -79,11 +79,14 @@ TagReading readingOf(const AddressConversion &conversion, std::optional<DataType
 // Reads a fixed set of locations, round after round, in the cheapest
 // requests: the link is opened when first needed and again in the round
 // after one that lost it. A request refused with exception 02 is split down
-// to single locations, and what stays refused is planned around for the
-// rest of the session. A stop through `cancel` ends a round within one
-// request's timeout, and a wait for a reply at once.
+// to single locations, and what stays refused is planned around, until the
+// link is opened again or kRefusedAskedAgain has passed: the PLC may have
+// been loaded with other limits since. A stop through `cancel` ends a round
+// within one request's timeout, and a wait for a reply at once.
 class ReadSession {
   public:
+    static constexpr std::chrono::seconds kRefusedAskedAgain{60};
+
     ReadSession(plc::LinkSettings settings, std::vector<ModbusLocation> locations,
                 const plc::CancelToken &cancel);
     ~ReadSession();
@@ -108,8 +111,11 @@ class ReadSession {
     const plc::CancelToken &m_cancel;
     plc::LineModel m_model;
     std::vector<plc::ReadRequest> m_plan;
-    std::vector<RequestOutcome> m_refused; // exception 02 for good, each said once
+    std::vector<RequestOutcome> m_refused; // exception 02, each said once while it stays refused
+    Clock::time_point m_refusedSince;      // when the ranges refused were last asked
+    void askRefusedAgain();
     std::unique_ptr<plc::ModbusLink> m_link;
+    bool m_linkedBefore = false; // a link was open earlier in the session
     std::size_t m_lostRounds = 0;
     std::optional<plc::LinkError> m_lossSaid;
 };

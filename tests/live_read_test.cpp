@@ -105,6 +105,31 @@ TEST(LiveRead, LocationsChangedBetweenRounds) {
     EXPECT_FALSE(tarnovel::live::readingOf(refused, std::nullopt, second).value);
 }
 
+// A range the slave refused is asked again once the link is opened anew:
+// the PLC may have been restarted with other limits.
+TEST(LiveRead, RefusedRangeAskedAgainAfterReconnect) {
+    auto held = memory();
+    held.holdingRegisters = 10;
+    PlcTestServer server(held, PlcTestServer::Behaviour::Plc);
+    server.goAwayAfter(4, 1); // after the first two rounds' requests
+    tarnovel::plc::CancelToken stop;
+    const auto refused = conversionOf("VW200");
+    ReadSession session(linkTo(server.startTcp(), std::chrono::seconds(2)),
+                        {conversionOf("VW102").location, refused.location}, stop);
+    const auto first = session.readRound();
+    const int firstRequests = server.requests(3);
+    ASSERT_EQ(tarnovel::live::readingOf(refused, std::nullopt, first).failure.error,
+              LinkError::IllegalAddress);
+    ASSERT_EQ(firstRequests, 3); // both together, then each alone
+    session.readRound();
+    ASSERT_EQ(server.requests(3), firstRequests + 1); // around the refused range
+    int rounds = 0;
+    for (; rounds < 10 && session.readRound().lost; ++rounds) {
+    }
+    ASSERT_LT(rounds, 10);
+    EXPECT_EQ(server.requests(3), 2 * firstRequests + 1);
+}
+
 } // namespace
 
 namespace {
