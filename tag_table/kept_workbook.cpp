@@ -777,11 +777,10 @@ KeptCheck checkKeptWorkbook(const std::string &utf8Path, const std::string &shee
         }
     }
     constexpr std::size_t kSmallPart = std::size_t{16} << 20;
+    // Without content types (no writer of workbooks leaves them out) only the
+    // vbaProject part tells of macros.
     const auto types = smallPart(zip.get(), "[Content_Types].xml", kSmallPart);
-    if (!types) {
-        return {KeptFault::Unreadable, XlsxFault::NoWorkbook, 0, {}};
-    }
-    if (lower(*types).find("macroenabled") != std::string::npos) {
+    if (types && lower(*types).find("macroenabled") != std::string::npos) {
         return {KeptFault::Macros, XlsxFault::None, 0, {}};
     }
     const auto part = findXlsxSheetPart(utf8Path, sheet);
