@@ -629,8 +629,8 @@ CopyResult copyWorkbook(void *in, std::FILE *file, const std::string &sheetPart,
     const auto unreadable = [&](XlsxFault fault) { result = {KeptFault::Unreadable, fault, 0, start}; };
     std::vector<char> buffer(1 << 16);
     std::string rewritten;
-    for (int at = unzGoToFirstFile(in); at == UNZ_OK && result.fault == KeptFault::None;
-         at = unzGoToNextFile(in)) {
+    int at = unzGoToFirstFile(in);
+    for (; at == UNZ_OK && result.fault == KeptFault::None; at = unzGoToNextFile(in)) {
         auto entry = currentEntry(in);
         if (!entry) {
             unreadable(XlsxFault::Malformed);
@@ -725,6 +725,10 @@ CopyResult copyWorkbook(void *in, std::FILE *file, const std::string &sheetPart,
         if (result.fault == KeptFault::None && written != ZIP_OK) {
             result = writeError(file);
         }
+    }
+    // A central directory that breaks off must not pass for a workbook's end.
+    if (result.fault == KeptFault::None && at != UNZ_END_OF_LIST_OF_FILE) {
+        unreadable(XlsxFault::Malformed);
     }
     unz_global_info64 global{};
     std::string comment;
