@@ -179,6 +179,9 @@ class CollectedRows final : public SheetSink {
         if (std::all_of(results.begin(), results.end(), [](const auto &text) { return text.empty(); })) {
             return;
         }
+        if (m_rows.empty()) {
+            findEarlierResults(cells, results);
+        }
         PendingRow pending{number, {}};
         for (const std::string &text : results) {
             pending.results += text;
@@ -191,10 +194,31 @@ class CollectedRows final : public SheetSink {
     std::vector<PendingRow> &rows() { return m_rows; }
     // The columns that rows with a value reach, and the header's.
     std::size_t used() const { return m_used; }
+    // The first column of the results an earlier save put at the header's
+    // end under the same headings, which are replaced rather than added again.
+    std::optional<std::size_t> earlier() const { return m_earlier; }
 
   private:
+    // The first row with results is the header's, its results the headings.
+    void findEarlierResults(const std::vector<XlsxCell> &cells, const std::vector<std::string> &headings) {
+        const std::size_t count = headings.size();
+        if (cells.size() <= count) {
+            return;
+        }
+        const std::size_t first = cells.size() - count;
+        for (std::size_t i = 0; i < count; ++i) {
+            const XlsxCell &cell = cells[first + i];
+            if (cell.column != cells[first].column + i || cell.kind != XlsxCell::Kind::String ||
+                cell.text != headings[i]) {
+                return;
+            }
+        }
+        m_earlier = cells[first].column;
+    }
+
     std::vector<PendingRow> m_rows;
     std::size_t m_used = 0;
+    std::optional<std::size_t> m_earlier;
 };
 
 // --- The second read: the sheet's XML copied as it is, with the result
@@ -299,8 +323,12 @@ enum class RewriteFault {
 
 class SheetRewriter {
   public:
-    SheetRewriter(const std::vector<PendingRow> &rows, std::size_t start, std::size_t count, std::string &out)
-        : m_rows(rows), m_start(start), m_count(count), m_out(out) {}
+    // With `replace`, `start` is where an earlier save's results are: from
+    // the header row on, the cells under them are replaced.
+    SheetRewriter(const std::vector<PendingRow> &rows, std::size_t start, std::size_t count, bool replace,
+                  std::string &out)
+        : m_rows(rows), m_start(start), m_count(count), m_out(out),
+          m_replaceFrom(replace && !rows.empty() ? rows.front().number : 0) {}
 
     RewriteFault fault() const { return m_fault; }
     std::size_t start() const { return m_start; }
@@ -313,7 +341,9 @@ class SheetRewriter {
             if (m_buffer[at] != '<') {
                 const auto next = m_buffer.find('<', at);
                 const auto end = next == std::string::npos ? m_buffer.size() : next;
-                m_out.append(m_buffer, at, end - at);
+                if (!m_skipping) {
+                    m_out.append(m_buffer, at, end - at);
+                }
                 at = end;
                 continue;
             }
@@ -367,6 +397,11 @@ class SheetRewriter {
     }
 
     void take(std::string_view token) {
+        if (m_skipping) {
+            // An earlier result cell, dropped up to its end.
+            m_skipping = !(token.size() > 2 && token[1] == '/' && localName(tagName(token.substr(1))) == "c");
+            return;
+        }
         if (token.size() < 3 || token[1] == '!' || token[1] == '?') {
             m_out += token;
             return;
@@ -435,7 +470,9 @@ class SheetRewriter {
             m_out += tag;
             return;
         }
-        m_start = std::max(m_start, last->column + 1);
+        if (m_replaceFrom == 0) {
+            m_start = std::max(m_start, last->column + 1);
+        }
         if (m_rows.empty()) {
             m_out += tag;
             return;
@@ -503,6 +540,14 @@ class SheetRewriter {
             }
             column = cell->column;
         }
+        if (m_replaceFrom != 0 && m_row >= m_replaceFrom && column >= m_start) {
+            // The results go before the first cell under them or right of them.
+            addResults();
+            if (column < m_start + m_count) {
+                m_skipping = tag[tag.size() - 2] != '/';
+                return;
+            }
+        }
         m_lastColumn = column;
         m_out += tag;
     }
@@ -526,7 +571,8 @@ class SheetRewriter {
         }
         const std::string_view results = m_rows[m_next++].results;
         // A cell the dimension left out pushes its row's results right.
-        std::size_t column = m_lastColumn == kNone ? m_start : std::max(m_start, m_lastColumn + 1);
+        std::size_t column =
+            m_lastColumn == kNone || m_replaceFrom != 0 ? m_start : std::max(m_start, m_lastColumn + 1);
         if (column + m_count - 1 > kLastColumn) {
             m_fault = RewriteFault::BeyondColumns;
             return;
@@ -566,6 +612,8 @@ class SheetRewriter {
     bool m_dataSeen = false;
     bool m_inData = false;
     bool m_inRow = false;
+    std::size_t m_replaceFrom; // the header row, when an earlier save's results are replaced; else 0
+    bool m_skipping = false;   // within an earlier result cell
     RewriteFault m_fault = RewriteFault::None;
 };
 
@@ -619,7 +667,8 @@ CopyResult writeError(std::FILE *file) {
 }
 
 CopyResult copyWorkbook(void *in, std::FILE *file, const std::string &sheetPart,
-                        const std::vector<PendingRow> &rows, std::size_t start, std::size_t count) {
+                        const std::vector<PendingRow> &rows, std::size_t start, std::size_t count,
+                        bool replace) {
     auto functions = streamFunctions(file);
     zipFile out = zipOpen2_64(file, APPEND_STATUS_CREATE, nullptr, &functions);
     if (out == nullptr) {
@@ -665,7 +714,7 @@ CopyResult copyWorkbook(void *in, std::FILE *file, const std::string &sheetPart,
         }
         std::optional<SheetRewriter> rewriter;
         if (sheet) {
-            rewriter.emplace(rows, start, count, rewritten);
+            rewriter.emplace(rows, start, count, replace, rewritten);
         }
         bool checkedStart = false;
         int read = 0;
@@ -856,7 +905,9 @@ KeptSave saveKeptWorkbook(const std::string &source, const std::string &sheet, c
             return saved;
         }
         errno = 0;
-        copied = copyWorkbook(zip.get(), out.file(), part.part, rows.rows(), rows.used(), results.size());
+        copied =
+            copyWorkbook(zip.get(), out.file(), part.part, rows.rows(), rows.earlier().value_or(rows.used()),
+                         results.size(), rows.earlier().has_value());
     } // the source is closed before the rename, which Microsoft Windows refuses over an open file
     saved.fault = copied.fault;
     saved.read = copied.read;

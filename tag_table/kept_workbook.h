@@ -15,7 +15,9 @@
 // A converted sheet saved back into its own workbook: every part of the zip
 // is copied as it is, still compressed, but the sheet's own XML, which gains
 // the result columns to the right of the sheet's used range. Other sheets,
-// formulas, merges, formats, names and tables are kept.
+// formulas, merges, formats, names and tables are kept. Results an earlier
+// save put at the header's end, under the same headings, are replaced in
+// place rather than added again.
 namespace tarnovel::tag_table {
 
 // Why a workbook cannot be kept whole. Nothing is written for any of them;

@@ -246,4 +246,31 @@ TEST_F(KeptWorkbook, SheetXmlGainsResultsInPlace) {
     }
 }
 
+// Saved again, the results of the save before are replaced under their
+// headings, not added twice; a note typed right of them stays where it is.
+TEST_F(KeptWorkbook, SavedAgainReplacesItsResults) {
+    const auto book = m_folder / "again.xlsx";
+    writeBytes(
+        book,
+        zipOf(withContentTypes(
+            workbookParts({{"S", worksheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c>)"
+                                           R"(<c r="B1" t="inlineStr"><is><t>Address</t></is></c></row>)"
+                                           R"(<row r="2"><c r="A2" t="inlineStr"><is><t>Run</t></is></c>)"
+                                           R"(<c r="B2" t="inlineStr"><is><t>Q0.1</t></is></c></row>)")}}),
+            kXlsxType)));
+    ASSERT_EQ(saveOver(book.string(), "").fault, KeptFault::None);
+    const auto once = partOf(book, "xl/worksheets/sheet1.xml");
+    const auto twice = saveOver(book.string(), "");
+    ASSERT_EQ(twice.fault, KeptFault::None);
+    EXPECT_EQ(twice.firstResultColumn, 2U);
+    EXPECT_EQ(partOf(book, "xl/worksheets/sheet1.xml"), once);
+
+    auto noted = once;
+    const std::string note = R"(<c r="Q2" t="inlineStr"><is><t>note</t></is></c>)";
+    noted.insert(noted.rfind("</row>"), note);
+    writeBytes(book, zipOf(withContentTypes(workbookParts({{"S", noted}}), kXlsxType)));
+    ASSERT_EQ(saveOver(book.string(), "").fault, KeptFault::None);
+    EXPECT_EQ(partOf(book, "xl/worksheets/sheet1.xml"), noted);
+}
+
 } // namespace

@@ -699,6 +699,7 @@ void TagTableWindowTest::savesAWorkbookOverItselfKeptWhole() {
     QVERIFY(waitIdle(*window));
     QCOMPARE(m_messages.shown.size(), 3); // the question only: no word of a changed table
     QVERIFY(window->statusLabel()->text().contains(QStringLiteral("已保存到")));
+    QCOMPARE(fileBytes(book), fileBytes(twin)); // the results replaced, not added twice
 }
 
 // A workbook with macros is not cut down over itself; to another file a new
