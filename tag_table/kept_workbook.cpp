@@ -678,6 +678,7 @@ CopyResult copyWorkbook(void *in, std::FILE *file, const std::string &sheetPart,
     const auto unreadable = [&](XlsxFault fault) { result = {KeptFault::Unreadable, fault, 0, start}; };
     std::vector<char> buffer(1 << 16);
     std::string rewritten;
+    bool sheetSeen = false;
     int at = unzGoToFirstFile(in);
     for (; at == UNZ_OK && result.fault == KeptFault::None; at = unzGoToNextFile(in)) {
         auto entry = currentEntry(in);
@@ -685,7 +686,9 @@ CopyResult copyWorkbook(void *in, std::FILE *file, const std::string &sheetPart,
             unreadable(XlsxFault::Malformed);
             break;
         }
-        const bool sheet = entry->name == sheetPart;
+        // Part names are compared without case, as the package's rules have it.
+        const bool sheet = lower(entry->name) == lower(sheetPart);
+        sheetSeen = sheetSeen || sheet;
         int method = 0;
         int level = 0;
         if (unzOpenCurrentFile2(in, &method, &level, sheet ? 0 : 1) != UNZ_OK) {
@@ -775,8 +778,9 @@ CopyResult copyWorkbook(void *in, std::FILE *file, const std::string &sheetPart,
             result = writeError(file);
         }
     }
-    // A central directory that breaks off must not pass for a workbook's end.
-    if (result.fault == KeptFault::None && at != UNZ_END_OF_LIST_OF_FILE) {
+    // A central directory that breaks off, or a copy without the sheet's
+    // results, must not pass for a saved workbook.
+    if (result.fault == KeptFault::None && (at != UNZ_END_OF_LIST_OF_FILE || !sheetSeen)) {
         unreadable(XlsxFault::Malformed);
     }
     unz_global_info64 global{};

@@ -784,6 +784,16 @@ TEST(Cli, ColumnsChooseTheResults) {
                                  "--column", "Address", "--columns", "offset,plc"});
     EXPECT_EQ(table.status, 0) << table.err;
     EXPECT_EQ(table.out, "Name;Address;offset;plc\r\nPump;VW100;50;VW100\r\n");
+    // The window's headings, with the cells in the command line's words.
+    const CliRun chinese =
+        runCli({"--csv", scratchFile("columns.csv", "Name;Address\r\nPump;VW1000000\r\n"), "--column",
+                "Address", "--columns", "offset,plc,error", "--headers", "zh"});
+    EXPECT_EQ(chinese.out.substr(0, chinese.out.find("\r\n")), "Name;Address;协议地址;PLC 地址;错误");
+    EXPECT_NE(chinese.out.find(";VW1000000;;;"), std::string::npos) << chinese.out;
+    EXPECT_EQ(
+        runCli({"--csv", scratchFile("columns.csv", "Address\r\n"), "--column", "Address", "--headers", "fr"})
+            .status,
+        2);
     const CliRun refused = runCli({"--columns", "plc,value", "VW100"});
     EXPECT_EQ(refused.err,
               "tarnovel-cli: --columns takes names from input, plc, table, reference, reference6, "
