@@ -7,6 +7,7 @@
 #include "cli/native_io.h"
 #include "cli/texts.h"
 #include "conversion/number_text.h"
+#include "tag_table/kept_workbook.h"
 #include "tag_table/printable.h"
 #include "tag_table/row_cells.h"
 #include "tag_table/sheet_converter.h"
@@ -141,8 +142,12 @@ int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std
 }
 
 int convertTable(const ModbusSettings &settings, std::FILE *table, const tag_table::TagTableOptions &options,
-                 const std::vector<std::size_t> &columns, std::FILE *out, std::FILE *err) {
-    const EnglishWording wording;
+                 const std::vector<std::size_t> &columns, const TableWriting &writing, std::FILE *out,
+                 std::FILE *err) {
+    const EnglishWording english;
+    const tag_table::ChineseHeadings chinese(english);
+    const tag_table::ResultWording &wording =
+        writing.chineseHeadings ? static_cast<const tag_table::ResultWording &>(chinese) : english;
     Output output(out);
     output.setEncoding(options.encoding);
     const auto done = tag_table::convertTable(
@@ -202,13 +207,82 @@ std::string sheetNameOf(const CellTable &table) {
     return list.names.empty() ? "Sheet1" : list.names.front();
 }
 
+// Why a workbook cannot be kept whole, as one line without the program's name.
+std::string keptFaultText(tag_table::KeptFault fault, const std::string &path) {
+    const std::string why = [fault] {
+        switch (fault) {
+        case tag_table::KeptFault::Encrypted:
+            return "it is encrypted";
+        case tag_table::KeptFault::Macros:
+            return "it holds macros, which a .xlsx workbook does not carry";
+        case tag_table::KeptFault::Strict:
+            return "it is saved as Strict Open XML";
+        case tag_table::KeptFault::NotUtf8:
+            return "its sheet is written in UTF-16";
+        case tag_table::KeptFault::BeyondColumns:
+            return "the result columns would pass its last column, XFD";
+        default:
+            return "it cannot be read";
+        }
+    }();
+    return "cannot keep " + printable(path) + " whole: " + why +
+           "; --new-workbook writes the tag sheet alone to a new workbook";
+}
+
+// The workbook's sheet written back into a copy of its workbook.
+int keepWorkbook(const ModbusSettings &settings, const CellTable &table,
+                 const tag_table::TagTableOptions &options, const std::vector<std::size_t> &results,
+                 const tag_table::ResultWording &wording, const std::string &workbookOut, std::FILE *err) {
+    const auto saved = tag_table::saveKeptWorkbook(table.workbook, table.sheet, workbookOut, options,
+                                                   settings, results, wording);
+    switch (saved.fault) {
+    case tag_table::KeptFault::None:
+        break;
+    case tag_table::KeptFault::NotConverted:
+        return sheetStatus(saved.conversion, table, err);
+    case tag_table::KeptFault::Unreadable: {
+        tag_table::XlsxReadResult read = saved.conversion.read;
+        read.fault = saved.read;
+        read.error = saved.error;
+        const bool unknown = read.fault == tag_table::XlsxFault::UnknownSheet;
+        const auto sheets =
+            unknown ? tag_table::listXlsxSheets(table.workbook).names : std::vector<std::string>();
+        printTo(err, "tarnovel-cli: %s\n",
+                workbookFaultText(read, table.workbook, table.sheet, sheets).c_str());
+        return unknown ? kUsageError : kIoFailure;
+    }
+    case tag_table::KeptFault::CannotWrite:
+    case tag_table::KeptFault::CannotReplace: {
+        const tag_table::XlsxWriteResult written{saved.fault == tag_table::KeptFault::CannotWrite
+                                                     ? tag_table::XlsxWriteFault::CannotWrite
+                                                     : tag_table::XlsxWriteFault::CannotReplace,
+                                                 saved.error};
+        printTo(err, "tarnovel-cli: %s\n", workbookWriteFaultText(written, workbookOut).c_str());
+        return kIoFailure;
+    }
+    default:
+        printTo(err, "tarnovel-cli: %s\n", keptFaultText(saved.fault, table.workbook).c_str());
+        return kIoFailure;
+    }
+    const auto &done = saved.conversion;
+    return FailureTally(done.rows, done.failed, "row " + std::to_string(done.firstFailedLine))
+        .finish(err, "rows");
+}
+
 } // namespace
 
 int convertCells(const ModbusSettings &settings, const CellTable &table,
                  const tag_table::TagTableOptions &options, const std::vector<std::size_t> &columns,
-                 std::FILE *out, const std::string &workbookOut, std::FILE *err) {
-    const EnglishWording wording;
+                 const TableWriting &writing, std::FILE *out, const std::string &workbookOut,
+                 std::FILE *err) {
+    const EnglishWording english;
+    const tag_table::ChineseHeadings chinese(english);
+    const tag_table::ResultWording &wording =
+        writing.chineseHeadings ? static_cast<const tag_table::ResultWording &>(chinese) : english;
     const auto results = columns.empty() ? defaultColumns(OutputFormat::Csv, false) : columns;
+    if (!table.workbook.empty() && !workbookOut.empty() && !writing.newWorkbook) {
+        return keepWorkbook(settings, table, options, results, wording, workbookOut, err);
+    }
     const auto convert = [&](tag_table::SheetSink &sink) {
         return table.workbook.empty()
                    ? tag_table::convertCsvRows(table.csv, options, settings, results, wording, sink)

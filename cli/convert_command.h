@@ -41,10 +41,17 @@ int ioFailure(std::FILE *err, const char *what, int error);
 
 int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std::FILE *err);
 
+// How a tag table's results are written.
+struct TableWriting {
+    bool chineseHeadings = false; // --headers zh: the window's headings, not kColumns' names
+    bool newWorkbook = false;     // --new-workbook: a workbook's sheet alone, into a workbook of its own
+};
+
 // A tag table from `table`, written to `out` as it came with the result
 // columns (indexes into kColumns; empty for every one) appended.
 int convertTable(const ModbusSettings &settings, std::FILE *table, const tag_table::TagTableOptions &options,
-                 const std::vector<std::size_t> &columns, std::FILE *out, std::FILE *err);
+                 const std::vector<std::size_t> &columns, const TableWriting &writing, std::FILE *out,
+                 std::FILE *err);
 
 // A tag table read as rows of cells: a workbook's sheet (the first for an
 // empty name), or a CSV table to be written as a workbook.
@@ -56,9 +63,11 @@ struct CellTable {
 
 // The table with the result columns appended, written to `out` as CSV, or
 // to the workbook `workbookOut` when it is not empty, which a failure leaves
-// as it was.
+// as it was. A workbook's sheet goes back into a copy of its own workbook,
+// kept whole (unless writing.newWorkbook); a workbook that cannot be kept
+// whole is refused.
 int convertCells(const ModbusSettings &settings, const CellTable &table,
                  const tag_table::TagTableOptions &options, const std::vector<std::size_t> &columns,
-                 std::FILE *out, const std::string &workbookOut, std::FILE *err);
+                 const TableWriting &writing, std::FILE *out, const std::string &workbookOut, std::FILE *err);
 
 } // namespace tarnovel::cli

@@ -465,16 +465,18 @@ int runConverter(Options &options, std::FILE *in, std::FILE *out, std::FILE *err
                 file.c_str());
         return kUsageError;
     }
+    const TableWriting writing{options.headers == "zh", options.newWorkbook};
     if (workbook) {
         table.file.reset(); // the workbook reader opens it itself
         return convertCells(convert.settings, {options.table.csvFile, options.sheet, nullptr}, table.options,
-                            convert.columns, out, workbookOut, err);
+                            convert.columns, writing, out, workbookOut, err);
     }
     if (!workbookOut.empty()) {
-        return convertCells(convert.settings, {{}, {}, table.file.get()}, table.options, convert.columns, out,
-                            workbookOut, err);
+        return convertCells(convert.settings, {{}, {}, table.file.get()}, table.options, convert.columns,
+                            writing, out, workbookOut, err);
     }
-    return convertTable(convert.settings, table.file.get(), table.options, convert.columns, out, err);
+    return convertTable(convert.settings, table.file.get(), table.options, convert.columns, writing, out,
+                        err);
 }
 
 } // namespace
@@ -500,8 +502,21 @@ void defineOptions(CLI::App &app, Options &options) {
         ->needs(app.get_option("--csv"));
     app.add_option("--output", options.output,
                    "Write to FILE instead of standard output: CSV, or\nan Excel workbook when FILE ends in "
-                   ".xlsx; an old\nFILE is replaced once the new one is whole")
+                   ".xlsx; an old\nFILE is replaced once the new one is whole. A\nworkbook's tag table goes "
+                   "into a copy of its\nworkbook, every other sheet and format kept, the\nresults right of "
+                   "its columns; FILE may be the\nworkbook itself. One with macros, encrypted or\nStrict "
+                   "Open XML is refused")
         ->option_text("FILE");
+    app.add_option("--headers", options.headers,
+                   "The result columns' headings: en, the names below\n(default), or zh, the 点表 "
+                   "window's")
+        ->option_text("LANG")
+        ->check(CLI::IsMember({"en", "zh"}))
+        ->needs(app.get_option("--csv"));
+    app.add_flag("--new-workbook", options.newWorkbook,
+                 "With --output FILE.xlsx: a new workbook of the tag\nsheet alone, not a copy of the "
+                 "input workbook")
+        ->needs(app.get_option("--output"));
     defineReadCommand(app, options);
 }
 
@@ -525,7 +540,11 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
     if (options.output.empty()) {
         return runConverter(options, in, out, err);
     }
-    if (!options.table.csvFile.empty() && tag_table::sameFile(options.table.csvFile, options.output)) {
+    // A workbook kept whole may be saved over itself: the copy replaces it once whole.
+    const bool keptWhole = isWorkbookName(options.output) && !options.newWorkbook &&
+                           tag_table::looksLikeWorkbook(options.table.csvFile);
+    if (!options.table.csvFile.empty() && !keptWhole &&
+        tag_table::sameFile(options.table.csvFile, options.output)) {
         printTo(err, "tarnovel-cli: --output names the tag table itself: give another file\n");
         return kUsageError;
     }

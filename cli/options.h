@@ -60,6 +60,8 @@ struct Options {
     ReadOptionsText read;
     std::string output;              // --output: the converter's file, instead of standard output
     std::string sheet;               // --sheet: a workbook's sheet; empty for the first
+    std::string headers;             // --headers: "zh" for the window's Chinese headings
+    bool newWorkbook = false;        // --new-workbook: not the input workbook kept whole
     CLI::App *readCommand = nullptr; // parsed when `read` was given
 };
 

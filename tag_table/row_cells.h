@@ -34,13 +34,20 @@ enum Column : std::size_t {
     kError
 };
 
+// The same columns as the window heads them. Both faces write them, the
+// window always and tarnovel-cli for --headers zh, so they live here.
+inline constexpr std::array<std::string_view, kColumns.size()> kChineseColumns = {
+    "输入", "PLC 地址", "Modbus 区", "5位地址",  "6位地址",  "协议地址", "协议地址(十六进制)",
+    "数量", "位",       "字节",      "读功能码", "写功能码", "警告",     "错误"};
+
 // The columns that JSON shows as numbers.
 inline bool isNumberColumn(std::size_t column) {
     return column == kOffset || column == kCount || column == kBit;
 }
 
 // The words a face gives the model's failures and warnings in the error and
-// warning columns: the library holds no message of its own.
+// warning columns, and its result columns' headings: the library holds no
+// message of its own, and heads the columns with kColumns unless told.
 class ResultWording {
   public:
     virtual ~ResultWording() = default;
@@ -54,6 +61,30 @@ class ResultWording {
     // an unknown type, `column` the address column as given.
     virtual std::string rowFault(RowFault fault, std::size_t quoteLine, std::string_view type,
                                  std::string_view column) const = 0;
+    // A result column's name in the header row.
+    virtual std::string_view heading(std::size_t column) const { return kColumns[column]; }
+};
+
+// A face's wording with the window's Chinese column headings.
+class ChineseHeadings final : public ResultWording {
+  public:
+    explicit ChineseHeadings(const ResultWording &wording) : m_wording(wording) {}
+    std::string failure(Failure failure, std::string_view input,
+                        const ModbusSettings &settings) const override {
+        return m_wording.failure(failure, input, settings);
+    }
+    void appendWarnings(std::string &out, const AddressConversion &conversion,
+                        const ModbusSettings &settings) const override {
+        m_wording.appendWarnings(out, conversion, settings);
+    }
+    std::string rowFault(RowFault fault, std::size_t quoteLine, std::string_view type,
+                         std::string_view column) const override {
+        return m_wording.rowFault(fault, quoteLine, type, column);
+    }
+    std::string_view heading(std::size_t column) const override { return kChineseColumns[column]; }
+
+  private:
+    const ResultWording &m_wording;
 };
 
 // The table column's value: coil, discrete input, input register or holding register.

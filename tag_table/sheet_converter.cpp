@@ -118,7 +118,7 @@ class SheetRows {
         }
         std::vector<std::string> names;
         for (const std::size_t column : m_results) {
-            names.emplace_back(kColumns[column]);
+            names.emplace_back(m_wording.heading(column));
         }
         m_sink.row(number, cells, m_columns.width(), names);
     }

@@ -82,7 +82,7 @@ void TableConverter::onHeader(const TagTableReader::Record &record) {
         m_out.append(m_head);
         for (const auto column : m_results) {
             m_out.append(record.delimiter);
-            m_out.append(kColumns[column]);
+            m_out.append(m_wording.heading(column));
         }
         m_endingOwed = true;
     }

@@ -905,6 +905,7 @@ struct Workbook {
     };
     std::vector<Sheet> sheets;
     std::string sharedStrings; // the part's name, or empty
+    std::string part;          // the workbook's own part
 };
 
 Workbook failedWorkbook(XlsxFault fault) {
@@ -934,6 +935,7 @@ Workbook openWorkbook(Zip &zip) {
     const auto relationshipsPart = relationshipsOf(workbookPart);
     if (!zip.has(workbookPart) || !zip.has(relationshipsPart))
         return failedWorkbook(XlsxFault::NoWorkbook);
+    workbook.part = workbookPart;
     WorkbookHandler sheets;
     if (const auto fault = parsePart(zip, workbookPart, sheets); fault != XlsxFault::None)
         return failedWorkbook(fault);
@@ -1072,6 +1074,43 @@ XlsxReadResult readXlsxSheet(const std::string &path, const std::string &sheet, 
 XlsxSheetList listXlsxSheetsInMemory(std::string_view bytes) {
     Source source{nullptr, bytes, 0};
     return listSheets(source);
+}
+
+XlsxSheetPart findXlsxSheetPart(const std::string &path, const std::string &name) {
+    XlsxSheetPart found;
+    auto opened = openFile(path);
+    if (!opened.file) {
+        found.fault = XlsxFault::CannotOpen;
+        found.error = opened.error;
+        return found;
+    }
+    Source source{opened.file.get(), {}, 0};
+    const XlsxLimits limits;
+    Zip zip(source, limits);
+    if (!zip.valid()) {
+        found.fault = XlsxFault::NotZip;
+        return found;
+    }
+    const auto workbook = openWorkbook(zip);
+    found.fault = workbook.fault;
+    if (found.fault != XlsxFault::None)
+        return found;
+    const auto sheet = name.empty()
+                           ? workbook.sheets.begin()
+                           : std::find_if(workbook.sheets.begin(), workbook.sheets.end(),
+                                          [&](const Workbook::Sheet &sheet) { return sheet.name == name; });
+    if (sheet == workbook.sheets.end()) {
+        found.fault = workbook.sheets.empty() ? XlsxFault::NoSheet : XlsxFault::UnknownSheet;
+        return found;
+    }
+    if (!zip.has(sheet->part)) {
+        found.fault = XlsxFault::NoSheet;
+        return found;
+    }
+    found.sheet = sheet->name;
+    found.part = sheet->part;
+    found.workbookPart = workbook.part;
+    return found;
 }
 
 XlsxReadResult readXlsxSheetInMemory(std::string_view bytes, const std::string &sheet,

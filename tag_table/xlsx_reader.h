@@ -90,6 +90,18 @@ XlsxSheetList listXlsxSheetsInMemory(std::string_view bytes);
 XlsxReadResult readXlsxSheetInMemory(std::string_view bytes, const std::string &sheet,
                                      const XlsxRowHandler &handler, const XlsxLimits &limits = {});
 
+// Where a worksheet lies in the workbook's zip.
+struct XlsxSheetPart {
+    XlsxFault fault = XlsxFault::None;
+    int error = 0;            // errno, for CannotOpen
+    std::string sheet;        // the worksheet's name
+    std::string part;         // its part, as xl/worksheets/sheet1.xml
+    std::string workbookPart; // the workbook's part, as xl/workbook.xml
+};
+
+// A sheet by name, or the first one for an empty name.
+XlsxSheetPart findXlsxSheetPart(const std::string &path, const std::string &sheet);
+
 // A number as Excel's General format shows it for typical values: an
 // integer's digits, else the shortest text that reads back as the number.
 std::string generalNumberText(double number);

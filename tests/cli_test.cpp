@@ -5,6 +5,8 @@
 #include "tests/cli_runner.h"
 #include "tests/workbook_parts.h"
 
+#include <minizip/unzip.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -782,6 +784,16 @@ TEST(Cli, ColumnsChooseTheResults) {
                                  "--column", "Address", "--columns", "offset,plc"});
     EXPECT_EQ(table.status, 0) << table.err;
     EXPECT_EQ(table.out, "Name;Address;offset;plc\r\nPump;VW100;50;VW100\r\n");
+    // The window's headings, with the cells in the command line's words.
+    const CliRun chinese =
+        runCli({"--csv", scratchFile("columns.csv", "Name;Address\r\nPump;VW1000000\r\n"), "--column",
+                "Address", "--columns", "offset,plc,error", "--headers", "zh"});
+    EXPECT_EQ(chinese.out.substr(0, chinese.out.find("\r\n")), "Name;Address;协议地址;PLC 地址;错误");
+    EXPECT_NE(chinese.out.find(";VW1000000;;;"), std::string::npos) << chinese.out;
+    EXPECT_EQ(
+        runCli({"--csv", scratchFile("columns.csv", "Address\r\n"), "--column", "Address", "--headers", "fr"})
+            .status,
+        2);
     const CliRun refused = runCli({"--columns", "plc,value", "VW100"});
     EXPECT_EQ(refused.err,
               "tarnovel-cli: --columns takes names from input, plc, table, reference, reference6, "
@@ -963,8 +975,9 @@ for row in sheet.iter_rows():
     };
     for (const auto &row : rows) {
         const std::string out = scratchPath(row.output);
-        const CliRun run = runCli(
-            {"--csv", row.table, "--column", "Address", "--columns", "plc,reference", "--output", out});
+        // A new workbook: a workbook's own is kept whole without it.
+        const CliRun run = runCli({"--csv", row.table, "--column", "Address", "--columns", "plc,reference",
+                                   "--new-workbook", "--output", out});
         EXPECT_EQ(run.status, row.status) << run.err;
         EXPECT_EQ(run.out, "");
         const std::string cells = scratchPath("cells.txt");
@@ -1064,11 +1077,82 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"csv_cell_too_long", "long.csv",
                     [] { return "Name,Address\nPump," + std::string(5000, 'V') + "\n"; }, kByAddress, 3,
                     "line 2 of the tag table has a cell longer than 4096 bytes"},
-        RefusedCase{"workbook_itself", "book.xlsx", tagBook, kByAddress, 2,
-                    "--output names the tag table itself", "@table"},
+        // A new workbook of the sheet alone must not take its own workbook's place.
+        RefusedCase{"workbook_itself",
+                    "book.xlsx",
+                    tagBook,
+                    {"--column", "Address", "--new-workbook"},
+                    2,
+                    "--output names the tag table itself",
+                    "@table"},
         RefusedCase{"missing_folder", "book.xlsx", tagBook, kByAddress, 3, "cannot write ",
-                    "no-such-folder/out.xlsx"}),
+                    "no-such-folder/out.xlsx"},
+        RefusedCase{"macros_kept_whole", "book.xlsx",
+                    [] {
+                        using namespace workbook_parts;
+                        auto parts = workbookParts({{"S", worksheet(inlineCell("Address"))}});
+                        parts.push_back({"xl/vbaProject.bin", "macros"});
+                        return zipOf(parts);
+                    },
+                    kByAddress, 3,
+                    "whole: it holds macros, which a .xlsx workbook does not carry; --new-workbook writes "
+                    "the tag sheet alone to a new workbook",
+                    "@table"}),
     [](const auto &info) { return info.param.name; });
+
+// A workbook's parts, inflated, in the zip's order.
+std::vector<std::pair<std::string, std::string>> partsOf(const std::string &path) {
+    std::vector<std::pair<std::string, std::string>> parts;
+    unzFile zip = unzOpen64(path.c_str());
+    for (int at = zip != nullptr ? unzGoToFirstFile(zip) : UNZ_END_OF_LIST_OF_FILE; at == UNZ_OK;
+         at = unzGoToNextFile(zip)) {
+        char name[256] = {};
+        unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name, nullptr, 0, nullptr, 0);
+        std::string bytes;
+        char buffer[4096];
+        int read = 0;
+        unzOpenCurrentFile(zip);
+        while ((read = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(read));
+        }
+        unzCloseCurrentFile(zip);
+        parts.emplace_back(name, bytes);
+    }
+    unzClose(zip);
+    return parts;
+}
+
+// Saved over itself, a workbook keeps its other parts byte for byte, and
+// its tag sheet gains the results right of its columns, headed as the
+// window heads them for --headers zh.
+TEST(Cli, SavesAWorkbookOverItselfKeptWhole) {
+    const std::string book = scratchFile("kept_whole.xlsx", tagBook());
+    const auto before = partsOf(book);
+    const CliRun run = runCli({"--csv", book, "--sheet", "阀门", "--column", "地址", "--columns",
+                               "plc,reference", "--headers", "zh", "--output", book});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    const auto after = partsOf(book);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].first, before[i].first);
+        if (before[i].first != "xl/worksheets/sheet2.xml") {
+            EXPECT_EQ(after[i].second, before[i].second) << before[i].first;
+        }
+    }
+    const auto sheet = std::find_if(after.begin(), after.end(), [](const auto &part) {
+        return part.first == "xl/worksheets/sheet2.xml";
+    });
+    ASSERT_NE(sheet, after.end());
+    for (const char *piece :
+         {R"(<c r="C1" t="s"><v>9</v></c><c r="D1" t="inlineStr"><is><t>PLC 地址</t></is></c>)"
+          R"(<c r="E1" t="inlineStr"><is><t>5位地址</t></is></c></row>)",
+          R"(<c r="B2" t="s"><v>11</v></c><c r="D2" t="inlineStr"><is><t>Q0.0</t></is></c>)"
+          R"(<c r="E2" t="inlineStr"><is><t>00001</t></is></c></row>)",
+          R"(<c r="C3" t="b"><v>1</v></c><c r="D3" t="inlineStr"><is><t>V100.0</t></is></c>)"}) {
+        EXPECT_NE(sheet->second.find(piece), std::string::npos) << piece << "\nin " << sheet->second;
+    }
+}
 
 TEST(Cli, OutputXlsxOnlyOfATagTable) {
     const std::string out = scratchPath("arguments.xlsx");

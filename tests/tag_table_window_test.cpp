@@ -172,6 +172,8 @@ class TagTableWindowTest final : public QObject {
     void quittingDuringASaveLeavesTheTargetAsItWas();
     void aWorkbookOpensAndSavesBothWays();
     void aWorkbookSheetIsChosenFromItsSheets();
+    void savesAWorkbookOverItselfKeptWhole();
+    void offersANewWorkbookForOneItCannotKeepWhole();
 };
 
 void TagTableWindowTest::initTestCase() {
@@ -684,6 +686,109 @@ void TagTableWindowTest::quittingDuringASaveLeavesTheTargetAsItWas() {
     QCOMPARE(fileBytes(target), QByteArray("old\n"));
     QCOMPARE(QDir(m_folder.path()).entryList({QStringLiteral("quitting-out*")}, QDir::Files | QDir::Hidden),
              QStringList({QStringLiteral("quitting-out.csv")}));
+}
+
+// Two sheets, the tags on the second, as another program writes them.
+void writeTwoSheets(const QString &book) {
+    lxw_workbook *workbook = workbook_new(book.toUtf8().constData());
+    lxw_worksheet *notes = workbook_add_worksheet(workbook, "Notes");
+    worksheet_write_string(notes, 0, 0, "Remark", nullptr);
+    worksheet_write_formula(notes, 1, 0, "=1+1", nullptr);
+    lxw_worksheet *tags = workbook_add_worksheet(workbook, "符号表");
+    worksheet_write_string(tags, 0, 0, "Name", nullptr);
+    worksheet_write_string(tags, 0, 1, "Address", nullptr);
+    worksheet_write_string(tags, 1, 0, "Level", nullptr);
+    worksheet_write_string(tags, 1, 1, "VW100", nullptr);
+    worksheet_write_string(tags, 2, 0, "Run", nullptr);
+    worksheet_write_string(tags, 2, 1, "Q0.1", nullptr);
+    workbook_close(workbook);
+}
+
+// Saved over itself, a workbook is kept whole after one question that says
+// what changes, with the bytes tarnovel-cli --headers zh writes; the window
+// then saves it again without calling it changed.
+void TagTableWindowTest::savesAWorkbookOverItselfKeptWhole() {
+    const QString book = m_folder.filePath(QStringLiteral("kept.xlsx"));
+    writeTwoSheets(book);
+    const QString twin = m_folder.filePath(QStringLiteral("kept-twin.xlsx"));
+    QVERIFY(QFile::copy(book, twin));
+    auto window = openTable(book);
+    QVERIFY(waitIdle(*window));
+    window->open(book, QStringLiteral("符号表"));
+    QVERIFY(waitIdle(*window));
+    window->startField()->setText(QStringLiteral("0"));
+    window->familyBox()->setCurrentIndex(1);
+    QVERIFY(waitIdle(*window));
+    const QByteArray original = fileBytes(book);
+
+    m_messages.answer = false;
+    window->saveAs(book, tarnovel::SaveFormat::Xlsx);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(m_messages.shown.size(), 1);
+    QVERIFY2(m_messages.shown[0].contains(
+                 QStringLiteral("在 符号表 工作表右侧加入 14 列结果，其他工作表和格式不变")),
+             qPrintable(m_messages.shown[0]));
+    QCOMPARE(fileBytes(book), original);
+
+    m_messages.answer = true;
+    window->saveAs(book, tarnovel::SaveFormat::Xlsx);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(m_messages.shown.size(), 2);
+    QVERIFY(window->statusLabel()->text().contains(QStringLiteral("已保存到")));
+
+    QProcess cli;
+    cli.start(cliProgram(),
+              {QStringLiteral("--csv"), twin, QStringLiteral("--sheet"), QStringLiteral("符号表"),
+               QStringLiteral("--column"), QString::fromStdString(window->model()->options().column),
+               QStringLiteral("--start"), QStringLiteral("0"), QStringLiteral("--family"),
+               QStringLiteral("smart"), QStringLiteral("--headers"), QStringLiteral("zh"),
+               QStringLiteral("--output"), twin});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(fileBytes(book), fileBytes(twin));
+    std::vector<std::vector<tarnovel::tag_table::XlsxCell>> rows;
+    tarnovel::tag_table::readXlsxSheet(book.toStdString(), "Notes",
+                                       [&rows](const tarnovel::tag_table::XlsxRow &row) {
+                                           rows.push_back(row.cells);
+                                           return true;
+                                       });
+    QCOMPARE(rows.size(), std::size_t(2)); // the other sheet is still there
+
+    window->saveAs(book, tarnovel::SaveFormat::Xlsx);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(m_messages.shown.size(), 3); // the question only: no word of a changed table
+    QVERIFY(window->statusLabel()->text().contains(QStringLiteral("已保存到")));
+    QCOMPARE(fileBytes(book), fileBytes(twin)); // the results replaced, not added twice
+}
+
+// A workbook with macros is not cut down over itself; to another file a new
+// workbook of the sheet alone is offered first.
+void TagTableWindowTest::offersANewWorkbookForOneItCannotKeepWhole() {
+    const QString book = m_folder.filePath(QStringLiteral("macros.xlsm"));
+    writeTwoSheets(book);
+    auto window = openTable(book);
+    QVERIFY(waitIdle(*window));
+    window->open(book, QStringLiteral("符号表"));
+    QVERIFY(waitIdle(*window));
+    const QByteArray original = fileBytes(book);
+    window->saveAs(book, tarnovel::SaveFormat::Xlsx);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(m_messages.shown.size(), 1);
+    QVERIFY2(m_messages.shown[0].contains(QStringLiteral("含有宏")), qPrintable(m_messages.shown[0]));
+    QCOMPARE(fileBytes(book), original);
+
+    const QString target = m_folder.filePath(QStringLiteral("macros-out.xlsx"));
+    m_messages.answer = false;
+    window->saveAs(target, tarnovel::SaveFormat::Xlsx);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(m_messages.shown.size(), 2);
+    QVERIFY2(m_messages.shown[1].contains(QStringLiteral("新工作簿")), qPrintable(m_messages.shown[1]));
+    QVERIFY(!QFile::exists(target));
+    m_messages.answer = true;
+    window->saveAs(target, tarnovel::SaveFormat::Xlsx);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(tarnovel::tag_table::listXlsxSheets(target.toStdString()).names,
+             std::vector<std::string>{"点表"});
 }
 
 QTEST_MAIN(TagTableWindowTest)

@@ -44,9 +44,19 @@ inline RowStatus statusOf(std::uint8_t judged) {
 }
 
 // The result columns shown after the file's own.
+// The converter's own where the window shows a column of it.
 inline constexpr std::array<const char *, 11> kResultHeadings = {
-    "PLC 地址", "Modbus 区", "5位地址", "6位地址", "协议地址", "协议地址(十六进制)",
-    "数量",     "位",        "字节",    "功能码",  "提示"};
+    tag_table::kChineseColumns[tag_table::kPlc].data(),
+    tag_table::kChineseColumns[tag_table::kTable].data(),
+    tag_table::kChineseColumns[tag_table::kReference].data(),
+    tag_table::kChineseColumns[tag_table::kReference6].data(),
+    tag_table::kChineseColumns[tag_table::kOffset].data(),
+    tag_table::kChineseColumns[tag_table::kOffsetHex].data(),
+    tag_table::kChineseColumns[tag_table::kCount].data(),
+    tag_table::kChineseColumns[tag_table::kBit].data(),
+    tag_table::kChineseColumns[tag_table::kByte].data(),
+    "功能码",
+    "提示"};
 inline constexpr std::size_t kHintColumn = kResultHeadings.size() - 1;
 
 // A table's rows as the window shows them, each made when it is asked for:

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/table_saving.h"
 
+#include "tag_table/kept_workbook.h"
 #include "tag_table/output_buffer.h"
 #include "tag_table/sheet_converter.h"
 #include "tag_table/table_converter.h"
@@ -186,6 +187,36 @@ SaveOutcome saveConvertedCsv(const QString &source, const std::string &sheet, co
         return {SaveFailure::CommitFailed, 0, file.errorString()};
     }
     return {};
+}
+
+SaveOutcome saveKeptXlsx(const QString &source, const std::string &sheet, const SourceStamp &stamp,
+                         const tag_table::TagTableOptions &options, const ModbusSettings &settings,
+                         const tag_table::ResultWording &wording, const QString &target) {
+    if (const auto refused = refusal(source, stamp, target)) {
+        return *refused;
+    }
+    const tag_table::ChineseHeadings headed(wording);
+    const auto saved = tag_table::saveKeptWorkbook(source.toStdString(), sheet, target.toStdString(), options,
+                                                   settings, everyColumn(), headed);
+    switch (saved.fault) {
+    case tag_table::KeptFault::None:
+        return {};
+    case tag_table::KeptFault::Unreadable:
+        return saved.read == tag_table::XlsxFault::CannotOpen
+                   ? SaveOutcome{SaveFailure::SourceUnreadable, saved.error, {}}
+                   : SaveOutcome{SaveFailure::SourceChanged, 0, {}}; // it was read whole when it was opened
+    case tag_table::KeptFault::NotConverted:
+        return {SaveFailure::SourceChanged, 0, {}};
+    case tag_table::KeptFault::CannotWrite:
+        return {saved.error == ENOSPC || saved.error == 0 ? SaveFailure::WriteFailed
+                                                          : SaveFailure::CannotCreate,
+                saved.error,
+                {}};
+    case tag_table::KeptFault::CannotReplace:
+        return {SaveFailure::CommitFailed, saved.error, {}};
+    default:
+        return {SaveFailure::NotKeptWhole, 0, {}};
+    }
 }
 
 SaveOutcome saveConvertedXlsx(const QString &source, const std::string &sheet, const SourceStamp &stamp,

@@ -33,8 +33,9 @@ enum class SaveFailure {
     CannotCreate,     // no file can be made beside the target (a read-only folder): detail says why
     WriteFailed,      // a write failed, as on a full disk: error says why
     CommitFailed,     // the written file could not replace the target: detail says why
-    CellUnfit, // a CSV cell a workbook cannot hold as it is (not valid text, too long): line says where
-    Cancelled, // the user stopped it
+    CellUnfit,    // a CSV cell a workbook cannot hold as it is (not valid text, too long): line says where
+    Cancelled,    // the user stopped it
+    NotKeptWhole, // the workbook can no longer be kept whole: it was changed since it was checked
 };
 
 struct SaveOutcome {
@@ -52,6 +53,14 @@ SaveOutcome saveConvertedCsv(const QString &source, const std::string &sheet, co
                              const tag_table::TagTableOptions &options, const ModbusSettings &settings,
                              const tag_table::ResultWording &wording, const QString &target,
                              WorkControl &control);
+
+// A workbook's `sheet` converted into a copy of its own workbook that keeps
+// every other part as it was, the result columns (every one, headed as the
+// window heads them) right of the sheet's used range; `target` may be
+// `source`. Not cancellable: the sheet is read twice, quickly.
+SaveOutcome saveKeptXlsx(const QString &source, const std::string &sheet, const SourceStamp &stamp,
+                         const tag_table::TagTableOptions &options, const ModbusSettings &settings,
+                         const tag_table::ResultWording &wording, const QString &target);
 
 // The same as a workbook of one sheet: the table's cells where they were,
 // with their kinds, then every result column as text.

@@ -5,6 +5,7 @@
 #include "conversion/data_type.h"
 #include "live_read/local_time.h"
 #include "live_read/value_text.h"
+#include "tag_table/kept_workbook.h"
 #include "tag_table/sheet_converter.h"
 #include "windows/area_menu.h"
 #include "windows/desktop_services.h"
@@ -167,11 +168,32 @@ QString saveFailureText(const SaveOutcome &outcome, const QString &source, const
                    "原点表第 %1 行有单元格无法写入工作簿（不是有效文本，或超过 4096 字节）。%2 未改动。")
             .arg(outcome.line)
             .arg(shownName(target));
+    case SaveFailure::NotKeptWhole:
+        return QStringLiteral("工作簿 %1 在打开后已被修改，无法再保持完整：请重新打开后再保存。%2 未改动。")
+            .arg(shownName(source), shownName(target));
     case SaveFailure::Cancelled:
     case SaveFailure::None:
         break;
     }
     return {};
+}
+
+// Why a workbook cannot be kept whole, as a clause.
+QString keptFaultText(tag_table::KeptFault fault) {
+    switch (fault) {
+    case tag_table::KeptFault::Encrypted:
+        return QStringLiteral("它已加密");
+    case tag_table::KeptFault::Macros:
+        return QStringLiteral("它含有宏，.xlsx 工作簿不能保存宏");
+    case tag_table::KeptFault::Strict:
+        return QStringLiteral("它是“Strict Open XML”格式");
+    case tag_table::KeptFault::NotUtf8:
+        return QStringLiteral("它的工作表以 UTF-16 写成");
+    case tag_table::KeptFault::BeyondColumns:
+        return QStringLiteral("结果列会超出 Excel 的最后一列 XFD");
+    default:
+        return QStringLiteral("无法读取它的组成部分");
+    }
 }
 
 // The file lines of the rows, the first few named.
@@ -1050,7 +1072,37 @@ void TagTableWindow::saveAs(const QString &target, SaveFormat format) {
     if (!m_model->hasTable() || busy()) {
         return;
     }
-    if (sameFile(target, m_path) &&
+    // A workbook saved as a workbook is kept whole: its copy gains the results.
+    const bool own = sameFile(target, m_path);
+    bool kept = false;
+    if (format == SaveFormat::Xlsx && tag_table::looksLikeWorkbook(m_path.toStdString())) {
+        const auto check = tag_table::checkKeptWorkbook(m_path.toStdString(), m_sheet);
+        kept = check.fault == tag_table::KeptFault::None || check.fault == tag_table::KeptFault::Unreadable;
+        if (!kept && own) {
+            m_messages.showInfo(
+                this, QStringLiteral("无法在工作簿 %1 中加入结果：%2。原文件未改动。\n请另选文件名，"
+                                     "保存为只含本工作表的新工作簿。")
+                          .arg(shownName(target), keptFaultText(check.fault)));
+            return;
+        }
+        if (!kept && !m_messages.confirm(
+                         this, QStringLiteral("工作簿 %1 无法保持完整：%2。\n要改为保存只含本工作表"
+                                              "和结果的新工作簿 %3 吗？")
+                                   .arg(shownName(m_path), keptFaultText(check.fault), shownName(target)))) {
+            return;
+        }
+        if (kept && own) {
+            const QString sheet = QString::fromStdString(check.sheet.empty() ? m_sheet : check.sheet);
+            if (!m_messages.confirm(this,
+                                    QStringLiteral("要保存到原工作簿 %1 吗？\n将在 %2 工作表右侧加入 %3 "
+                                                   "列结果，其他工作表和格式不变。")
+                                        .arg(shownName(target), sheet)
+                                        .arg(tag_table::kColumns.size()))) {
+                return;
+            }
+        }
+    }
+    if (own && !kept &&
         !m_messages.confirm(
             this,
             QStringLiteral("要用转换结果覆盖原点表 %1 吗？原来的内容将被替换。").arg(shownName(target)))) {
@@ -1073,9 +1125,10 @@ void TagTableWindow::saveAs(const QString &target, SaveFormat format) {
     m_savingTo = target;
     runJob(
         [outcome, source = m_path, sheet = m_sheet, stamp = m_stamp, options, settings,
-         &wording = m_saveWording, target, format](WorkControl &control) {
+         &wording = m_saveWording, target, format, kept](WorkControl &control) {
             *outcome =
-                format == SaveFormat::Xlsx
+                kept ? saveKeptXlsx(source, sheet, stamp, options, settings, wording, target)
+                : format == SaveFormat::Xlsx
                     ? saveConvertedXlsx(source, sheet, stamp, options, settings, wording, target, control)
                     : saveConvertedCsv(source, sheet, stamp, options, settings, wording, target, control);
         },
@@ -1086,6 +1139,10 @@ void TagTableWindow::saved(const SaveOutcome &outcome, const QString &target) {
     m_savingTo.clear();
     showCounts();
     if (outcome.failure == SaveFailure::None) {
+        // Saved over itself, the table as it now is on disk is the one to save again.
+        if (sameFile(target, m_path)) {
+            m_stamp = stampOf(m_path);
+        }
         m_status->setText(m_status->text() + QStringLiteral("；已保存到 %1").arg(shownName(target)));
     } else if (outcome.failure == SaveFailure::Cancelled) {
         m_status->setText(m_status->text() +
