@@ -244,9 +244,11 @@ void TagTableWindowTest::resultsAndSavedBytesMatchTheCommandLine() {
     QVERIFY(waitIdle(*window));
 
     const auto &options = window->model()->options();
-    QStringList arguments = {
-        QStringLiteral("--csv"),   path,  QStringLiteral("--column"), QString::fromStdString(options.column),
-        QStringLiteral("--start"), start, QStringLiteral("--family"), family};
+    QStringList arguments = {QStringLiteral("--csv"),     path,
+                             QStringLiteral("--column"),  QString::fromStdString(options.column),
+                             QStringLiteral("--start"),   start,
+                             QStringLiteral("--family"),  family,
+                             QStringLiteral("--headers"), QStringLiteral("zh")};
     if (!options.typeColumn.empty()) {
         arguments << QStringLiteral("--type-column") << QString::fromStdString(options.typeColumn);
     }
@@ -601,7 +603,7 @@ void TagTableWindowTest::asksBeforeOverwritingTheSource() {
     m_messages.answer = true;
     window->saveAs(path);
     QVERIFY(waitIdle(*window));
-    QCOMPARE(fileBytes(path).left(22), QByteArray("Address,input,plc,tabl"));
+    QVERIFY(fileBytes(path).startsWith(QStringLiteral("Address,输入,PLC 地址,Modbus 区").toUtf8()));
 }
 
 void TagTableWindowTest::namesTheRowsExcelWouldChange() {
@@ -825,8 +827,8 @@ void TagTableWindowTest::aWorkbookOpensAndSavesBothWays() {
     const QString twin =
         writeTable(QStringLiteral("twin.csv"), "Name,Address\r\nRun,Q0.0\r\nPump,40051\r\n\r\nBad,VX9\r\n");
     QProcess cli;
-    cli.start(cliProgram(),
-              {QStringLiteral("--csv"), twin, QStringLiteral("--column"), QStringLiteral("Address")});
+    cli.start(cliProgram(), {QStringLiteral("--csv"), twin, QStringLiteral("--column"),
+                             QStringLiteral("Address"), QStringLiteral("--headers"), QStringLiteral("zh")});
     QVERIFY(cli.waitForFinished(30000));
     const QString csv = m_folder.filePath(QStringLiteral("from_book.csv"));
     window->saveAs(csv, tarnovel::SaveFormat::Csv);

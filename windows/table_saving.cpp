@@ -195,9 +195,8 @@ SaveOutcome saveKeptXlsx(const QString &source, const std::string &sheet, const 
     if (const auto refused = refusal(source, stamp, target)) {
         return *refused;
     }
-    const tag_table::ChineseHeadings headed(wording);
     const auto saved = tag_table::saveKeptWorkbook(source.toStdString(), sheet, target.toStdString(), options,
-                                                   settings, everyColumn(), headed);
+                                                   settings, everyColumn(), wording);
     switch (saved.fault) {
     case tag_table::KeptFault::None:
         return {};

@@ -47,7 +47,7 @@ struct SaveOutcome {
 
 // `source` converted as tarnovel-cli --csv writes it (a workbook's `sheet`,
 // the first for an empty name, as the same table saved as CSV), with every result
-// column in `wording`, into a temporary file beside `target` that then
+// column in `wording` and headed by it, into a temporary file beside `target` that then
 // replaces it: a failed save leaves the target whole.
 SaveOutcome saveConvertedCsv(const QString &source, const std::string &sheet, const SourceStamp &stamp,
                              const tag_table::TagTableOptions &options, const ModbusSettings &settings,
@@ -55,8 +55,8 @@ SaveOutcome saveConvertedCsv(const QString &source, const std::string &sheet, co
                              WorkControl &control);
 
 // A workbook's `sheet` converted into a copy of its own workbook that keeps
-// every other part as it was, the result columns (every one, headed as the
-// window heads them) right of the sheet's used range; `target` may be
+// every other part as it was, the result columns (every one, headed by
+// `wording`) right of the sheet's used range; `target` may be
 // `source`. Not cancellable: the sheet is read twice, quickly.
 SaveOutcome saveKeptXlsx(const QString &source, const std::string &sheet, const SourceStamp &stamp,
                          const tag_table::TagTableOptions &options, const ModbusSettings &settings,

@@ -1125,7 +1125,7 @@ void TagTableWindow::saveAs(const QString &target, SaveFormat format) {
     m_savingTo = target;
     runJob(
         [outcome, source = m_path, sheet = m_sheet, stamp = m_stamp, options, settings,
-         &wording = m_saveWording, target, format, kept](WorkControl &control) {
+         &wording = m_savedHeadings, target, format, kept](WorkControl &control) {
             *outcome =
                 kept ? saveKeptXlsx(source, sheet, stamp, options, settings, wording, target)
                 : format == SaveFormat::Xlsx

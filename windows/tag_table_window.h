@@ -163,6 +163,8 @@ class TagTableWindow final : public QMainWindow {
     std::unique_ptr<QSettings> m_settings;
     MessageService &m_messages;
     const tag_table::ResultWording &m_saveWording;
+    // A saved table is headed as the window heads it, in every format.
+    const tag_table::ChineseHeadings m_savedHeadings{m_saveWording};
     TagTableModel *m_model = nullptr;
     QTableView *m_view = nullptr;
     QComboBox *m_sheetBox = nullptr;
