@@ -59,7 +59,7 @@ void convertText(std::string_view text, bool tooLong, const ConvertOptions &opti
         convertOne(text, options, cells, writer, tally, where);
         return;
     }
-    cells.fillError(text.substr(0, tag_table::kShownOfTooLong), tooLongText());
+    cells.fillError(tag_table::utf8Head(text, tag_table::kShownOfTooLong), tooLongText());
     writer.writeRow(cells);
     tally.add(true, where);
 }
@@ -79,7 +79,8 @@ void convertArguments(const ConvertOptions &options, Output &output, RowWriter &
     for (std::size_t i = 0; i < options.addresses.size() && !output.failed(); ++i) {
         const std::string &address = options.addresses[i];
         convertText(address, address.size() > tag_table::kLongestAddress, options, cells, writer, tally, [&] {
-            return "argument " + std::to_string(i + 1) + " (" + printable(address.substr(0, 40)) + ")";
+            return "argument " + std::to_string(i + 1) + " (" + printable(tag_table::utf8Head(address, 40)) +
+                   ")";
         });
     }
 }

@@ -15,6 +15,7 @@
 #include "live_read/read_session.h"
 #include "plc_link/read_plan.h"
 #include "tag_table/held_table.h"
+#include "tag_table/printable.h"
 #include "tag_table/row_cells.h"
 #include "tag_table/tag_row.h"
 
@@ -196,7 +197,7 @@ std::variant<HeldTable, int> readLineTags(const ReadOptions &options, std::FILE 
     while (const auto line = reader.next()) {
         if (line->tooLong) {
             HeldRow tag;
-            tag.input = line->text.substr(0, tag_table::kShownOfTooLong);
+            tag.input = tag_table::utf8Head(line->text, tag_table::kShownOfTooLong);
             tag.fault = tag_table::RowFault::TooLong;
             tags.rows.push_back(std::move(tag));
         } else if (!trimBlanks(line->text).empty()) {

@@ -19,7 +19,7 @@ namespace {
 std::string quotedNames(const std::vector<std::string> &names) {
     std::string text;
     for (const std::string &name : names) {
-        text += (text.empty() ? "\"" : ", \"") + printable(trimBlanks(name).substr(0, 40)) + "\"";
+        text += (text.empty() ? "\"" : ", \"") + printable(tag_table::utf8Head(trimBlanks(name), 40)) + "\"";
         if (text.size() > 300) {
             text += ", ...";
             break;

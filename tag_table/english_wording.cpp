@@ -26,7 +26,7 @@ std::string straddleText(std::string_view input, const ModbusSettings &settings)
 } // namespace
 
 std::string unknownTypeText(std::string_view cell) {
-    return "unknown data type \"" + printable(trimBlanks(cell).substr(0, 40)) +
+    return "unknown data type \"" + printable(utf8Head(trimBlanks(cell), 40)) +
            "\": give BOOL, BYTE, WORD, INT, DWORD, DINT or REAL";
 }
 
@@ -61,7 +61,7 @@ namespace {
 // Refused rather than guessed: the two ways other tools read the text.
 std::string twoReadingsText(Failure failure, std::string_view input) {
     const auto [first, second] = ambiguousReadings(input);
-    const std::string shown = printable(trimBlanks(input).substr(0, 40));
+    const std::string shown = printable(utf8Head(trimBlanks(input), 40));
     if (failure == Failure::ShortForm) {
         return shown + " reads two ways: Kepware's short form of " + first + ", or " + second +
                " with its zeros dropped; give the 5-digit reference you mean";

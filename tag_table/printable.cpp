@@ -77,4 +77,16 @@ std::string printable(std::string_view text) {
     return out;
 }
 
+std::string_view utf8Head(std::string_view text, std::size_t most) {
+    if (text.size() <= most) {
+        return text;
+    }
+    std::size_t end = most;
+    // Back over continuation bytes to the lead byte of the character cut.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
 } // namespace tarnovel::tag_table

@@ -22,4 +22,8 @@ void appendPrintable(std::string &out, std::string_view text);
 std::size_t displayWidth(std::string_view text);
 std::string printable(std::string_view text);
 
+// The longest start of `text` of at most `most` bytes that ends between
+// characters: a name cut to fit a message keeps its last character whole.
+std::string_view utf8Head(std::string_view text, std::size_t most);
+
 } // namespace tarnovel::tag_table

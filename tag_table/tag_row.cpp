@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tag_table/tag_row.h"
 
+#include "tag_table/printable.h"
+
 namespace tarnovel::tag_table {
 
 Result<AddressConversion> convertInput(std::string_view input, std::optional<DataType> type,
@@ -13,7 +15,7 @@ Result<AddressConversion> convertInput(std::string_view input, std::optional<Dat
 TagResult convertText(std::string_view input, std::optional<DataType> type, const ModbusSettings &settings) {
     TagResult result;
     if (input.size() > kLongestAddress) {
-        result.input = input.substr(0, kShownOfTooLong);
+        result.input = utf8Head(input, kShownOfTooLong);
         result.fault = RowFault::TooLong;
         return result;
     }

@@ -86,6 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"start_negative", {"--start", "-2", "VW100"}, 2},
         UsageCase{"family_s7_300", {"--family", "s7-300", "VW100"}, 2},
         UsageCase{"type_unknown", {"--type", "Quad", "VW100"}, 2, "unknown data type \"Quad\""},
+        // Cut to 40 bytes, a name of three-byte characters keeps its 13th whole and drops the 14th.
+        UsageCase{"type_unknown_chinese_cut",
+                  {"--type", "类类类类类类类类类类类类类类", "VW100"},
+                  2,
+                  "unknown data type \"类类类类类类类类类类类类类\""},
         UsageCase{"csv_without_column", {"--csv", kTable}, 2},
         UsageCase{"csv_missing_file",
                   {"--csv", "/nonexistent/tags.csv", "--column", "Address"},
