@@ -26,11 +26,7 @@ using tarnovel::AboutWindow;
 
 namespace {
 
-#ifdef _WIN32
-const QString kDownloadSection = QStringLiteral("microsoft-windows");
-#else
-const QString kDownloadSection = QStringLiteral("installing");
-#endif
+const QString kDownloadSection = QStringLiteral("下载与安装");
 
 QString labelText(const QWidget &window, const char *name) {
     const auto *label = window.findChild<QLabel *>(QString::fromLatin1(name));
@@ -67,21 +63,21 @@ class AboutWindowTest : public QObject {
 
 void AboutWindowTest::linksOpenTheShippedReadme_data() {
     QTest::addColumn<bool>("besideTheExe");
-    QTest::newRow("README.html beside the exe") << true;
+    QTest::newRow("the guide beside the exe") << true;
 #ifndef _WIN32
-    QTest::newRow("no README beside the exe: the installed copy") << false;
+    QTest::newRow("no guide beside the exe: the installed copy") << false;
 #endif
 }
 
 void AboutWindowTest::linksOpenTheShippedReadme() {
     QFETCH(bool, besideTheExe);
     QTemporaryDir folder;
-    const QString beside = folder.filePath(QStringLiteral("README.html"));
+    const QString beside = folder.filePath(QStringLiteral("使用说明.html"));
     if (besideTheExe) {
         QFile file(beside);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const QString readme = besideTheExe ? beside : QStringLiteral(TARNOVEL_DOC_DIR "/README.html");
+    const QString readme = besideTheExe ? beside : QStringLiteral(TARNOVEL_DOC_DIR "/使用说明.html");
     const AboutLinks links = tarnovel::aboutLinks(folder.path(), {});
     QCOMPARE(links.homePage, QUrl::fromLocalFile(readme));
     QCOMPARE(links.updatePage.toLocalFile(), readme);
@@ -90,7 +86,7 @@ void AboutWindowTest::linksOpenTheShippedReadme() {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "openUrl");
     AboutWindow about(links.homePage, links.updatePage);
-    QCOMPARE(about.homePageLink()->text(), QStringLiteral("README.html"));
+    QCOMPARE(about.homePageLink()->text(), QStringLiteral("使用说明.html"));
     QTest::mouseClick(about.homePageLink(), Qt::LeftButton);
     QTest::mouseClick(about.updateButton(), Qt::LeftButton);
     QCOMPARE(recorder.opened, (QList<QUrl>{links.homePage, links.updatePage}));

@@ -9,13 +9,9 @@ namespace tarnovel {
 
 namespace {
 
-const QString kReadme = QStringLiteral("README.html");
-
-#ifdef _WIN32
-const QString kDownloadSection = QStringLiteral("microsoft-windows");
-#else
-const QString kDownloadSection = QStringLiteral("installing");
-#endif
+// The users' guide, in their language; the English README is for developers.
+const QString kReadme = QStringLiteral("使用说明.html");
+const QString kDownloadSection = QStringLiteral("下载与安装");
 
 QUrl shippedReadme(const QString &programFolder) {
     const QString beside = QDir(programFolder).filePath(kReadme);

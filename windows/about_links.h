@@ -20,7 +20,7 @@ struct ConfiguredPages {
 };
 ConfiguredPages configuredPages();
 
-// The configured addresses, or else the README that ships with the program:
+// The configured addresses, or else the users' guide that ships with the program:
 // beside the exe when it lies there (a build tree, the folder on Microsoft
 // Windows), else the installed copy, the update page at its section on
 // getting the program. A home page given alone keeps the site's own update

@@ -87,7 +87,7 @@ LangString CommandLineEntry ${LANG_SIMPCHINESE} "Tarnovel 命令行"
 LangString CommandLineEntry ${LANG_ENGLISH} "Tarnovel command line"
 LangString CommandLineHint ${LANG_SIMPCHINESE} "在安装文件夹中打开命令提示符，运行 tarnovel-cli"
 LangString CommandLineHint ${LANG_ENGLISH} "A Command Prompt in the installation folder, for tarnovel-cli"
-LangString ReadmeEntry ${LANG_SIMPCHINESE} "自述文件"
+LangString ReadmeEntry ${LANG_SIMPCHINESE} "使用说明"
 LangString ReadmeEntry ${LANG_ENGLISH} "README"
 LangString UninstallEntry ${LANG_SIMPCHINESE} "卸载 Tarnovel"
 LangString UninstallEntry ${LANG_ENGLISH} "Uninstall Tarnovel"
@@ -214,7 +214,7 @@ Section "!$(ProgramsSection)" ProgramsSection
   Call WaitUntilClosed
   SetOutPath "$INSTDIR"
   !define ShippedFile InstallShippedFile
-  !include "${SHIPPED_FILES}"
+  !include /CHARSET=UTF8 "${SHIPPED_FILES}"
   !undef ShippedFile
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
@@ -225,7 +225,12 @@ Section "!$(ProgramsSection)" ProgramsSection
   ; The Command Prompt starts in the folder the output path names.
   CreateShortcut "${START_MENU}\$(CommandLineEntry).lnk" "$SYSDIR\cmd.exe" "/k tarnovel-cli --version" \
     "$SYSDIR\cmd.exe" 0 SW_SHOWNORMAL "" "$(CommandLineHint)"
-  CreateShortcut "${START_MENU}\$(ReadmeEntry).lnk" "$INSTDIR\README.txt"
+  ; The Chinese guide in the Chinese menu, the developers' README in the English one.
+  ${If} $LANGUAGE == ${LANG_SIMPCHINESE}
+    CreateShortcut "${START_MENU}\$(ReadmeEntry).lnk" "$INSTDIR\使用说明.html"
+  ${Else}
+    CreateShortcut "${START_MENU}\$(ReadmeEntry).lnk" "$INSTDIR\README.txt"
+  ${EndIf}
   CreateShortcut "${START_MENU}\$(UninstallEntry).lnk" "$INSTDIR\uninstall.exe"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Tarnovel"
@@ -284,7 +289,7 @@ Section "Uninstall"
   ${EndIf}
 
   !define ShippedFile RemoveShippedFile
-  !include "${SHIPPED_FILES}"
+  !include /CHARSET=UTF8 "${SHIPPED_FILES}"
   !undef ShippedFile
   Delete "$INSTDIR\uninstall.exe"
   ; Run in place, the uninstaller cannot delete its own file, but it can move

@@ -250,7 +250,8 @@ crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 # Every file that ships beside the exes: the zip holds them, the installer
 # installs them and its uninstaller removes them. A new file is named here
 # and staged in pack_windows.
-WINDOWS_SHIPPED_FILES=(tarnovel.exe tarnovel-cli.exe README.txt README.html LICENSE.txt THIRD-PARTY-NOTICES.txt)
+WINDOWS_SHIPPED_FILES=(tarnovel.exe tarnovel-cli.exe 使用说明.html 使用说明.txt README.txt README.html LICENSE.txt
+    THIRD-PARTY-NOTICES.txt)
 
 # What can be linked into the exes, a line each: the source package, the
 # package that holds its Debian copyright file (none: no notice needed), the
@@ -365,8 +366,12 @@ pack_windows() {
     } >"$WINDOWS_PACKAGE/README.unix.txt"
     crlf "$WINDOWS_PACKAGE/README.unix.txt" "$stage/README.txt"
     crlf "$ROOT/LICENSE" "$stage/LICENSE.txt"
-    # The README the About window's links open, beside the exe.
+    # The users' guide, which the About window's links open, and the README
+    # for developers, beside the exe; UTF-8 with its mark for every Notepad.
     cp "$WINDOWS_BUILD/app/README.html" "$stage/README.html"
+    { utf8_bom && cat "$WINDOWS_BUILD/app/使用说明.html"; } >"$stage/使用说明.html"
+    { utf8_bom && grep -v '^<!-- SPDX-' "$ROOT/docs/使用说明.md"; } >"$WINDOWS_PACKAGE/guide.unix.txt"
+    crlf "$WINDOWS_PACKAGE/guide.unix.txt" "$stage/使用说明.txt"
     { utf8_bom && third_party_notices "$version" "$WINDOWS_BUILD/app/tarnovel.exe" \
         "$WINDOWS_BUILD/cli/tarnovel-cli.exe"; } >"$WINDOWS_PACKAGE/notices.unix.txt"
     crlf "$WINDOWS_PACKAGE/notices.unix.txt" "$stage/THIRD-PARTY-NOTICES.txt"

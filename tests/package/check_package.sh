@@ -38,7 +38,7 @@ id=org.example.Tarnovel
 for file in usr/bin/tarnovel usr/bin/tarnovel-cli "usr/share/applications/$id.desktop" \
     "usr/share/metainfo/$id.metainfo.xml" "usr/share/icons/hicolor/scalable/apps/$id.svg" \
     "usr/share/icons/hicolor/48x48/apps/$id.png" usr/share/doc/tarnovel/copyright \
-    usr/share/doc/tarnovel/changelog.gz usr/share/doc/tarnovel/README.html usr/share/man/man1/tarnovel.1.gz \
+    usr/share/doc/tarnovel/changelog.gz usr/share/doc/tarnovel/README.html usr/share/doc/tarnovel/使用说明.html usr/share/man/man1/tarnovel.1.gz \
     usr/share/man/man1/tarnovel-cli.1.gz; do
     if [ ! -s "$root/$file" ]; then
         echo "package check: $file is missing" >&2

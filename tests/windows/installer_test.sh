@@ -67,8 +67,10 @@ gui_list="$(sed -n '/^In tarnovel.exe/,/^In tarnovel-cli.exe/p' "$notices")"
 for package in qt6-base libmodbus libcsv zlib minizip expat libxlsxwriter; do
     grep -qF "[$package]" <<<"$gui_list" || fail "the notices' list for tarnovel.exe lacks $package"
 done
-[ "$(head -c 3 "$work/zip/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
-    fail "README.txt does not start with a UTF-8 byte order mark"
+for text in README.txt 使用说明.txt 使用说明.html; do
+    [ "$(head -c 3 "$work/zip/$text" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+        fail "$text does not start with a UTF-8 byte order mark"
+done
 
 # A Chinese Microsoft Windows has SimSun (宋体), the face of the installer's
 # Chinese pages; Debian's AR PL UMing stands in for it.
@@ -103,7 +105,7 @@ start_menu="$(dirname "$(dirname "$(dirname "$user_dir")")")/Roaming/Microsoft/W
 while read -r file; do
     [ -f "$user_dir/$file" ] || fail "in the zip but not installed: $file"
 done < <(cat "$work/zipped" && echo uninstall.exe)
-for entry in Tarnovel "Tarnovel 命令行"; do
+for entry in Tarnovel "Tarnovel 命令行" 使用说明; do
     [ -f "$start_menu/$entry.lnk" ] || fail "no Start-menu entry $entry in $start_menu"
 done
 [ "$(reg_value 'HKCU\Environment' Path)" = "$user_path;$install_dir" ] ||
