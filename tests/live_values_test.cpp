@@ -258,6 +258,24 @@ class LiveValuesTest final : public QObject {
         QCOMPARE(server.otherRequests(), 0);
     }
 
+    // A connection given on the command line is read over without being
+    // saved: the one in the settings stays for the next run.
+    void aGivenLinkIsNotSaved() {
+        PlcTestServer::Memory memory;
+        memory.putWord(0, 4660);
+        PlcTestServer server(memory, Behaviour::Plc);
+        setLink("127.0.0.1:1", false);
+        auto window = openTable("VW0,\n", false);
+        tarnovel::plc::LinkSettings given;
+        given.target = *tarnovel::plc::parseTcpTarget(server.startTcp());
+        window->useLink(given);
+        QVERIFY(readOnce(*window));
+        QCOMPARE(shownColumn(*window->model(), QStringLiteral("数值")), QStringList{"4660"});
+        const auto saved = std::get<tarnovel::plc::TcpTarget>(tarnovel::stored::link(*settings()).target);
+        QCOMPARE(saved.port, std::string("1"));
+        QCOMPARE(server.otherRequests(), 0);
+    }
+
     // A value that differs from the last read is marked for a moment; the
     // same value is not.
     void changedValueIsMarked() {

@@ -174,6 +174,7 @@ class TagTableWindowTest final : public QObject {
     void aWorkbookSheetIsChosenFromItsSheets();
     void savesAWorkbookOverItselfKeptWhole();
     void offersANewWorkbookForOneItCannotKeepWhole();
+    void keysAndTheSheetRemembered();
 };
 
 void TagTableWindowTest::initTestCase() {
@@ -895,4 +896,45 @@ void TagTableWindowTest::aWorkbookSheetIsChosenFromItsSheets() {
     QVERIFY(waitIdle(*window));
     QVERIFY(window->statusLabel()->text().contains(QStringLiteral("没有名为“Gone”的工作表")));
     QCOMPARE(sheets.count(), 2); // the sheets there are stay offered
+}
+
+// Ctrl+F goes to the filter, Ctrl+S saves where the last save went, Ctrl+L
+// looks the current row up; a workbook opens again at the sheet shown last.
+void TagTableWindowTest::keysAndTheSheetRemembered() {
+    RecordingMessages messages;
+    tarnovel::WindowSwitcher switcher(messages, {}, [] {});
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       m_folder.filePath(QStringLiteral("user")));
+    const QString book = m_folder.filePath(QStringLiteral("keys.xlsx"));
+    writeTwoSheets(book);
+    auto *window = switcher.openTable(book);
+    QVERIFY(waitIdle(*window));
+    window->sheetBox()->setCurrentIndex(window->sheetBox()->findText(QStringLiteral("符号表")));
+    emit window->sheetBox()->activated(window->sheetBox()->currentIndex());
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(window->model()->rowCount(), 2);
+
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(window->filterField()->hasFocus());
+
+    const QString target = m_folder.filePath(QStringLiteral("keys-out.csv"));
+    window->saveAs(target, tarnovel::SaveFormat::Csv);
+    QVERIFY(waitIdle(*window));
+    const QByteArray saved = fileBytes(target);
+    QFile(target).remove();
+    window->findChild<QAction *>(QStringLiteral("保存"))->trigger();
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(fileBytes(target), saved);
+
+    window->view()->setCurrentIndex(window->model()->index(0, 0));
+    window->findChild<QAction *>(QStringLiteral("地址查询"))->trigger();
+    QTRY_VERIFY(switcher.lookupWindow()->isVisible());
+    QCOMPARE(switcher.lookupWindow()->addressField()->text(), QStringLiteral("VW100"));
+
+    window->close();
+    auto *again = switcher.openTable(book);
+    QVERIFY(waitIdle(*again));
+    QCOMPARE(again->sheetBox()->currentText(), QStringLiteral("符号表"));
+    QCOMPARE(again->model()->rowCount(), 2);
 }

@@ -243,20 +243,19 @@ int runProgram(QApplication &application) {
     installSongFontSubstitutions();
     installQtTranslations(application);
 
-    // The connection named on the command line is the one the windows keep.
     const ProgramArguments arguments = programArguments(QCoreApplication::arguments());
-    {
+    if (!arguments.start.isEmpty()) {
         QSettings settings(QStringLiteral("Tarnovel"), QStringLiteral("Tarnovel"));
-        if (arguments.link) {
-            stored::setLink(settings, *arguments.link);
-        }
-        if (!arguments.start.isEmpty()) {
-            stored::setStart(settings, arguments.start);
-        }
+        stored::setStart(settings, arguments.start);
     }
     MessageBoxService messages;
     WindowSwitcher switcher(messages, aboutLinks(QCoreApplication::applicationDirPath()),
                             [] { QCoreApplication::quit(); });
+    // The connection named on the command line serves this run only: the
+    // one saved in 连接设置 stays for the next.
+    if (arguments.link) {
+        switcher.useLink(*arguments.link);
+    }
     // Tables named on the command line are read while the first window is
     // built, then shown above it.
     std::vector<TagTableWindow *> tables;

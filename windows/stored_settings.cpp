@@ -3,6 +3,7 @@
 #include "windows/stored_settings.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace {
 const QString kStartKey = QStringLiteral("lookup/start");
 const QString kFamilyKey = QStringLiteral("lookup/family");
 const QString kRecentKey = QStringLiteral("tables/recent");
+const QString kSheetsKey = QStringLiteral("tables/sheets"); // "path\nsheet" each
 const QString kKindKey = QStringLiteral("link/kind");
 const QString kHostKey = QStringLiteral("link/host");
 const QString kPortKey = QStringLiteral("link/port");
@@ -60,11 +62,36 @@ QStringList recentTables(const QSettings &settings) {
 }
 
 void addRecentTable(QSettings &settings, const QString &path) {
-    const QString shown = QDir::toNativeSeparators(path);
+    // Absolute: a name relative to the folder it was opened from means another file elsewhere.
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     QStringList recent = recentTables(settings);
     recent.removeAll(shown);
     recent.prepend(shown);
     settings.setValue(kRecentKey, recent.mid(0, kRecentTables));
+}
+
+// Kept for the recent tables only: the list is short, so is this one.
+QString tableSheet(const QSettings &settings, const QString &path) {
+    const QStringList sheets = settings.value(kSheetsKey).toStringList();
+    const QString key = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) + QLatin1Char('\n');
+    for (const QString &entry : sheets) {
+        if (entry.startsWith(key)) {
+            return entry.mid(key.size());
+        }
+    }
+    return {};
+}
+
+void setTableSheet(QSettings &settings, const QString &path, const QString &sheet) {
+    const QString key = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) + QLatin1Char('\n');
+    QStringList sheets;
+    sheets << key + sheet;
+    for (const QString &entry : settings.value(kSheetsKey).toStringList()) {
+        if (!entry.startsWith(key) && sheets.size() < 4 * kRecentTables) {
+            sheets << entry;
+        }
+    }
+    settings.setValue(kSheetsKey, sheets);
 }
 
 plc::TcpTarget tcpTarget(const QSettings &settings) {

@@ -24,6 +24,9 @@ void setFamily(QSettings &settings, CpuFamily family);
 inline constexpr int kRecentTables = 5;
 QStringList recentTables(const QSettings &settings);
 void addRecentTable(QSettings &settings, const QString &path);
+// The sheet last shown of a workbook, by its path; empty for none.
+QString tableSheet(const QSettings &settings, const QString &path);
+void setTableSheet(QSettings &settings, const QString &path, const QString &sheet);
 
 // The connection last set. Both targets are kept, so that choosing TCP
 // again brings back its host while RTU was in use.

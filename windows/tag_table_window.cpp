@@ -411,7 +411,27 @@ void TagTableWindow::createMenu() {
     m_saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     m_saveAction->setEnabled(false);
     connect(m_saveAction, &QAction::triggered, this, &TagTableWindow::saveChosen);
+    // Ctrl+S saves where the last save went, and asks the first time.
+    m_saveAgainAction = new QAction(QStringLiteral("保存"), m_menu);
+    m_saveAgainAction->setObjectName(QStringLiteral("保存"));
+    m_saveAgainAction->setShortcut(QKeySequence::Save);
+    m_saveAgainAction->setEnabled(false);
+    connect(m_saveAgainAction, &QAction::triggered, this, [this] {
+        if (m_lastSave.isEmpty()) {
+            saveChosen();
+        } else {
+            saveAs(m_lastSave, m_lastSaveFormat);
+        }
+    });
+    m_menu->insertAction(m_saveAction, m_saveAgainAction);
     m_menu->addAction(m_saveAction); // the recent files come after it, as the menu opens
+    auto *find = new QAction(this);
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] {
+        m_filter->setFocus(Qt::ShortcutFocusReason);
+        m_filter->selectAll();
+    });
+    addAction(find);
 
     m_connectionMenu = menuBar()->addMenu(QStringLiteral("连接"));
     m_connectionMenu->setObjectName(QStringLiteral("连接"));
@@ -466,6 +486,16 @@ void TagTableWindow::createMenu() {
     tools->addAction(m_stopAction);
     tools->addWidget(new QLabel(QStringLiteral(" 间隔 "), this));
     tools->addWidget(m_interval);
+    auto *lookup = menuBar()->addAction(QStringLiteral("地址查询"));
+    lookup->setObjectName(QStringLiteral("地址查询"));
+    lookup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    // The current row's address, as a double-click looks it up; none without one.
+    connect(lookup, &QAction::triggered, this, [this] {
+        const QModelIndex current = m_view->currentIndex();
+        const bool row = current.isValid() && m_model->hasTable();
+        emit lookUpAsked(row ? m_model->lookupAddress(current.row()) : QString(),
+                         row ? m_model->setup().settings : ModbusSettings{});
+    });
 }
 
 void TagTableWindow::readOnce() {
@@ -482,7 +512,7 @@ void TagTableWindow::startReading(bool watch) {
         m_watchAction->setChecked(m_reader->running() && m_watching);
         return;
     }
-    const plc::LinkSettings link = stored::link(*m_settings);
+    const plc::LinkSettings link = m_givenLink.value_or(stored::link(*m_settings));
     auto tags = m_model->startLive(link);
     if (tags.empty()) {
         m_watchAction->setChecked(false);
@@ -766,6 +796,10 @@ ConnectionDialog *TagTableWindow::showConnectionSettings() {
     }
     auto *dialog = new ConnectionDialog(*m_settings, m_serialPorts, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_givenLink) {
+        dialog->setLinkSettings(*m_givenLink); // the connection in use; accepted, it is saved
+        connect(dialog, &QDialog::accepted, this, [this] { m_givenLink.reset(); });
+    }
     dialog->open();
     return dialog;
 }
@@ -792,6 +826,7 @@ void TagTableWindow::runJob(std::function<void(WorkControl &)> work, std::functi
     m_jobClock.start();
     m_progressTimer.start();
     m_saveAction->setEnabled(false);
+    m_saveAgainAction->setEnabled(false);
     m_thread->start();
 }
 
@@ -818,6 +853,7 @@ void TagTableWindow::jobEnded() {
     done();
     m_control.reset();
     m_saveAction->setEnabled(m_model->hasTable());
+    m_saveAgainAction->setEnabled(m_model->hasTable());
     if ((m_reconvertPending || m_reorderPending) && !m_refreshTimer.isActive()) {
         m_refreshTimer.start();
     }
@@ -835,12 +871,19 @@ void TagTableWindow::open(const QString &path, const QString &sheet) {
     const auto start = parseStartAddress(m_start->text().toStdString());
     const ModbusSettings settings{failureOf(start) ? 0 : std::get<std::uint32_t>(start),
                                   static_cast<CpuFamily>(m_family->currentData().toInt())};
+    // A workbook opens at the sheet shown last, while it still has it.
+    const QString remembered = sheet.isEmpty() ? stored::tableSheet(*m_settings, path) : QString();
     runJob(
-        [table, path, sheet = sheet.toStdString(), settings](WorkControl &control) {
+        [table, path, sheet = (sheet.isEmpty() ? remembered : sheet).toStdString(),
+         fallBack = !remembered.isEmpty(), settings](WorkControl &control) {
             table->stamp = stampOf(path);
             const std::string file = path.toStdString();
-            table->read = tag_table::looksLikeWorkbook(file) ? readWorkbookCells(file, sheet, control)
-                                                             : readCsvCells(file, control);
+            const bool workbook = tag_table::looksLikeWorkbook(file);
+            table->read = workbook ? readWorkbookCells(file, sheet, control) : readCsvCells(file, control);
+            if (fallBack && table->read.failure == CellsFailure::Workbook &&
+                table->read.workbookFault == tag_table::XlsxFault::UnknownSheet) {
+                table->read = readWorkbookCells(file, {}, control);
+            }
             if (table->read.failure != CellsFailure::None) {
                 return;
             }
@@ -866,6 +909,9 @@ void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
         return;
     }
     m_sheet = table->read.sheet;
+    if (!table->read.sheets.empty()) {
+        stored::setTableSheet(*m_settings, m_path, QString::fromStdString(m_sheet));
+    }
     m_sheetBox->setCurrentIndex(m_sheetBox->findText(QString::fromStdString(m_sheet)));
     stored::addRecentTable(*m_settings, m_path);
     m_stamp = table->stamp;
@@ -1123,6 +1169,8 @@ void TagTableWindow::saveAs(const QString &target, SaveFormat format) {
     const ModbusSettings settings = m_model->setup().settings;
     m_status->setText(QStringLiteral("正在保存 %1 …").arg(shownName(target)));
     m_savingTo = target;
+    m_lastSave = target;
+    m_lastSaveFormat = format;
     runJob(
         [outcome, source = m_path, sheet = m_sheet, stamp = m_stamp, options, settings,
          &wording = m_savedHeadings, target, format, kept](WorkControl &control) {

@@ -105,6 +105,10 @@ class TagTableWindow final : public QMainWindow {
     // 监视 as soon as the table being opened is shown.
     void watchWhenOpened() { m_watchWhenOpened = true; }
 
+    // Reads go over `link` rather than the saved connection, which stays as
+    // it is, until 连接设置 is accepted.
+    void useLink(const plc::LinkSettings &link) { m_givenLink = link; }
+
     // Where 连接设置 finds the serial ports to offer; none by default.
     void setSerialPorts(SerialPortLister serialPorts) { m_serialPorts = std::move(serialPorts); }
     // 连接设置…: opens the dialog, which keeps what it accepts in the settings.
@@ -117,7 +121,7 @@ class TagTableWindow final : public QMainWindow {
   signals:
     // 打开点表… or a recent file: an empty path asks for one.
     void openAsked(const QString &path);
-    // A double-click on a converted row.
+    // A double-click on a converted row, or Ctrl+L: an empty address for none.
     void lookUpAsked(const QString &address, tarnovel::ModbusSettings settings);
     // 监视 began or ended.
     void watchingChanged(bool watching);
@@ -180,6 +184,9 @@ class TagTableWindow final : public QMainWindow {
     QPushButton *m_cancel = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_saveAction = nullptr;
+    QAction *m_saveAgainAction = nullptr; // 保存: to m_lastSave, or asks where
+    QString m_lastSave;
+    SaveFormat m_lastSaveFormat = SaveFormat::Xlsx;
     QMenu *m_connectionMenu = nullptr;
     SerialPortLister m_serialPorts;
     QAction *m_readAction = nullptr;
@@ -191,6 +198,7 @@ class TagTableWindow final : public QMainWindow {
     std::vector<LiveTag> m_readTags; // of the read started last, for a log chosen during it
     ModbusSettings m_readSettings;   // the same read's
     plc::LinkSettings m_readLink;    // the same read's: its failures are worded by it, not by later settings
+    std::optional<plc::LinkSettings> m_givenLink; // named on the command line, not saved
     QSpinBox *m_interval = nullptr;
     QLabel *m_liveStatus = nullptr;
     LiveReader *m_reader = nullptr;

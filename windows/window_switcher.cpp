@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -249,8 +250,11 @@ TableMenu WindowSwitcher::tableMenu(QWidget *parent) {
                              openTable(path);
                              return;
                          }
+                         // In the folder of the table opened last.
+                         const QString last = stored::recentTables(*programSettings()).value(0);
                          const QString chosen = QFileDialog::getOpenFileName(
-                             parent, QStringLiteral("打开点表"), QString(),
+                             parent, QStringLiteral("打开点表"),
+                             last.isEmpty() ? QString() : QFileInfo(last).absolutePath(),
                              QStringLiteral("点表 (*.csv *.txt *.xlsx);;所有文件 (*)"));
                          if (!chosen.isEmpty()) {
                              openTable(chosen);
@@ -276,6 +280,9 @@ TagTableWindow *WindowSwitcher::openTable(const QString &path) {
 
 TagTableWindow *WindowSwitcher::readTable(const QString &path) {
     auto *table = new TagTableWindow(programSettings(), m_messages, m_saveWording);
+    if (m_givenLink) {
+        table->useLink(*m_givenLink);
+    }
     m_tables.emplace_back(table);
     m_lookupFeed->addTable(table);
     connect(table, &TagTableWindow::openAsked, this, [this, table](const QString &asked) {
@@ -309,9 +316,11 @@ void WindowSwitcher::showTable(TagTableWindow *table) {
 
 void WindowSwitcher::lookUp(QWidget *beside, const QString &address, const ModbusSettings &settings) {
     LookupWindow *lookup = lookupWindow();
-    lookup->startField()->setText(QString::number(settings.start));
-    lookup->familyBox()->setCurrentIndex(settings.family == CpuFamily::S7_200 ? 0 : 1);
-    lookup->addressField()->setText(address);
+    if (!address.isEmpty()) { // none: the look-up as the user left it
+        lookup->startField()->setText(QString::number(settings.start));
+        lookup->familyBox()->setCurrentIndex(settings.family == CpuFamily::S7_200 ? 0 : 1);
+        lookup->addressField()->setText(address);
+    }
     if (!lookup->isVisible()) {
         placeBeside(lookup, beside);
     }

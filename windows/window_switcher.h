@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/address_model.h"
+#include "plc_link/link_settings.h"
 #include "tag_table/english_wording.h"
 #include "windows/about_links.h"
 #include "windows/area_menu.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -54,6 +56,9 @@ class WindowSwitcher final : public QObject {
     // are read while the first window is built.
     TagTableWindow *readTable(const QString &path);
     void showTable(TagTableWindow *table);
+    // A connection named on the command line: the tables read over it in
+    // this run, and the saved settings stay as they are.
+    void useLink(const plc::LinkSettings &link) { m_givenLink = link; }
     const std::vector<std::unique_ptr<TagTableWindow>> &tableWindows() const { return m_tables; }
     void switchArea(WindowId from, WindowId to);
     // About or the look-up, beside the working window.
@@ -84,6 +89,7 @@ class WindowSwitcher final : public QObject {
     LookupFeed *m_lookupFeed = nullptr;
     QObject *m_drops = nullptr;
     WindowId m_current = WindowId::VBit; // the working window on screen
+    std::optional<plc::LinkSettings> m_givenLink;
 };
 
 } // namespace tarnovel
