@@ -4,6 +4,7 @@
 
 #include "conversion/number_text.h"
 #include "tag_table/printable.h"
+#include "tag_table/text_encoding.h"
 
 namespace tarnovel::tag_table {
 namespace {
@@ -48,6 +49,15 @@ std::string EnglishWording::rowFault(RowFault fault, std::size_t quoteLine, std:
         return std::string(tooLongText());
     case RowFault::None:
         break;
+    }
+    return {};
+}
+
+std::string EnglishWording::rowNote(RowNote note, std::string_view detail) const {
+    switch (note) {
+    case RowNote::ForeignText:
+        return "this row is not valid " + encodingName(detail) +
+               " as the table's start is: check the file's encoding";
     }
     return {};
 }

@@ -39,6 +39,11 @@ inline bool isNumberColumn(std::size_t column) {
     return column == kOffset || column == kCount || column == kBit;
 }
 
+// What a row is warned of beside its location's warnings.
+enum class RowNote {
+    ForeignText, // a cell is not valid in the table's encoding, decided from its start: the detail names it
+};
+
 // The words a face gives the model's failures and warnings in the error and
 // warning columns: the library holds no message of its own.
 class ResultWording {
@@ -54,6 +59,7 @@ class ResultWording {
     // an unknown type, `column` the address column as given.
     virtual std::string rowFault(RowFault fault, std::size_t quoteLine, std::string_view type,
                                  std::string_view column) const = 0;
+    virtual std::string rowNote(RowNote note, std::string_view detail) const = 0;
 };
 
 // The table column's value: coil, discrete input, input register or holding register.
@@ -71,6 +77,8 @@ class RowCells {
     void fillError(std::string_view input, std::string_view error);
     // An error after the conversion, such as a failed read; the other cells stay.
     void setError(std::string_view error);
+    // A warning after the location's own, such as a row's note.
+    void addWarning(std::string_view warning);
     // The input cell as its own bytes, not made printable: a tag table's
     // cell, which goes back into the table it came from.
     void keepInputBytes() { m_keepInputBytes = true; }
@@ -99,6 +107,7 @@ class RowCells {
     std::array<std::optional<std::string>, 4 * (1U << kWarningCount)> m_warningTexts;
     ModbusSettings m_warningSettings;
     std::string m_error;
+    std::string m_warning; // the location's warnings and those added
     bool m_keepInputBytes = false;
 };
 

@@ -64,7 +64,10 @@ class SheetRows {
           m_wording(wording), m_cells(wording), m_sink(sink) {}
 
     // False once nothing more is wanted: the header is unusable, or the sink failed.
-    bool take(std::size_t number, const std::vector<XlsxCell> &cells, std::size_t unclosedQuoteLine = 0) {
+    // `foreign`: a CSV row not valid in its table's encoding, decided from
+    // the table's start, which gets a warning.
+    bool take(std::size_t number, const std::vector<XlsxCell> &cells, std::size_t unclosedQuoteLine = 0,
+              std::string_view foreign = {}) {
         // The texts keep their room from row to row.
         std::size_t width = 0;
         for (const XlsxCell &cell : cells) {
@@ -82,7 +85,7 @@ class SheetRows {
         if (m_columns.state() == State::Header) {
             onHeader(number, cells, blank);
         } else if (m_columns.state() == State::Found) {
-            onRow(number, cells, blank, unclosedQuoteLine);
+            onRow(number, cells, blank, unclosedQuoteLine, foreign);
         }
         return m_columns.state() != State::Missing && !m_sink.failed();
     }
@@ -124,7 +127,7 @@ class SheetRows {
     }
 
     void onRow(std::size_t number, const std::vector<XlsxCell> &cells, bool blank,
-               std::size_t unclosedQuoteLine) {
+               std::size_t unclosedQuoteLine, std::string_view foreign) {
         // The address cell, then the type cell, as TableColumns wants them.
         // Both vectors keep their room from row to row: a sheet has many.
         const auto wanted = m_columns.wanted();
@@ -152,6 +155,9 @@ class SheetRows {
                     tag.input, m_wording.rowFault(tag.fault, row.quoteLine, row.typeCell, m_options.column));
             } else {
                 m_cells.fill(tag.input, tag.conversion, m_settings);
+            }
+            if (!foreign.empty()) {
+                m_cells.addWarning(m_wording.rowNote(RowNote::ForeignText, foreign));
             }
             results.resize(m_results.size());
             for (std::size_t i = 0; i < m_results.size(); ++i) {
@@ -184,7 +190,7 @@ class SheetRows {
 // A CSV table's records as rows of UTF-8 text cells, as a workbook holds them.
 class CsvRecords : public TagTableReader::Sink {
   public:
-    CsvRecords(SheetRows &rows, const std::string &encoding) : m_rows(rows), m_encoding(encoding) {}
+    explicit CsvRecords(SheetRows &rows) : m_rows(rows) {}
     bool wantsMore() const { return m_wantsMore; }
     void bytes(std::string_view) override {}
     void ending(std::string_view) override {}
@@ -195,10 +201,7 @@ class CsvRecords : public TagTableReader::Sink {
         std::vector<XlsxCell> cells;
         for (std::size_t column = 0; column < record.cells.size() && m_wantsMore; ++column) {
             const std::string &cell = record.cells[column];
-            auto text = tableTextToUtf8(cell, m_encoding);
-            if (text && !isValidUtf8(*text)) {
-                text.reset();
-            }
+            auto text = cellToUtf8(cell, std::string(record.encoding));
             if (cell.size() >= TagTableReader::kKeptCellBytes || !text) {
                 m_rows.refuse(text ? CellFault::TooLong : CellFault::NotText, record.line);
                 m_wantsMore = false;
@@ -207,7 +210,8 @@ class CsvRecords : public TagTableReader::Sink {
                 cells.push_back({column, XlsxCell::Kind::String, std::move(*text)});
             }
         }
-        m_wantsMore = m_wantsMore && m_rows.take(number, cells, record.unclosedQuoteLine);
+        m_wantsMore = m_wantsMore && m_rows.take(number, cells, record.unclosedQuoteLine,
+                                                 record.foreign ? record.encoding : std::string_view());
     }
 
   private:
@@ -221,7 +225,6 @@ class CsvRecords : public TagTableReader::Sink {
         return breaks;
     }
 
-    const std::string &m_encoding;
     std::size_t m_breaksInCells = 0; // line breaks inside quoted cells so far
     bool m_wantsMore = true;
 };
@@ -253,8 +256,8 @@ SheetConversion convertCsvRows(std::FILE *table, const TagTableOptions &options,
     TagTableOptions utf8 = options;
     utf8.encoding = "utf-8";
     SheetRows rows(utf8, settings, results, wording, sink);
-    CsvRecords records(rows, options.encoding);
-    TagTableReader reader(records, options.delimiter);
+    CsvRecords records(rows);
+    TagTableReader reader(records, options.delimiter, options.encoding);
     const int readError = feedFile(table, reader, [&records] { return records.wantsMore(); });
     SheetConversion result = rows.finish();
     result.readError = readError;

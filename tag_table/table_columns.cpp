@@ -9,8 +9,8 @@ namespace tarnovel::tag_table {
 namespace {
 
 // A header cell as UTF-8, so that a name given on the command line finds it.
-std::string headerName(std::string_view cell, const std::string &encoding) {
-    return tableTextToUtf8(cell, encoding).value_or(std::string(cell));
+std::string headerName(std::string_view cell, std::string_view encoding) {
+    return tableTextToUtf8(cell, std::string(encoding)).value_or(std::string(cell));
 }
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -70,10 +70,10 @@ TableColumns::TableColumns(const TagTableOptions &options) : m_options(options) 
 }
 
 std::optional<std::size_t> TableColumns::findColumn(const std::vector<std::string> &header,
-                                                    const std::string &column) {
+                                                    std::string_view encoding, const std::string &column) {
     std::optional<std::size_t> named;
     for (std::size_t i = 0; i < header.size(); ++i) {
-        if (sameName(headerName(header[i], m_options.encoding), column)) {
+        if (sameName(headerName(header[i], encoding), column)) {
             if (named) {
                 m_fault.fault = TableFault::DuplicateName;
                 return std::nullopt;
@@ -98,15 +98,15 @@ void TableColumns::findIn(const TagTableReader::Record &header) {
         return;
     }
     m_width = header.cellCount;
-    const auto address = findColumn(header.cells, m_options.column);
+    const auto address = findColumn(header.cells, header.encoding, m_options.column);
     const auto type = !address || m_options.typeColumn.empty()
                           ? std::optional<std::size_t>(0)
-                          : findColumn(header.cells, m_options.typeColumn);
+                          : findColumn(header.cells, header.encoding, m_options.typeColumn);
     m_state = address && type ? State::Found : State::Missing;
     if (m_state == State::Missing) {
         m_fault.column = !address ? m_options.column : m_options.typeColumn;
         for (const std::string &cell : header.cells) {
-            m_fault.names.push_back(headerName(cell, m_options.encoding));
+            m_fault.names.push_back(headerName(cell, header.encoding));
         }
     }
     m_address = address.value_or(0);
@@ -125,6 +125,7 @@ std::vector<std::size_t> TableColumns::wanted() const {
 // The cells come as wanted() asked: the address first, then the type.
 TableColumns::Row TableColumns::rowOf(const TagTableReader::Record &record) {
     Row row;
+    row.foreign = record.foreign;
     if (!m_options.header && m_width == 0) {
         m_width = record.cellCount;
     }
@@ -153,8 +154,17 @@ TableColumns::Row TableColumns::rowOf(const TagTableReader::Record &record) {
         row.kind = Row::Kind::Empty;
         return row;
     }
+    // Converted as UTF-8, so that ＶＷ１００ in a GBK table is VW100 as it is in UTF-8.
+    const auto decoded = [&record](std::string_view cell, std::string &room) {
+        if (!needsDecoding(cell, record.encoding)) {
+            return cell;
+        }
+        room = cellToUtf8(cell, std::string(record.encoding)).value_or(std::string(cell));
+        return std::string_view(room);
+    };
+    row.text = decoded(row.address, m_decodedAddress);
     const bool typeGiven = m_type && *m_type < record.cellCount && !trimBlanks(record.cells[1]).empty();
-    row.type = typeGiven ? parseDataType(record.cells[1]) : m_options.type;
+    row.type = typeGiven ? parseDataType(decoded(record.cells[1], m_decodedType)) : m_options.type;
     if (typeGiven && !row.type) {
         row.kind = Row::Kind::Fault;
         row.fault = RowFault::UnknownType;

@@ -26,7 +26,11 @@ TagResult convertText(std::string_view input, std::optional<DataType> type, cons
 
 TagResult convertRow(const TableColumns::Row &row, const ModbusSettings &settings) {
     if (row.fault == RowFault::None || row.fault == RowFault::TooLong) {
-        return convertText(row.address, row.type, settings);
+        // The input stays the cell's own bytes: it goes back into the table.
+        TagResult result = convertText(row.text, row.type, settings);
+        result.input =
+            row.address.substr(0, result.fault == RowFault::TooLong ? kShownOfTooLong : row.address.size());
+        return result;
     }
     TagResult result;
     result.input = row.address;

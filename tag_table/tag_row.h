@@ -29,7 +29,7 @@ inline constexpr std::size_t kShownOfTooLong = 64;
 
 TagResult convertText(std::string_view input, std::optional<DataType> type, const ModbusSettings &settings);
 
-// A table row of kind Address or Fault.
+// A table row of kind Address or Fault, converted from its address as UTF-8.
 TagResult convertRow(const TableColumns::Row &row, const ModbusSettings &settings);
 
 } // namespace tarnovel::tag_table

@@ -20,9 +20,44 @@ bool isValidUtf8(std::string_view text);
 // bytes are not valid in it or the encoding is unknown.
 std::optional<std::string> legacyToUtf8(std::string_view bytes, const std::string &encoding);
 
-// Text of a tag table as UTF-8: "utf-8" as it is, "gbk" or "gb18030"
-// decoded; with no encoding given, UTF-8 where it is valid, else GBK. Empty
-// when the bytes are not valid in it.
+// An encoding as tableTextToUtf8 takes it, named as people write it: UTF-8, GBK, GB18030.
+inline std::string encodingName(std::string_view encoding) {
+    return encoding == "gbk" ? "GBK" : encoding == "gb18030" ? "GB18030" : "UTF-8";
+}
+
+// How much of a table's start decides its encoding.
+inline constexpr std::size_t kEncodingSample = std::size_t{1} << 16;
+
+// The encoding of a table that names none, decided once for the whole file
+// from its start: "utf-8" after a UTF-8 byte order mark or where the start
+// is valid UTF-8, else "gbk". A cell at a time would not do: a short GBK
+// word is often valid UTF-8 by chance (液位 reads as Һλ). `cut`: the start
+// is not the whole file, so a sequence split at its end is no fault.
+std::string tableEncodingOf(std::string_view start, bool cut);
+
+// Whether the bytes are valid in "utf-8", "gbk" or "gb18030"; the legacy
+// ones by the shape of their byte sequences, which is quick.
+bool fitsEncoding(std::string_view bytes, std::string_view encoding);
+
+// Whether a cell of a table in `encoding` must be decoded to be UTF-8.
+// Inline and quick for ASCII: the stream asks it of every address cell.
+inline bool needsDecoding(std::string_view cell, std::string_view encoding) {
+    for (const char c : cell) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return encoding != "utf-8" || !isValidUtf8(cell);
+        }
+    }
+    return false;
+}
+
+// Text as UTF-8: "utf-8" as it is, "gbk" or "gb18030" decoded; with no
+// encoding given, UTF-8 where it is valid, else GBK. Empty when the bytes
+// are not valid in it.
 std::optional<std::string> tableTextToUtf8(std::string_view bytes, const std::string &encoding);
+
+// A cell of a table in `encoding` as UTF-8; one not valid in it, in a row
+// that contradicts the table's encoding and is warned of, as UTF-8 where it
+// is valid, else GBK. Empty when nothing decodes it.
+std::optional<std::string> cellToUtf8(std::string_view cell, const std::string &encoding);
 
 } // namespace tarnovel::tag_table

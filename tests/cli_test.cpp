@@ -490,11 +490,41 @@ INSTANTIATE_TEST_SUITE_P(
             {"--column", "Address", "--type-column", "Type", "--type", "INT"},
             "Name,Address,Type;@\nA,40051,;40051;VW100;holding register;40051;400051;50;0x0032;1;;;03;06 "
             "16;;\nB,40053,Real;40053;VD104;holding register;40053;400053;52;0x0034;2;;;03;06 16;;\n"},
+        // GBK words that are valid UTF-8 by chance (液位, 小写, 前缀) do not
+        // make the file UTF-8, and a full-width address converts as in UTF-8.
+        DialectCase{"gbk_words_valid_as_utf8",
+                    "\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7\r\n\xD2\xBA\xCE\xBB,"
+                    "\xA3\xD6\xA3\xD7\xA3\xB1\xA3\xB0\xA3\xB0\r\n"
+                    "\xD0\xA1\xD0\xB4,VW100\r\n\xC7\xB0\xD7\xBA,VW100\r\n",
+                    {"--column", "地址"},
+                    "\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7;@\r\n\xD2\xBA\xCE\xBB,"
+                    "\xA3\xD6\xA3\xD7\xA3\xB1\xA3\xB0\xA3\xB0;"
+                    "\xA3\xD6\xA3\xD7\xA3\xB1\xA3\xB0\xA3\xB0;VW100;holding "
+                    "register;40051;400051;50;0x0032;1;;;03;06 "
+                    "16;;\r\n\xD0\xA1\xD0\xB4,VW100;#\r\n\xC7\xB0\xD7\xBA,VW100;#\r\n"},
         DialectCase{"quoted_line_break",
                     "Name,Address\r\n\"Big\r\npump\",VW100\r\n",
                     {"--column", "Address"},
                     "Name,Address;@\r\n\"Big\r\npump\",VW100;#\r\n"}),
     [](const auto &info) { return info.param.name; });
+
+// The table's start decides its encoding: a GBK row past it is warned of,
+// never read as the start is, nor as GBK, silently.
+TEST(Cli, ARowThatContradictsTheTablesEncodingIsWarnedOf) {
+    std::string table = "名称,地址\n";
+    while (table.size() < (std::size_t{1} << 16)) {
+        table += "泵,VW100\n";
+    }
+    table += "\xB1\xC3,VW100\n";
+    const CliRun run =
+        runCli({"--csv", scratchFile("mixed.csv", table), "--column", "地址", "--columns", "warning"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string warned =
+        "\xB1\xC3,VW100,this row is not valid UTF-8 as the table's start is: check the file's encoding\n";
+    ASSERT_GE(run.out.size(), warned.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - warned.size()), warned);
+    EXPECT_EQ(run.out.find("encoding"), run.out.size() - warned.size() + warned.find("encoding"));
+}
 
 // IB and QB are warned about as the bits they are.
 TEST(Cli, ByteOfBitsBeyondTheFamilyNamesItsBits) {

@@ -163,6 +163,26 @@ TEST(SheetConverter, ACsvTableBecomesAWorkbookWithTextResults) {
     EXPECT_EQ(texts(read[4]), (std::vector<std::string>{"0=Last", "1=I0.1", "2=I0.1", "3=10002"}));
 }
 
+// A CSV table's cells become UTF-8 in the file's one encoding: GBK words
+// that are valid UTF-8 by chance stay Chinese, a full-width address converts.
+TEST(SheetConverter, ACsvTableIsDecodedInTheFilesEncoding) {
+    const std::string csv = write("gbk.csv", "\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7\r\n"
+                                             "\xD2\xBA\xCE\xBB,\xA3\xD6\xA3\xD7\xA3\xB1\xA3\xB0\xA3\xB0\r\n"
+                                             "\xD0\xA1\xD0\xB4,VW2\r\n\xC7\xB0\xD7\xBA,VW4\r\n");
+    const EnglishWording wording;
+    StringTarget converted;
+    {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(csv.c_str(), "rb"),
+                                                                    &std::fclose);
+        OutputBuffer out(converted);
+        CsvSheetSink sink(out);
+        const auto done = convertCsvRows(file.get(), byName("地址"), kSettings, {kPlc}, wording, sink);
+        EXPECT_FALSE(done.headerFault);
+        EXPECT_EQ(done.failed, 0U);
+    }
+    EXPECT_EQ(converted.text, "名称,地址,plc\r\n液位,ＶＷ１００,VW100\r\n小写,VW2,VW2\r\n前缀,VW4,VW4\r\n");
+}
+
 // A header without the column, or a CSV cell that cannot go into a
 // workbook as it is, stops the conversion and says why.
 TEST(SheetConverter, WhatCannotBeCarriedOverStopsIt) {

@@ -154,6 +154,7 @@ class TagTableWindowTest final : public QObject {
     void resultsAndSavedBytesMatchTheCommandLine();
     void guessesTheAddressColumn_data();
     void guessesTheAddressColumn();
+    void showsAGbkTableInItsOneEncoding();
     void filtersAndSorts();
     void copiesTheSelectedRows();
     void doubleClickLooksTheRowUp();
@@ -193,6 +194,12 @@ void TagTableWindowTest::resultsAndSavedBytesMatchTheCommandLine_data() {
         << "smart";
     QTest::newRow("GBK header and cells")
         << QByteArray("\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7\n\xB1\xC3,VD100\n") << 1 << -1 << "0"
+        << "smart";
+    QTest::newRow("GBK words valid as UTF-8, full-width address")
+        << QByteArray("\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7\n\xD2\xBA\xCE\xBB,"
+                      "\xA3\xD6\xA3\xD7\xA3\xB1\xA3\xB0\xA3\xB0\n"
+                      "\xD0\xA1\xD0\xB4,VW2\n")
+        << 1 << -1 << "0"
         << "smart";
     QTest::newRow("quoted line break")
         << QByteArray("Name,Address\n\"two\nlines\",VD100\nx,V101.7\n") << 1 << -1 << "0"
@@ -304,6 +311,20 @@ void TagTableWindowTest::guessesTheAddressColumn() {
     QVERIFY(waitIdle(*window));
     QCOMPARE(window->addressColumnBox()->currentText(), guessed);
     QCOMPARE(window->typeColumnBox()->currentText(), QStringLiteral("无"));
+}
+
+// GBK words that are valid UTF-8 by chance read as the rest of the file
+// does, and its full-width addresses make 地址 the address column.
+void TagTableWindowTest::showsAGbkTableInItsOneEncoding() {
+    auto window = openTable(
+        QStringLiteral("gbk.csv"),
+        "\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7\n\xD2\xBA\xCE\xBB,\xA3\xD6\xA3\xD7\xA3\xB1\xA3\xB0\xA3\xB0\n"
+        "\xD0\xA1\xD0\xB4,\xA3\xD6\xA3\xD7\xA3\xB2\n\xC7\xB0\xD7\xBA,VW4\n");
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(window->addressColumnBox()->currentText(), QStringLiteral("地址"));
+    const auto &model = *window->model();
+    QCOMPARE(shownColumn(model, QStringLiteral("名称")), QStringList({"液位", "小写", "前缀"}));
+    QCOMPARE(shownColumn(model, QStringLiteral("PLC 地址")), QStringList({"VW100", "VW2", "VW4"}));
 }
 
 void TagTableWindowTest::filtersAndSorts() {

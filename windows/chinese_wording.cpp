@@ -4,6 +4,7 @@
 
 #include "conversion/number_text.h"
 #include "tag_table/printable.h"
+#include "tag_table/text_encoding.h"
 #include "windows/location_words.h"
 
 #include <QStringList>
@@ -44,6 +45,16 @@ std::string ChineseWording::rowFault(tag_table::RowFault fault, std::size_t quot
         break;
     }
     return text.toStdString();
+}
+
+std::string ChineseWording::rowNote(tag_table::RowNote note, std::string_view detail) const {
+    switch (note) {
+    case tag_table::RowNote::ForeignText:
+        return QStringLiteral("此行不是文件开头那样的 %1 文本：请检查文件的编码")
+            .arg(QString::fromStdString(tag_table::encodingName(detail)))
+            .toStdString();
+    }
+    return {};
 }
 
 } // namespace tarnovel

@@ -14,14 +14,16 @@
 
 namespace tarnovel {
 
-void TableCells::setHeader(const std::vector<std::string> &cells, std::size_t count, char delimiter) {
+void TableCells::setHeader(const std::vector<std::string> &cells, std::size_t count, char delimiter,
+                           std::string_view encoding) {
     m_header.assign(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(count));
     m_delimiter = delimiter;
+    m_encoding = encoding;
     m_hasHeader = true;
 }
 
 bool TableCells::addRow(const std::vector<std::string> &cells, std::size_t count, std::size_t line,
-                        bool blank, std::size_t unclosedQuoteLine) {
+                        bool blank, std::size_t unclosedQuoteLine, bool foreign) {
     constexpr std::size_t kLimit = std::numeric_limits<std::uint32_t>::max();
     std::size_t size = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -40,6 +42,9 @@ bool TableCells::addRow(const std::vector<std::string> &cells, std::size_t count
     if (unclosedQuoteLine != 0) {
         m_unclosed.emplace_back(static_cast<std::uint32_t>(m_lines.size() - 1),
                                 static_cast<std::uint32_t>(std::min(unclosedQuoteLine, kLimit)));
+    }
+    if (foreign) {
+        m_foreign.push_back(static_cast<std::uint32_t>(m_lines.size() - 1));
     }
     return true;
 }
@@ -67,6 +72,10 @@ std::size_t TableCells::unclosedQuoteLine(std::size_t row) const {
     return found != m_unclosed.end() && found->first == row ? found->second : 0;
 }
 
+bool TableCells::foreign(std::size_t row) const {
+    return std::binary_search(m_foreign.begin(), m_foreign.end(), static_cast<std::uint32_t>(row));
+}
+
 void TableCellsSink::record(const tag_table::TagTableReader::Record &record) {
     if (m_full) {
         return;
@@ -74,7 +83,7 @@ void TableCellsSink::record(const tag_table::TagTableReader::Record &record) {
     // As the converter does: records without cells before the header change nothing.
     if (!m_cells.hasHeader()) {
         if (!record.cells.empty()) {
-            m_cells.setHeader(record.cells, record.cellCount, record.delimiter);
+            m_cells.setHeader(record.cells, record.cellCount, record.delimiter, record.encoding);
             // A column no header has: the converter then says what the file really is.
             tag_table::TagTableOptions probe;
             probe.column.assign(1, '\x01');
@@ -89,8 +98,8 @@ void TableCellsSink::record(const tag_table::TagTableReader::Record &record) {
         }
         return;
     }
-    m_full =
-        !m_cells.addRow(record.cells, record.cellCount, record.line, record.blank, record.unclosedQuoteLine);
+    m_full = !m_cells.addRow(record.cells, record.cellCount, record.line, record.blank,
+                             record.unclosedQuoteLine, record.foreign);
 }
 
 CellsRead readCsvCells(const std::string &path, WorkControl &control) {

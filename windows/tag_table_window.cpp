@@ -818,7 +818,7 @@ void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
         m_typeColumn->clear();
         m_typeColumn->addItem(QStringLiteral("无"));
         for (std::size_t column = 0; column < cells->header().size(); ++column) {
-            QString name = cellText(cells->header()[column]).trimmed();
+            QString name = cellText(cells->header()[column], cells->encoding()).trimmed();
             if (name.isEmpty()) {
                 name = QStringLiteral("第 %1 列").arg(column + 1);
             }
