@@ -58,6 +58,13 @@ std::string EnglishWording::rowNote(RowNote note, std::string_view detail) const
     case RowNote::ForeignText:
         return "this row is not valid " + encodingName(detail) +
                " as the table's start is: check the file's encoding";
+    case RowNote::ExcelNumber: {
+        const std::string number(detail);
+        const std::string bit(1, number.back());
+        return "Excel keeps a number cell typed " + number + "0 as " + number + ": for bit " + bit +
+               "0 type it as text '" + number + "0, for bit " + bit + " as '" +
+               number.substr(0, number.size() - 1) + "0" + bit;
+    }
     }
     return {};
 }

@@ -42,6 +42,8 @@ inline bool isNumberColumn(std::size_t column) {
 // What a row is warned of beside its location's warnings.
 enum class RowNote {
     ForeignText, // a cell is not valid in the table's encoding, decided from its start: the detail names it
+    ExcelNumber, // the address is a workbook's number that may have lost a zero (mayHaveLostAZero): the
+                 // detail
 };
 
 // The words a face gives the model's failures and warnings in the error and

@@ -54,6 +54,12 @@ void XlsxSheetSink::row(std::size_t number, const std::vector<XlsxCell> &cells, 
 
 namespace {
 
+const XlsxCell *cellIn(const std::vector<XlsxCell> &cells, std::size_t column) {
+    const auto found = std::find_if(cells.begin(), cells.end(),
+                                    [column](const XlsxCell &cell) { return cell.column == column; });
+    return found == cells.end() ? nullptr : &*found;
+}
+
 // Judges and converts rows of cells, and passes each on with its results.
 // Rows before the header are held until the header is known to be good.
 class SheetRows {
@@ -158,6 +164,11 @@ class SheetRows {
             }
             if (!foreign.empty()) {
                 m_cells.addWarning(m_wording.rowNote(RowNote::ForeignText, foreign));
+            }
+            if (const XlsxCell *address = cellIn(cells, wanted[0]);
+                tag.fault == RowFault::None && address != nullptr &&
+                address->kind == XlsxCell::Kind::Number && mayHaveLostAZero(address->text)) {
+                m_cells.addWarning(m_wording.rowNote(RowNote::ExcelNumber, address->text));
             }
             results.resize(m_results.size());
             for (std::size_t i = 0; i < m_results.size(); ++i) {

@@ -24,6 +24,12 @@ TagResult convertText(std::string_view input, std::optional<DataType> type, cons
     return result;
 }
 
+bool mayHaveLostAZero(std::string_view number) {
+    const auto point = number.find('.');
+    return point != std::string_view::npos && point > 0 && point + 2 == number.size() &&
+           number.find_first_not_of("0123456789") == point && number.back() >= '1' && number.back() <= '5';
+}
+
 TagResult convertRow(const TableColumns::Row &row, const ModbusSettings &settings) {
     if (row.fault == RowFault::None || row.fault == RowFault::TooLong) {
         // The input stays the cell's own bytes: it goes back into the table.

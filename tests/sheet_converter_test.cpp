@@ -163,6 +163,49 @@ TEST(SheetConverter, ACsvTableBecomesAWorkbookWithTextResults) {
     EXPECT_EQ(texts(read[4]), (std::vector<std::string>{"0=Last", "1=I0.1", "2=I0.1", "3=10002"}));
 }
 
+// A number that Excel may have changed from what was typed is flagged:
+// 40051.10 is kept as 40051.1, and 00014 as 14; text is taken as typed.
+TEST(SheetConverter, AnAddressExcelMayHaveChangedIsFlagged) {
+    struct Case {
+        XlsxCell cell;
+        std::string says; // in the warning or error; empty for none
+    };
+    const std::vector<Case> cases = {
+        {{0, XlsxCell::Kind::Number, "40051.1"}, "type it as text '40051.10, for bit 1 as '40051.01"},
+        {{0, XlsxCell::Kind::Number, "14"}, "reads two ways"},
+        {{0, XlsxCell::Kind::Number, "40051.01"}, ""},
+        {{0, XlsxCell::Kind::Number, "40051.7"}, ""},
+        {text(0, "40051.1"), ""},
+    };
+    Rows rows = {{text(0, "Address")}};
+    for (const Case &c : cases) {
+        rows.push_back({c.cell});
+    }
+    const std::string book = workbook("numbers.xlsx", rows);
+    const EnglishWording wording;
+    StringTarget converted;
+    {
+        OutputBuffer out(converted);
+        CsvSheetSink sink(out);
+        convertWorkbook(book, "", byName("Address"), kSettings, {kWarning, kError}, wording, sink);
+    }
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end = 0; (end = converted.text.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+        lines.push_back(converted.text.substr(at, end - at));
+    }
+    ASSERT_EQ(lines.size(), cases.size() + 1) << converted.text;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string &line = lines[i + 1];
+        const std::string results = line.substr(cases[i].cell.text.size());
+        if (cases[i].says.empty()) {
+            EXPECT_EQ(results, ",,") << line;
+        } else {
+            EXPECT_NE(line.find(cases[i].says), std::string::npos) << line;
+        }
+    }
+}
+
 // A CSV table's cells become UTF-8 in the file's one encoding: GBK words
 // that are valid UTF-8 by chance stay Chinese, a full-width address converts.
 TEST(SheetConverter, ACsvTableIsDecodedInTheFilesEncoding) {

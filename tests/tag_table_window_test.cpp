@@ -169,6 +169,7 @@ class TagTableWindowTest final : public QObject {
     void namesTheRowsExcelWouldChange();
     void aDeletedSourceIsNotSaved();
     void aWorkbookOpensAndSavesBothWays();
+    void flagsANumberExcelMayHaveChanged();
     void aWorkbookSheetIsChosenFromItsSheets();
 };
 
@@ -654,6 +655,29 @@ QTEST_MAIN(TagTableWindowTest)
 // A workbook opens as its CSV twin does; saved as CSV it is the command
 // line's conversion of that twin, and saved as a workbook its results are
 // text, leading zeros and all.
+// 40051.1 as a number may have been typed 40051.10: the row says how to type either.
+void TagTableWindowTest::flagsANumberExcelMayHaveChanged() {
+    using tarnovel::tag_table::XlsxCell;
+    const QString book = m_folder.filePath(QStringLiteral("numbers.xlsx"));
+    {
+        tarnovel::tag_table::XlsxWriter writer(book.toStdString(), "Tags");
+        QCOMPARE(writer.writeRow(1, {{0, XlsxCell::Kind::String, "Address"}}),
+                 tarnovel::tag_table::XlsxWriteFault::None);
+        QCOMPARE(writer.writeRow(2, {{0, XlsxCell::Kind::Number, "40051.1"}}),
+                 tarnovel::tag_table::XlsxWriteFault::None);
+        QCOMPARE(writer.writeRow(3, {{0, XlsxCell::Kind::String, "40051.1"}}),
+                 tarnovel::tag_table::XlsxWriteFault::None);
+        QCOMPARE(writer.finish().fault, tarnovel::tag_table::XlsxWriteFault::None);
+    }
+    auto window = openTable(book);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(
+        shownColumn(*window->model(), QStringLiteral("提示")),
+        QStringList({QStringLiteral("Excel 会把输入的数字 40051.10 存为 40051.1：若是第 10 位，请以文本输入 "
+                                    "'40051.10；若是第 1 位，请输入 '40051.01"),
+                     QString()}));
+}
+
 void TagTableWindowTest::aWorkbookOpensAndSavesBothWays() {
     using tarnovel::tag_table::XlsxCell;
     const QString book = m_folder.filePath(QStringLiteral("点表.xlsx"));

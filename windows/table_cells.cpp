@@ -3,6 +3,7 @@
 #include "windows/table_cells.h"
 
 #include "conversion/number_text.h"
+#include "tag_table/tag_row.h"
 #include "windows/work_control.h"
 
 #include <algorithm>
@@ -74,6 +75,16 @@ std::size_t TableCells::unclosedQuoteLine(std::size_t row) const {
 
 bool TableCells::foreign(std::size_t row) const {
     return std::binary_search(m_foreign.begin(), m_foreign.end(), static_cast<std::uint32_t>(row));
+}
+
+void TableCells::markNumber(std::size_t row, std::size_t column) {
+    m_numbers.emplace_back(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column));
+}
+
+bool TableCells::mayHaveLostAZero(std::size_t row, std::size_t column) const {
+    return std::binary_search(
+        m_numbers.begin(), m_numbers.end(),
+        std::make_pair(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)));
 }
 
 void TableCellsSink::record(const tag_table::TagTableReader::Record &record) {
@@ -189,6 +200,13 @@ CellsRead readWorkbookCells(const std::string &path, const std::string &sheet, W
             }
         } else if (!read.cells.addRow(texts, texts.size(), row.number, blank, 0)) {
             read.failure = CellsFailure::TooLarge;
+        } else {
+            for (const auto &cell : row.cells) {
+                if (cell.kind == tag_table::XlsxCell::Kind::Number &&
+                    tag_table::mayHaveLostAZero(cell.text)) {
+                    read.cells.markNumber(read.cells.rowCount() - 1, cell.column);
+                }
+            }
         }
         return !control.cancelled && read.failure == CellsFailure::None;
     });

@@ -47,6 +47,9 @@ class TableCells {
     bool blank(std::size_t row) const { return m_blank[row]; }
     std::size_t unclosedQuoteLine(std::size_t row) const;
     bool foreign(std::size_t row) const;
+    // A workbook's number cell that may not be the address typed (mayHaveLostAZero).
+    void markNumber(std::size_t row, std::size_t column);
+    bool mayHaveLostAZero(std::size_t row, std::size_t column) const;
 
   private:
     bool m_hasHeader = false;
@@ -60,6 +63,7 @@ class TableCells {
     std::vector<bool> m_blank;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_unclosed; // row and line, for the rare few
     std::vector<std::uint32_t> m_foreign;                            // rows, for the rare few
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_numbers;  // row and column, for the rare few
 };
 
 // Why a table could not be read.

@@ -123,6 +123,9 @@ void TableRowTexts::fill(std::size_t row) {
         if (judged.foreign) {
             m_rowCells.addWarning(m_wording.rowNote(tag_table::RowNote::ForeignText, m_cells->encoding()));
         }
+        if (m_cells->mayHaveLostAZero(row, m_setup.addressColumn)) {
+            m_rowCells.addWarning(m_wording.rowNote(tag_table::RowNote::ExcelNumber, trimBlanks(tag.input)));
+        }
         if (const auto *conversion = std::get_if<AddressConversion>(&tag.conversion)) {
             m_conversion = *conversion;
             m_type = tag.type;
