@@ -460,6 +460,13 @@ int runConverter(Options &options, std::FILE *in, std::FILE *out, std::FILE *err
                 file.c_str());
         return kUsageError;
     }
+    // Named as a workbook, it is meant as one: read as CSV, it would be rows of noise.
+    if (!workbook && lowerAscii(options.table.csvFile).ends_with(".xlsx")) {
+        printTo(err,
+                "tarnovel-cli: %s is no Excel workbook: it is not a zip archive, as every .xlsx file is\n",
+                file.c_str());
+        return kIoFailure;
+    }
     if (!workbook && !options.sheet.empty()) {
         printTo(err, "tarnovel-cli: %s is a CSV table, not an Excel workbook: it has no sheets for --sheet\n",
                 file.c_str());

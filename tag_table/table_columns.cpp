@@ -17,17 +17,40 @@ bool sameName(std::string_view a, std::string_view b) {
     return lowerAscii(trimBlanks(a)) == lowerAscii(trimBlanks(b));
 }
 
-// What a header that names no column really is, when it is no CSV text.
-std::optional<TableFault> notText(const std::vector<std::string> &header) {
+// What a file is by its first bytes, when they are another kind's mark.
+// None of the marks holds a delimiter, so the header's first cell has it whole.
+std::optional<TableFault> markedKind(const std::vector<std::string> &header) {
     if (header.empty()) {
         return std::nullopt;
     }
     const std::string_view first = header.front();
-    if (first.substr(0, 4) == "PK\x03\x04") {
+    const auto starts = [first](std::string_view mark) { return first.substr(0, mark.size()) == mark; };
+    if (starts("PK\x03\x04")) {
         return TableFault::Zip;
     }
-    if (first.substr(0, 2) == "\xFF\xFE" || first.substr(0, 2) == "\xFE\xFF") {
+    if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
         return TableFault::Utf16;
+    }
+    if (starts("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        return TableFault::OldWorkbook;
+    }
+    if (starts("\x89PNG") || starts("\xFF\xD8\xFF") || starts("GIF87a") || starts("GIF89a")) {
+        return TableFault::Image;
+    }
+    if (starts("%PDF-")) {
+        return TableFault::Pdf;
+    }
+    if (starts("\x7F"
+               "ELF")) {
+        return TableFault::Program;
+    }
+    return std::nullopt;
+}
+
+// What a header that names no column really is, when it is no CSV text.
+std::optional<TableFault> notText(const std::vector<std::string> &header) {
+    if (header.empty()) {
+        return std::nullopt;
     }
     std::size_t bytes = 0;
     std::size_t nuls = 0;
@@ -45,12 +68,32 @@ std::optional<TableFault> notText(const std::vector<std::string> &header) {
         return TableFault::Utf16;
     }
     if (nuls > 0 || control) {
-        return TableFault::Binary;
+        // "MZ" starts words too: a program only with the bytes no text has.
+        return header.front().substr(0, 2) == "MZ" ? TableFault::Program : TableFault::Binary;
     }
     return std::nullopt;
 }
 
 } // namespace
+
+bool isOtherFile(TableFault fault) {
+    switch (fault) {
+    case TableFault::Zip:
+    case TableFault::Utf16:
+    case TableFault::Binary:
+    case TableFault::OldWorkbook:
+    case TableFault::Image:
+    case TableFault::Program:
+    case TableFault::Pdf:
+        return true;
+    case TableFault::NoHeader:
+    case TableFault::NoColumn:
+    case TableFault::DuplicateName:
+    case TableFault::BeyondColumns:
+        break;
+    }
+    return false;
+}
 
 std::size_t columnNumber(std::string_view column) {
     const auto number = readWholeNumber(column);
@@ -98,6 +141,13 @@ void TableColumns::findIn(const TagTableReader::Record &header) {
         return;
     }
     m_width = header.cellCount;
+    // A file of another kind is named as such, whatever column it is asked for.
+    if (const auto kind = markedKind(header.cells)) {
+        m_state = State::Missing;
+        m_fault.fault = *kind;
+        m_fault.column = m_options.column;
+        return;
+    }
     const auto address = findColumn(header.cells, header.encoding, m_options.column);
     const auto type = !address || m_options.typeColumn.empty()
                           ? std::optional<std::size_t>(0)

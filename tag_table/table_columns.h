@@ -34,7 +34,14 @@ enum class TableFault {
     Zip,           // the file starts as a zip archive does: an XLSX or ODS workbook
     Utf16,         // the header is UTF-16 text, as Excel saves "Unicode text"
     Binary,        // the header holds NUL or control bytes: the file is no text
+    OldWorkbook,   // the file starts as an OLE2 compound file does: an Excel 97-2003 workbook (.xls)
+    Image,         // the file starts as a PNG, JPEG or GIF image does
+    Program,       // the file starts as a Microsoft Windows (MZ) or Linux (ELF) program does
+    Pdf,           // the file starts as a PDF document does
 };
+
+// Whether the fault says that the file is no CSV text at all, but a file of another kind.
+bool isOtherFile(TableFault fault);
 
 struct HeaderFault {
     TableFault fault = TableFault::NoHeader;

@@ -510,6 +510,9 @@ void TagTableWindowTest::refusesWhatIsNoTable_data() {
                                           "ELF\x02\x01\x01\0\0\0\x01\x02",
                                           13)
                             << "不是文本文件";
+    QTest::newRow("image") << "tags.png" << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << "它是图片";
+    QTest::newRow("old workbook") << "tags.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)
+                                  << "是旧版 Excel 工作簿（.xls），无法读取：请在 Excel 中另存为";
     QTest::newRow("workbook that is no zip") << "tags.xlsx"
                                              << QByteArray("\x7F"
                                                            "ELF\x02\x01\x01\0\0\0\x01\x02",

@@ -101,9 +101,7 @@ void TableCellsSink::record(const tag_table::TagTableReader::Record &record) {
             tag_table::TableColumns columns(probe);
             columns.findIn(record);
             const auto fault = columns.fault().fault;
-            if (columns.state() == tag_table::TableColumns::State::Missing &&
-                (fault == tag_table::TableFault::Zip || fault == tag_table::TableFault::Utf16 ||
-                 fault == tag_table::TableFault::Binary)) {
+            if (columns.state() == tag_table::TableColumns::State::Missing && tag_table::isOtherFile(fault)) {
                 m_textFault = fault;
             }
         }

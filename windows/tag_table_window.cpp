@@ -126,11 +126,26 @@ QString loadFailureText(const CellsRead &read, const QString &path) {
         case tag_table::TableFault::Utf16:
             return QStringLiteral("%1 是 UTF-16 文本（Excel 的“Unicode 文本”）：请另存为“CSV UTF-8”")
                 .arg(name);
+        case tag_table::TableFault::OldWorkbook:
+            return QStringLiteral("%1 是旧版 Excel 工作簿（.xls），无法读取：请在 Excel 中另存为“Excel "
+                                  "工作簿 (*.xlsx)”")
+                .arg(name);
         default:
-            // Named as a workbook, so the user expects one.
-            if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-                return QStringLiteral("%1 不是有效的 Excel 工作簿：文件不是 zip 压缩包").arg(name);
-            }
+            break;
+        }
+        // Named as a workbook, so the user expects one.
+        if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+            return QStringLiteral("%1 不是有效的 Excel 工作簿：文件不是 zip 压缩包").arg(name);
+        }
+        switch (read.textFault) {
+        case tag_table::TableFault::Image:
+            return QStringLiteral("%1 不是文本文件：它是图片（PNG、JPEG 或 GIF），不是点表").arg(name);
+        case tag_table::TableFault::Program:
+            return QStringLiteral("%1 不是文本文件：它是程序，不是点表").arg(name);
+        case tag_table::TableFault::Pdf:
+            return QStringLiteral("%1 不是文本文件：它是 PDF 文档，不是点表；请把点表导出为 CSV 或 .xlsx")
+                .arg(name);
+        default:
             return QStringLiteral("%1 不是文本文件：含有 NUL 或控制字节，不是点表").arg(name);
         }
     case CellsFailure::Workbook:
