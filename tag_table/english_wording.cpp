@@ -65,6 +65,9 @@ std::string EnglishWording::rowNote(RowNote note, std::string_view detail) const
                "0 type it as text '" + number + "0, for bit " + bit + " as '" +
                number.substr(0, number.size() - 1) + "0" + bit;
     }
+    case RowNote::NoCachedValue:
+        return "a formula in this row's address or type column has no cached value: recalculate the workbook "
+               "in Excel and save it";
     }
     return {};
 }

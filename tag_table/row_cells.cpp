@@ -106,6 +106,13 @@ void RowCells::addWarning(std::string_view warning) {
     m_cells[kWarning] = m_warning;
 }
 
+void RowCells::fillWarning(std::string_view warning) {
+    clear();
+    setInput({});
+    m_warning = warning;
+    m_cells[kWarning] = m_warning;
+}
+
 void RowCells::fill(std::string_view input, const Result<AddressConversion> &result,
                     const ModbusSettings &settings) {
     const auto *failure = failureOf(result);

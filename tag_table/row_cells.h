@@ -41,9 +41,9 @@ inline bool isNumberColumn(std::size_t column) {
 
 // What a row is warned of beside its location's warnings.
 enum class RowNote {
-    ForeignText, // a cell is not valid in the table's encoding, decided from its start: the detail names it
-    ExcelNumber, // the address is a workbook's number that may have lost a zero (mayHaveLostAZero): the
-                 // detail
+    ForeignText,   // a cell is not valid in the table's encoding, decided from its start: the detail names it
+    ExcelNumber,   // the address is a workbook's number that may have lost a zero: the detail is the number
+    NoCachedValue, // the address or type cell is a formula without a cached value
 };
 
 // The words a face gives the model's failures and warnings in the error and
@@ -81,6 +81,8 @@ class RowCells {
     void setError(std::string_view error);
     // A warning after the location's own, such as a row's note.
     void addWarning(std::string_view warning);
+    // A row with no address to convert, only a warning.
+    void fillWarning(std::string_view warning);
     // The input cell as its own bytes, not made printable: a tag table's
     // cell, which goes back into the table it came from.
     void keepInputBytes() { m_keepInputBytes = true; }

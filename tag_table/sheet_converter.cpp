@@ -72,8 +72,9 @@ class SheetRows {
     // False once nothing more is wanted: the header is unusable, or the sink failed.
     // `foreign`: a CSV row not valid in its table's encoding, decided from
     // the table's start, which gets a warning.
+    // `uncached`: a workbook row's formulas without a cached value, by column.
     bool take(std::size_t number, const std::vector<XlsxCell> &cells, std::size_t unclosedQuoteLine = 0,
-              std::string_view foreign = {}) {
+              std::string_view foreign = {}, const std::vector<std::size_t> &uncached = {}) {
         // The texts keep their room from row to row.
         std::size_t width = 0;
         for (const XlsxCell &cell : cells) {
@@ -86,12 +87,13 @@ class SheetRows {
         for (const XlsxCell &cell : cells) {
             m_texts[cell.column] = cell.text;
         }
-        const bool blank = std::all_of(m_texts.begin(), m_texts.end(),
-                                       [](const std::string &text) { return trimBlanks(text).empty(); });
+        const bool blank =
+            uncached.empty() && std::all_of(m_texts.begin(), m_texts.end(),
+                                            [](const std::string &text) { return trimBlanks(text).empty(); });
         if (m_columns.state() == State::Header) {
             onHeader(number, cells, blank);
         } else if (m_columns.state() == State::Found) {
-            onRow(number, cells, blank, unclosedQuoteLine, foreign);
+            onRow(number, cells, blank, unclosedQuoteLine, foreign, uncached);
         }
         return m_columns.state() != State::Missing && !m_sink.failed();
     }
@@ -133,7 +135,8 @@ class SheetRows {
     }
 
     void onRow(std::size_t number, const std::vector<XlsxCell> &cells, bool blank,
-               std::size_t unclosedQuoteLine, std::string_view foreign) {
+               std::size_t unclosedQuoteLine, std::string_view foreign,
+               const std::vector<std::size_t> &uncached) {
         // The address cell, then the type cell, as TableColumns wants them.
         // Both vectors keep their room from row to row: a sheet has many.
         const auto wanted = m_columns.wanted();
@@ -143,14 +146,22 @@ class SheetRows {
         }
         const Row row = m_columns.rowOf({m_picked, m_texts.size(), blank, number, unclosedQuoteLine, ','});
         std::vector<std::string> &results = m_rowResults;
+        // A formula without its value leaves its cell empty: said, not silent.
+        const auto uncachedIn = [&](std::size_t k) {
+            return k < wanted.size() &&
+                   std::find(uncached.begin(), uncached.end(), wanted[k]) != uncached.end();
+        };
         switch (row.kind) {
         case Row::Kind::Blank:
             results.clear();
             break;
         case Row::Kind::Empty:
             results.resize(m_results.size());
-            for (std::string &result : results) {
-                result.clear();
+            if (uncachedIn(0)) {
+                m_cells.fillWarning(m_wording.rowNote(RowNote::NoCachedValue, {}));
+            }
+            for (std::size_t i = 0; i < m_results.size(); ++i) {
+                results[i].assign(uncachedIn(0) ? m_cells[m_results[i]] : std::string_view());
             }
             break;
         case Row::Kind::Address:
@@ -169,6 +180,9 @@ class SheetRows {
                 tag.fault == RowFault::None && address != nullptr &&
                 address->kind == XlsxCell::Kind::Number && mayHaveLostAZero(address->text)) {
                 m_cells.addWarning(m_wording.rowNote(RowNote::ExcelNumber, address->text));
+            }
+            if (uncachedIn(1)) {
+                m_cells.addWarning(m_wording.rowNote(RowNote::NoCachedValue, {}));
             }
             results.resize(m_results.size());
             for (std::size_t i = 0; i < m_results.size(); ++i) {
@@ -250,8 +264,9 @@ SheetConversion convertWorkbook(const std::string &utf8Path, const std::string &
     TagTableOptions utf8 = options;
     utf8.encoding = "utf-8";
     SheetRows rows(utf8, settings, results, wording, sink);
-    const auto read = readXlsxSheet(utf8Path, sheet,
-                                    [&rows](const XlsxRow &row) { return rows.take(row.number, row.cells); });
+    const auto read = readXlsxSheet(utf8Path, sheet, [&rows](const XlsxRow &row) {
+        return rows.take(row.number, row.cells, 0, {}, row.uncachedFormulas);
+    });
     SheetConversion result = rows.finish();
     result.read = read;
     // Stopped on purpose, the read is no fault of the workbook's.

@@ -1124,6 +1124,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "no-such-folder/out.xlsx"}),
     [](const auto &info) { return info.param.name; });
 
+// A formula without a cached value in the address or type column is said
+// on its row, not read as a blank.
+TEST(Cli, AFormulaWithoutItsValueIsWarnedOf) {
+    using namespace workbook_parts;
+    const auto inlineAt = [](const std::string &ref, const std::string &text) {
+        return R"(<c r=")" + ref + R"(" t="inlineStr"><is><t>)" + text + "</t></is></c>";
+    };
+    const std::string book = scratchFile(
+        "formulas.xlsx", oneSheet(R"(<row r="1">)" + inlineAt("A1", "Address") + inlineAt("B1", "Type") +
+                                  R"(</row><row r="2"><c r="A2"><f>C9</f></c></row><row r="3">)" +
+                                  inlineAt("A3", "VW100") + R"(<c r="B3"><f>C9</f></c></row>)"));
+    const CliRun run =
+        runCli({"--csv", book, "--column", "Address", "--type-column", "Type", "--columns", "plc,warning"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string warning = "a formula in this row's address or type column has no cached value: "
+                                "recalculate the workbook in Excel and save it";
+    EXPECT_EQ(run.out, "Address,Type,plc,warning\r\n,,," + warning + "\r\nVW100,,VW100," + warning + "\r\n");
+}
+
 TEST(Cli, OutputXlsxOnlyOfATagTable) {
     const std::string out = scratchPath("arguments.xlsx");
     const CliRun run = runCli({"VW100", "--output", out});

@@ -62,6 +62,8 @@ std::string ChineseWording::rowNote(tag_table::RowNote note, std::string_view de
                  number.left(number.size() - 1) + QStringLiteral("0") + bit)
             .toStdString();
     }
+    case tag_table::RowNote::NoCachedValue:
+        return QStringLiteral("公式没有缓存值：请在 Excel 中重新计算后保存").toStdString();
     }
     return {};
 }

@@ -87,6 +87,16 @@ bool TableCells::mayHaveLostAZero(std::size_t row, std::size_t column) const {
         std::make_pair(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)));
 }
 
+void TableCells::markUncached(std::size_t row, std::size_t column) {
+    m_uncached.emplace_back(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column));
+}
+
+bool TableCells::uncached(std::size_t row, std::size_t column) const {
+    return std::binary_search(
+        m_uncached.begin(), m_uncached.end(),
+        std::make_pair(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)));
+}
+
 void TableCellsSink::record(const tag_table::TagTableReader::Record &record) {
     if (m_full) {
         return;
@@ -189,7 +199,8 @@ CellsRead readWorkbookCells(const std::string &path, const std::string &sheet, W
             texts.resize(std::max(texts.size(), cell.column + 1));
             texts[cell.column] = cell.text;
         }
-        const bool blank = std::all_of(texts.begin(), texts.end(),
+        const bool blank = row.uncachedFormulas.empty() &&
+                           std::all_of(texts.begin(), texts.end(),
                                        [](const std::string &text) { return trimBlanks(text).empty(); });
         // As in a CSV table: blank rows before the header change nothing.
         if (!read.cells.hasHeader()) {
@@ -204,6 +215,9 @@ CellsRead readWorkbookCells(const std::string &path, const std::string &sheet, W
                     tag_table::mayHaveLostAZero(cell.text)) {
                     read.cells.markNumber(read.cells.rowCount() - 1, cell.column);
                 }
+            }
+            for (const std::size_t column : row.uncachedFormulas) {
+                read.cells.markUncached(read.cells.rowCount() - 1, column);
             }
         }
         return !control.cancelled && read.failure == CellsFailure::None;

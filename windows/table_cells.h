@@ -50,6 +50,9 @@ class TableCells {
     // A workbook's number cell that may not be the address typed (mayHaveLostAZero).
     void markNumber(std::size_t row, std::size_t column);
     bool mayHaveLostAZero(std::size_t row, std::size_t column) const;
+    // A workbook's formula without a cached value: its cell is empty.
+    void markUncached(std::size_t row, std::size_t column);
+    bool uncached(std::size_t row, std::size_t column) const;
 
   private:
     bool m_hasHeader = false;
@@ -64,6 +67,7 @@ class TableCells {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_unclosed; // row and line, for the rare few
     std::vector<std::uint32_t> m_foreign;                            // rows, for the rare few
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_numbers;  // row and column, for the rare few
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_uncached; // the same
 };
 
 // Why a table could not be read.

@@ -110,6 +110,14 @@ void TableRowTexts::fill(std::size_t row) {
     if (m_columns->state() == TableColumns::State::Found) {
         judged = m_columns->rowOf(record);
     }
+    const auto note = [this](tag_table::RowNote kind, std::string_view detail) {
+        return m_wording.rowNote(kind, detail);
+    };
+    if (judged.kind == TableColumns::Row::Kind::Empty && m_cells->uncached(row, m_setup.addressColumn)) {
+        m_rowCells.fillWarning(note(tag_table::RowNote::NoCachedValue, {}));
+        m_status = RowStatus::Warning;
+        return;
+    }
     if (judged.kind == TableColumns::Row::Kind::Blank || judged.kind == TableColumns::Row::Kind::Empty) {
         m_status = judged.kind == TableColumns::Row::Kind::Blank ? RowStatus::Blank : RowStatus::Empty;
         return;
@@ -122,6 +130,9 @@ void TableRowTexts::fill(std::size_t row) {
         m_rowCells.fill(tag.input, tag.conversion, m_setup.settings);
         if (judged.foreign) {
             m_rowCells.addWarning(m_wording.rowNote(tag_table::RowNote::ForeignText, m_cells->encoding()));
+        }
+        if (m_setup.typeColumn && m_cells->uncached(row, *m_setup.typeColumn)) {
+            m_rowCells.addWarning(note(tag_table::RowNote::NoCachedValue, {}));
         }
         if (m_cells->mayHaveLostAZero(row, m_setup.addressColumn)) {
             m_rowCells.addWarning(m_wording.rowNote(tag_table::RowNote::ExcelNumber, trimBlanks(tag.input)));
