@@ -95,6 +95,18 @@ bool isOtherFile(TableFault fault) {
     return false;
 }
 
+std::optional<std::size_t> guessTypeColumn(const std::vector<std::string> &header, std::string_view encoding,
+                                           std::size_t address) {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const std::string name = headerName(header[i], encoding);
+        if (i != address && (sameName(name, "类型") || sameName(name, "数据类型") || sameName(name, "type") ||
+                             sameName(name, "data type") || sameName(name, "datatype"))) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 std::size_t columnNumber(std::string_view column) {
     const auto number = readWholeNumber(column);
     return number && column.find('.') == std::string_view::npos && number->whole <= 100000
@@ -162,6 +174,8 @@ void TableColumns::findIn(const TagTableReader::Record &header) {
     m_address = address.value_or(0);
     if (!m_options.typeColumn.empty()) {
         m_type = type;
+    } else if (m_options.guessTypeColumn && address) {
+        m_type = guessTypeColumn(header.cells, header.encoding, *address);
     }
 }
 

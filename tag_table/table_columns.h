@@ -15,7 +15,8 @@ namespace tarnovel::tag_table {
 
 struct TagTableOptions {
     std::string column;            // a header name (any case), or a 1-based column number
-    std::string typeColumn;        // the same for a column of data types; empty for none
+    std::string typeColumn;        // the same for a column of data types; empty for none, or the guessed one
+    bool guessTypeColumn = true;   // with no typeColumn, take the one guessTypeColumn finds
     std::optional<DataType> type;  // for rows with no type of their own
     std::optional<char> delimiter; // found in the first line when not given
     bool header = true;            // false: every record is a row, and none is added
@@ -24,6 +25,11 @@ struct TagTableOptions {
 
 // A 1-based column number given as a column, or 0.
 std::size_t columnNumber(std::string_view column);
+
+// The first column other than `address` whose header names data types:
+// 类型, 数据类型, Type, Data Type or DataType, in any case.
+std::optional<std::size_t> guessTypeColumn(const std::vector<std::string> &header, std::string_view encoding,
+                                           std::size_t address);
 
 // Why a table's header cannot be used.
 enum class TableFault {

@@ -524,6 +524,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xA3\xD6\xA3\xD7\xA3\xB1\xA3\xB0\xA3\xB0;VW100;holding "
                     "register;40051;400051;50;0x0032;1;;;03;06 "
                     "16;;\r\n\xD0\xA1\xD0\xB4,VW100;#\r\n\xC7\xB0\xD7\xBA,VW100;#\r\n"},
+        // A type column is found by its header's name when none is given.
+        DialectCase{
+            "type_column_guessed",
+            "Name,Address,Data Type\nTemp,40051,REAL\n",
+            {"--column", "Address"},
+            "Name,Address,Data Type;@\nTemp,40051,REAL;40051;VD100;holding register;40051;400051;50;0x0032;2;"
+            ";;03;06 16;;\n"},
         DialectCase{"quoted_line_break",
                     "Name,Address\r\n\"Big\r\npump\",VW100\r\n",
                     {"--column", "Address"},

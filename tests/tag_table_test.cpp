@@ -100,6 +100,24 @@ TEST(TagTableColumns, PadsAShortRowToTheHeadersWidth) {
     EXPECT_EQ(rows.kinds, (std::vector<Kind>{Kind::Address, Kind::Empty, Kind::Address}));
 }
 
+// With no type column given, one is taken by its header's name.
+TEST(TagTableColumns, GuessTheTypeColumnByItsName) {
+    using tarnovel::tag_table::guessTypeColumn;
+    struct Case {
+        std::vector<std::string> header;
+        std::optional<std::size_t> type;
+    };
+    const std::vector<Case> cases = {
+        {{"名称", "地址", "类型"}, 2}, {{"地址", "数据类型"}, 1},
+        {{"Address", " type "}, 1},    {{"Data Type", "Address"}, 0},
+        {{"Address", "DATATYPE"}, 1},  {{"Address", "Types", "Typ"}, std::nullopt},
+        {{"Type"}, std::nullopt}, // the address column itself
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(guessTypeColumn(c.header, "utf-8", c.header.size() == 1 ? 0 : 99), c.type) << c.header[0];
+    }
+}
+
 // A table's encoding is decided once, from its start: GBK words that are
 // valid UTF-8 by chance (液位 as Һλ) go with the rest of the file.
 TEST(TableEncoding, IsDecidedByTheStartOfTheFile) {

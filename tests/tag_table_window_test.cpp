@@ -297,12 +297,19 @@ void TagTableWindowTest::resultsAndSavedBytesMatchTheCommandLine() {
 void TagTableWindowTest::guessesTheAddressColumn_data() {
     QTest::addColumn<QByteArray>("table");
     QTest::addColumn<QString>("guessed");
+    QTest::addColumn<QString>("guessedType");
     QTest::newRow("second of three") << QByteArray("Name,Address,Note\nPump,V100.0,on\nFan,Q0.1,\n")
-                                     << "Address";
+                                     << "Address"
+                                     << "无";
     QTest::newRow("most addresses, not the first")
-        << QByteArray("Note,Tag\nVW0,VW2\nrun,VW4\nstop,I0.1\n") << "Tag";
-    QTest::newRow("references") << QByteArray("Id,Ref\n1x,40051\n2x,00014\n") << "Ref";
-    QTest::newRow("no address: the first column") << QByteArray("a,b\nx,y\n") << "a";
+        << QByteArray("Note,Tag\nVW0,VW2\nrun,VW4\nstop,I0.1\n") << "Tag"
+        << "无";
+    QTest::newRow("references") << QByteArray("Id,Ref\n1x,40051\n2x,00014\n") << "Ref"
+                                << "无";
+    QTest::newRow("no address: the first column") << QByteArray("a,b\nx,y\n") << "a"
+                                                  << "无";
+    QTest::newRow("type column by its name") << QByteArray("名称,地址,类型\nP,VW0,WORD\n") << "地址"
+                                             << "类型";
 }
 
 void TagTableWindowTest::guessesTheAddressColumn() {
@@ -310,8 +317,9 @@ void TagTableWindowTest::guessesTheAddressColumn() {
     QFETCH(QString, guessed);
     auto window = openTable(QStringLiteral("guess.csv"), table);
     QVERIFY(waitIdle(*window));
+    QFETCH(QString, guessedType);
     QCOMPARE(window->addressColumnBox()->currentText(), guessed);
-    QCOMPARE(window->typeColumnBox()->currentText(), QStringLiteral("无"));
+    QCOMPARE(window->typeColumnBox()->currentText(), guessedType);
 }
 
 // GBK words that are valid UTF-8 by chance read as the rest of the file

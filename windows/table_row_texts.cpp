@@ -46,6 +46,7 @@ std::string columnOption(const TableCells &cells, std::size_t column, bool type,
         tag_table::tableTextToUtf8(cells.header()[column], cells.encoding()).value_or(std::string());
     if (!trimBlanks(name).empty()) {
         tag_table::TagTableOptions probe;
+        probe.guessTypeColumn = false;
         probe.column = type ? std::to_string(address + 1) : name;
         if (type) {
             probe.typeColumn = name;
@@ -73,6 +74,7 @@ QString cellText(std::string_view cell, const std::string &encoding) {
 TableRowTexts::TableRowTexts(std::shared_ptr<const TableCells> cells, const TableSetup &setup)
     : m_cells(std::move(cells)), m_setup(setup), m_rowCells(m_wording) {
     m_options.column = columnOption(*m_cells, setup.addressColumn, false, 0);
+    m_options.guessTypeColumn = false; // the setup's own, guessed or chosen
     if (setup.typeColumn) {
         m_options.typeColumn = columnOption(*m_cells, *setup.typeColumn, true, setup.addressColumn);
     }

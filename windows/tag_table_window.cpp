@@ -805,6 +805,8 @@ void TagTableWindow::open(const QString &path, const QString &sheet) {
                 std::make_shared<const TableCells>(std::move(table->read.cells));
             table->setup.settings = settings;
             table->setup.addressColumn = guessAddressColumn(*cells, settings);
+            table->setup.typeColumn =
+                tag_table::guessTypeColumn(cells->header(), cells->encoding(), table->setup.addressColumn);
             control.done = 0;
             table->judged = judgeRows(cells, table->setup, control);
             table->shown = orderRows(cells, table->setup, table->judged, RowOrder{}, control);
@@ -841,7 +843,8 @@ void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
             m_typeColumn->addItem(name);
         }
         m_addressColumn->setCurrentIndex(static_cast<int>(table->setup.addressColumn));
-        m_typeColumn->setCurrentIndex(0);
+        m_typeColumn->setCurrentIndex(table->setup.typeColumn ? static_cast<int>(*table->setup.typeColumn) + 1
+                                                              : 0);
     }
     m_model->setTable(cells, table->setup, std::move(table->judged), std::move(table->shown));
     m_view->resizeColumnsToContents();
