@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,15 +41,27 @@ std::string tableEncodingOf(std::string_view start, bool cut);
 // ones by the shape of their byte sequences, which is quick.
 bool fitsEncoding(std::string_view bytes, std::string_view encoding);
 
-// Whether a cell of a table in `encoding` must be decoded to be UTF-8.
-// Inline and quick for ASCII: the stream asks it of every address cell.
-inline bool needsDecoding(std::string_view cell, std::string_view encoding) {
-    for (const char c : cell) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return encoding != "utf-8" || !isValidUtf8(cell);
+// Whether every byte is ASCII; eight at a time, as the stream asks it of every cell.
+inline bool isAscii(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & 0x8080808080808080U) != 0) {
+            return false;
         }
     }
-    return false;
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a cell of a table in `encoding` must be decoded to be UTF-8.
+inline bool needsDecoding(std::string_view cell, std::string_view encoding) {
+    return !isAscii(cell) && (encoding != "utf-8" || !isValidUtf8(cell));
 }
 
 // Text as UTF-8: "utf-8" as it is, "gbk" or "gb18030" decoded; with no
