@@ -220,7 +220,7 @@ TableColumns::Row TableColumns::rowOf(const TagTableReader::Record &record) {
     }
     // Converted as UTF-8, so that ＶＷ１００ in a GBK table is VW100 as it is in UTF-8.
     const auto decoded = [&record](std::string_view cell, std::string &room) {
-        if (!needsDecoding(cell, record.encoding)) {
+        if (record.ascii || !needsDecoding(cell, record.encoding)) {
             return cell;
         }
         room = cellToUtf8(cell, std::string(record.encoding)).value_or(std::string(cell));

@@ -110,8 +110,11 @@ void TagTableReader::onCell(void *cell, std::size_t size, void *self) {
     const std::string_view text =
         cell == nullptr ? std::string_view() : std::string_view(static_cast<char *>(cell), size);
     reader->m_blank = reader->m_blank && trimBlanks(text).empty();
-    reader->m_foreign = reader->m_foreign ||
-                        (needsDecoding(text, reader->m_encoding) && !fitsEncoding(text, reader->m_encoding));
+    if (!isAscii(text)) {
+        reader->m_ascii = false;
+        reader->m_foreign = reader->m_foreign || (needsDecoding(text, reader->m_encoding) &&
+                                                  !fitsEncoding(text, reader->m_encoding));
+    }
     const std::size_t index = reader->m_cellCount++;
     if (reader->m_columns.empty()) {
         reader->m_cells.emplace_back(text.substr(0, kKeptCellBytes));
@@ -147,6 +150,7 @@ void TagTableReader::startRecord() {
     m_cellCount = 0;
     m_blank = true;
     m_foreign = false;
+    m_ascii = true;
     m_begun = false;
     m_hasBytes = false;
 }
@@ -154,7 +158,7 @@ void TagTableReader::startRecord() {
 void TagTableReader::endRecord(std::size_t unclosedQuoteLine) {
     passBytes();
     m_sink.record(Record{m_cells, m_cellCount, m_blank, m_recordLine, unclosedQuoteLine, delimiter(),
-                         m_encoding, m_foreign});
+                         m_encoding, m_foreign, m_ascii});
     startRecord();
 }
 

@@ -43,6 +43,7 @@ class TagTableReader {
         char delimiter = ',';
         std::string_view encoding = "utf-8"; // the table's, as tableTextToUtf8 takes it
         bool foreign = false;                // a cell is not valid in it, though the table's start is
+        bool ascii = false;                  // known to hold no byte past ASCII: no cell needs decoding
     };
 
     // Receives, for each record in turn: its bytes (blank lines before it
@@ -104,6 +105,7 @@ class TagTableReader {
     std::size_t m_cellCount = 0;
     bool m_blank = true;
     bool m_foreign = false;
+    bool m_ascii = true;
     bool m_begun = false;     // the current record has a byte other than a line break
     bool m_pendingCr = false; // a record ended with CR: an LF may still belong to it
     bool m_justEnded = false; // set by onEnd during the byte being fed
