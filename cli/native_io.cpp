@@ -21,8 +21,6 @@
 
 namespace tarnovel::cli {
 
-using tag_table::isValidUtf8;
-
 #ifdef _WIN32
 
 namespace {
@@ -90,7 +88,9 @@ bool StreamWriter::write(std::string_view bytes) {
     // Whole lines, so that each is decoded as one and no character is split.
     m_held.append(bytes);
     const auto end = m_held.rfind('\n');
-    if (end == std::string::npos && m_held.size() < kLongestHeld) {
+    // Undecided, the encoding waits for as much of the start as decides a table's.
+    const bool deciding = m_encoding.empty() && m_held.size() < tag_table::kEncodingSample;
+    if ((end == std::string::npos || deciding) && m_held.size() < kLongestHeld) {
         return true;
     }
     const std::size_t lines = end == std::string::npos ? m_held.size() : end + 1;
@@ -110,17 +110,17 @@ bool StreamWriter::flush() {
 
 bool StreamWriter::writeConsole(std::string_view bytes) {
     std::fflush(m_file); // what the C runtime still holds goes first
+    if (m_encoding.empty()) {
+        m_encoding = tag_table::tableEncodingOf(bytes, true);
+    }
     std::wstring text;
     while (!bytes.empty()) {
         const auto end = bytes.find('\n');
         const std::string_view line = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
         bytes.remove_prefix(line.size());
-        // A table is in one encoding: once a line is not UTF-8, the rest is
-        // GBK too, however short a word that is valid UTF-8 by chance.
-        if (m_encoding.empty() && !isValidUtf8(line)) {
-            m_encoding = "gbk";
-        }
-        const auto utf8 = tableTextToUtf8(line, m_encoding);
+        // A table is in one encoding, however short a word that is valid
+        // UTF-8 by chance; a line that contradicts it is warned of in its row.
+        const auto utf8 = tag_table::cellToUtf8(line, m_encoding);
         text += widen(utf8 ? std::string_view(*utf8) : line);
     }
     for (std::size_t done = 0; done < text.size();) {

@@ -28,8 +28,8 @@ bool isTerminal(std::FILE *file);
 
 // The bytes a stream is given, on their way out. They go as they are, except
 // to a Microsoft Windows console, which would show them in its code page (936
-// on Chinese systems): there each line is decoded as tableTextToUtf8 does and
-// written as UTF-16.
+// on Chinese systems): there each line is decoded in the table's encoding,
+// given or decided once from the start as a table's is, and written as UTF-16.
 class StreamWriter : public tag_table::ByteTarget {
   public:
     explicit StreamWriter(std::FILE *file);

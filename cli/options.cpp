@@ -315,15 +315,17 @@ void addTableOptions(CLI::App &app, TableOptionsText &table, bool workbooks) {
                            ? std::string()
                            : std::string("give a comma (,), a semicolon (;) or tab");
             });
-    auto *encoding = app.add_option("--encoding", table.encoding,
-                                    "The tag table header's encoding: utf-8, gbk or\ngb18030 (default: "
-                                    "UTF-8, or GBK where it is not)")
-                         ->option_text("NAME")
-                         ->check(CLI::IsMember({"utf-8", "gbk", "gb18030"}, CLI::ignore_case));
+    auto *encoding =
+        app.add_option("--encoding", table.encoding,
+                       "The tag table's encoding: utf-8, gbk or gb18030\n(default: UTF-8, or GBK "
+                       "where its first 64 KiB\nare not)")
+            ->option_text("NAME")
+            ->check(CLI::IsMember({"utf-8", "gbk", "gb18030"}, CLI::ignore_case));
     auto *typeColumn =
-        app.add_option("--type-column", table.typeColumn,
-                       "The tag table's column of data types, as --type\ntakes them; a blank cell "
-                       "takes --type")
+        app.add_option(
+               "--type-column", table.typeColumn,
+               "The tag table's column of data types, as --type\ntakes them; a blank cell "
+               "takes --type (default:\na column headed Type, Data Type, DataType, 类型\nor 数据类型)")
             ->option_text("NAME|N");
     auto *noHeader = app.add_flag("--no-header", table.noHeader,
                                   "The tag table has no header line; --column is\nthen a column number");
@@ -459,6 +461,13 @@ int runConverter(Options &options, std::FILE *in, std::FILE *out, std::FILE *err
         printTo(err, "tarnovel-cli: %s is an Excel workbook: --delimiter and --encoding are for CSV tables\n",
                 file.c_str());
         return kUsageError;
+    }
+    // Named as a workbook, it is meant as one: read as CSV, it would be rows of noise.
+    if (!workbook && lowerAscii(options.table.csvFile).ends_with(".xlsx")) {
+        printTo(err,
+                "tarnovel-cli: %s is no Excel workbook: it is not a zip archive, as every .xlsx file is\n",
+                file.c_str());
+        return kIoFailure;
     }
     if (!workbook && !options.sheet.empty()) {
         printTo(err, "tarnovel-cli: %s is a CSV table, not an Excel workbook: it has no sheets for --sheet\n",

@@ -32,8 +32,8 @@ using tag_table::HeldRow;
 using tag_table::HeldTable;
 
 // Fills the cells of one tag from a round; false when it failed.
-bool fillRow(const HeldRow &tag, const live::Round &round, const ReadOptions &options, RowCells &cells,
-             ReadCells &readCells) {
+bool fillRow(const HeldRow &tag, std::string_view encoding, const live::Round &round,
+             const ReadOptions &options, RowCells &cells, ReadCells &readCells) {
     readCells = {};
     readCells.time = live::isoLocalTime(round.started);
     if (tag.fault != tag_table::RowFault::None) {
@@ -48,6 +48,9 @@ bool fillRow(const HeldRow &tag, const live::Round &round, const ReadOptions &op
     }
     readCells = live::readTagCells(cells, tag.input, *conversion, options.settings,
                                    live::readingOf(*conversion, tag.type, round), options.link);
+    if (tag.foreign) {
+        cells.addWarning(EnglishWording().rowNote(tag_table::RowNote::ForeignText, encoding));
+    }
     return readCells.value.has_value();
 }
 
@@ -133,7 +136,7 @@ RoundTally writeRound(const HeldTable &tags, const live::Round &round, const Rea
             continue;
         }
         ++tally.rows;
-        const bool ok = fillRow(tag, round, options, cells, readCells);
+        const bool ok = fillRow(tag, tags.encoding, round, options, cells, readCells);
         tally.failed += ok ? 0 : 1;
         writer.write(tag, &cells, readCells);
     }
@@ -247,7 +250,7 @@ int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE
     }
     const StopSignals signals(stop);
     Output output(out);
-    output.setEncoding(options.tableOptions.encoding);
+    output.setEncoding(tags.encoding);
     const bool polling = options.interval.has_value();
     const OutputFormat format = tags.table ? OutputFormat::Csv : options.format;
     ReadRows writer(tags, format, output,

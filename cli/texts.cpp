@@ -54,6 +54,16 @@ std::string tableFaultText(const tag_table::HeaderFault &fault) {
         return "the tag table is UTF-16 text, as Excel saves \"Unicode text\": save it as \"CSV UTF-8\"";
     case TableFault::Binary:
         return "the tag table is not text: it holds NUL or control bytes";
+    case TableFault::OldWorkbook:
+        return "the tag table is an Excel 97-2003 workbook (.xls), which is not read: open it in Excel and "
+               "save "
+               "it as an Excel workbook (.xlsx)";
+    case TableFault::Image:
+        return "the tag table is not text: it is an image (PNG, JPEG or GIF)";
+    case TableFault::Program:
+        return "the tag table is not text: it is a program";
+    case TableFault::Pdf:
+        return "the tag table is not text: it is a PDF document; export the table as CSV or .xlsx";
     case TableFault::NoColumn:
         break;
     }

@@ -4,6 +4,7 @@
 
 #include "conversion/number_text.h"
 #include "tag_table/printable.h"
+#include "tag_table/text_encoding.h"
 
 namespace tarnovel::tag_table {
 namespace {
@@ -48,6 +49,25 @@ std::string EnglishWording::rowFault(RowFault fault, std::size_t quoteLine, std:
         return std::string(tooLongText());
     case RowFault::None:
         break;
+    }
+    return {};
+}
+
+std::string EnglishWording::rowNote(RowNote note, std::string_view detail) const {
+    switch (note) {
+    case RowNote::ForeignText:
+        return "this row is not valid " + encodingName(detail) +
+               " as the table's start is: check the file's encoding";
+    case RowNote::ExcelNumber: {
+        const std::string number(detail);
+        const std::string bit(1, number.back());
+        return "Excel keeps a number cell typed " + number + "0 as " + number + ": for bit " + bit +
+               "0 type it as text '" + number + "0, for bit " + bit + " as '" +
+               number.substr(0, number.size() - 1) + "0" + bit;
+    }
+    case RowNote::NoCachedValue:
+        return "a formula in this row's address or type column has no cached value: recalculate the workbook "
+               "in Excel and save it";
     }
     return {};
 }

@@ -21,6 +21,7 @@ class EnglishWording final : public ResultWording {
                         const ModbusSettings &settings) const override;
     std::string rowFault(RowFault fault, std::size_t quoteLine, std::string_view type,
                          std::string_view column) const override;
+    std::string rowNote(RowNote note, std::string_view detail) const override;
 };
 
 // Why `input` gave no conversion; names the registers where that helps.

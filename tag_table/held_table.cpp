@@ -41,6 +41,7 @@ class TableRows : public TagTableReader::Sink {
 
     void record(const TagTableReader::Record &record) override {
         m_result.delimiter = record.delimiter;
+        m_result.encoding = std::string(record.encoding);
         if (m_columns.state() == State::Header) {
             // The header, and blank lines before it, go to the head.
             m_result.head.append(m_raw);
@@ -98,6 +99,7 @@ class TableRows : public TagTableReader::Sink {
             held = heldRowOf(convertRow(row, m_settings), &row);
             break;
         }
+        held.foreign = row.foreign;
         held.raw = std::move(m_raw);
         if (row.closeQuote) {
             held.raw += '"';
@@ -122,7 +124,7 @@ HeldRow heldRowOf(std::string_view input, std::optional<DataType> type, const Mo
 
 HeldTable holdTable(std::FILE *table, const TagTableOptions &options, const ModbusSettings &settings) {
     TableRows rows(options, settings);
-    TagTableReader reader(rows, options.delimiter);
+    TagTableReader reader(rows, options.delimiter, options.encoding);
     const int readError = feedFile(table, reader, [] { return true; });
     return rows.finish(readError);
 }

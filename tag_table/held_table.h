@@ -31,6 +31,7 @@ struct HeldRow {
     std::string typeCell;      // for UnknownType: the type cell, or the suffix, that names no type
     std::string raw;           // a table record's bytes, closed and padded so that results line up
     std::string ending;        // a table record's ending
+    bool foreign = false;      // the record is not valid in the table's encoding
 };
 
 // A whole tag table, held: a read plans every address before it writes a row.
@@ -38,6 +39,7 @@ struct HeldTable {
     std::vector<HeldRow> rows;
     std::string head; // the blank lines and the header, with its ending
     char delimiter = ',';
+    std::string encoding = "utf-8";         // the table's, given or decided from its start
     bool table = false;                     // the rows are a table's records, not addresses given alone
     std::optional<HeaderFault> headerFault; // the header cannot be used
     int readError = 0;                      // the system's error number when the table was not read whole

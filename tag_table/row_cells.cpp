@@ -95,6 +95,24 @@ void RowCells::setError(std::string_view error) {
     m_cells[kError] = m_error;
 }
 
+void RowCells::addWarning(std::string_view warning) {
+    if (m_cells[kWarning].data() != m_warning.data()) {
+        m_warning.assign(m_cells[kWarning]);
+    }
+    if (!m_warning.empty()) {
+        m_warning += "; ";
+    }
+    m_warning += warning;
+    m_cells[kWarning] = m_warning;
+}
+
+void RowCells::fillWarning(std::string_view warning) {
+    clear();
+    setInput({});
+    m_warning = warning;
+    m_cells[kWarning] = m_warning;
+}
+
 void RowCells::fill(std::string_view input, const Result<AddressConversion> &result,
                     const ModbusSettings &settings) {
     const auto *failure = failureOf(result);

@@ -45,6 +45,13 @@ inline bool isNumberColumn(std::size_t column) {
     return column == kOffset || column == kCount || column == kBit;
 }
 
+// What a row is warned of beside its location's warnings.
+enum class RowNote {
+    ForeignText,   // a cell is not valid in the table's encoding, decided from its start: the detail names it
+    ExcelNumber,   // the address is a workbook's number that may have lost a zero: the detail is the number
+    NoCachedValue, // the address or type cell is a formula without a cached value
+};
+
 // The words a face gives the model's failures and warnings in the error and
 // warning columns, and its result columns' headings: the library holds no
 // message of its own, and heads the columns with kColumns unless told.
@@ -61,6 +68,8 @@ class ResultWording {
     // an unknown type, `column` the address column as given.
     virtual std::string rowFault(RowFault fault, std::size_t quoteLine, std::string_view type,
                                  std::string_view column) const = 0;
+    // What a row is warned of beside its location's warnings.
+    virtual std::string rowNote(RowNote note, std::string_view detail) const = 0;
     // A result column's name in the header row.
     virtual std::string_view heading(std::size_t column) const { return kColumns[column]; }
 };
@@ -80,6 +89,9 @@ class ChineseHeadings final : public ResultWording {
     std::string rowFault(RowFault fault, std::size_t quoteLine, std::string_view type,
                          std::string_view column) const override {
         return m_wording.rowFault(fault, quoteLine, type, column);
+    }
+    std::string rowNote(RowNote note, std::string_view detail) const override {
+        return m_wording.rowNote(note, detail);
     }
     std::string_view heading(std::size_t column) const override { return kChineseColumns[column]; }
 
@@ -102,6 +114,10 @@ class RowCells {
     void fillError(std::string_view input, std::string_view error);
     // An error after the conversion, such as a failed read; the other cells stay.
     void setError(std::string_view error);
+    // A warning after the location's own, such as a row's note.
+    void addWarning(std::string_view warning);
+    // A row with no address to convert, only a warning.
+    void fillWarning(std::string_view warning);
     // The input cell as its own bytes, not made printable: a tag table's
     // cell, which goes back into the table it came from.
     void keepInputBytes() { m_keepInputBytes = true; }
@@ -130,6 +146,7 @@ class RowCells {
     std::array<std::optional<std::string>, 4 * (1U << kWarningCount)> m_warningTexts;
     ModbusSettings m_warningSettings;
     std::string m_error;
+    std::string m_warning; // the location's warnings and those added
     bool m_keepInputBytes = false;
 };
 

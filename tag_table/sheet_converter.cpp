@@ -54,6 +54,12 @@ void XlsxSheetSink::row(std::size_t number, const std::vector<XlsxCell> &cells, 
 
 namespace {
 
+const XlsxCell *cellIn(const std::vector<XlsxCell> &cells, std::size_t column) {
+    const auto found = std::find_if(cells.begin(), cells.end(),
+                                    [column](const XlsxCell &cell) { return cell.column == column; });
+    return found == cells.end() ? nullptr : &*found;
+}
+
 // Judges and converts rows of cells, and passes each on with its results.
 // Rows before the header are held until the header is known to be good.
 class SheetRows {
@@ -64,7 +70,11 @@ class SheetRows {
           m_wording(wording), m_cells(wording), m_sink(sink) {}
 
     // False once nothing more is wanted: the header is unusable, or the sink failed.
-    bool take(std::size_t number, const std::vector<XlsxCell> &cells, std::size_t unclosedQuoteLine = 0) {
+    // `foreign`: a CSV row not valid in its table's encoding, decided from
+    // the table's start, which gets a warning.
+    // `uncached`: a workbook row's formulas without a cached value, by column.
+    bool take(std::size_t number, const std::vector<XlsxCell> &cells, std::size_t unclosedQuoteLine = 0,
+              std::string_view foreign = {}, const std::vector<std::size_t> &uncached = {}) {
         // The texts keep their room from row to row.
         std::size_t width = 0;
         for (const XlsxCell &cell : cells) {
@@ -77,12 +87,13 @@ class SheetRows {
         for (const XlsxCell &cell : cells) {
             m_texts[cell.column] = cell.text;
         }
-        const bool blank = std::all_of(m_texts.begin(), m_texts.end(),
-                                       [](const std::string &text) { return trimBlanks(text).empty(); });
+        const bool blank =
+            uncached.empty() && std::all_of(m_texts.begin(), m_texts.end(),
+                                            [](const std::string &text) { return trimBlanks(text).empty(); });
         if (m_columns.state() == State::Header) {
             onHeader(number, cells, blank);
         } else if (m_columns.state() == State::Found) {
-            onRow(number, cells, blank, unclosedQuoteLine);
+            onRow(number, cells, blank, unclosedQuoteLine, foreign, uncached);
         }
         return m_columns.state() != State::Missing && !m_sink.failed();
     }
@@ -124,7 +135,8 @@ class SheetRows {
     }
 
     void onRow(std::size_t number, const std::vector<XlsxCell> &cells, bool blank,
-               std::size_t unclosedQuoteLine) {
+               std::size_t unclosedQuoteLine, std::string_view foreign,
+               const std::vector<std::size_t> &uncached) {
         // The address cell, then the type cell, as TableColumns wants them.
         // Both vectors keep their room from row to row: a sheet has many.
         const auto wanted = m_columns.wanted();
@@ -134,14 +146,22 @@ class SheetRows {
         }
         const Row row = m_columns.rowOf({m_picked, m_texts.size(), blank, number, unclosedQuoteLine, ','});
         std::vector<std::string> &results = m_rowResults;
+        // A formula without its value leaves its cell empty: said, not silent.
+        const auto uncachedIn = [&](std::size_t k) {
+            return k < wanted.size() &&
+                   std::find(uncached.begin(), uncached.end(), wanted[k]) != uncached.end();
+        };
         switch (row.kind) {
         case Row::Kind::Blank:
             results.clear();
             break;
         case Row::Kind::Empty:
             results.resize(m_results.size());
-            for (std::string &result : results) {
-                result.clear();
+            if (uncachedIn(0)) {
+                m_cells.fillWarning(m_wording.rowNote(RowNote::NoCachedValue, {}));
+            }
+            for (std::size_t i = 0; i < m_results.size(); ++i) {
+                results[i].assign(uncachedIn(0) ? m_cells[m_results[i]] : std::string_view());
             }
             break;
         case Row::Kind::Address:
@@ -152,6 +172,17 @@ class SheetRows {
                     tag.input, m_wording.rowFault(tag.fault, row.quoteLine, row.typeCell, m_options.column));
             } else {
                 m_cells.fill(tag.input, tag.conversion, m_settings);
+            }
+            if (!foreign.empty()) {
+                m_cells.addWarning(m_wording.rowNote(RowNote::ForeignText, foreign));
+            }
+            if (const XlsxCell *address = cellIn(cells, wanted[0]);
+                tag.fault == RowFault::None && address != nullptr &&
+                address->kind == XlsxCell::Kind::Number && mayHaveLostAZero(address->text)) {
+                m_cells.addWarning(m_wording.rowNote(RowNote::ExcelNumber, address->text));
+            }
+            if (uncachedIn(1)) {
+                m_cells.addWarning(m_wording.rowNote(RowNote::NoCachedValue, {}));
             }
             results.resize(m_results.size());
             for (std::size_t i = 0; i < m_results.size(); ++i) {
@@ -184,7 +215,7 @@ class SheetRows {
 // A CSV table's records as rows of UTF-8 text cells, as a workbook holds them.
 class CsvRecords : public TagTableReader::Sink {
   public:
-    CsvRecords(SheetRows &rows, const std::string &encoding) : m_rows(rows), m_encoding(encoding) {}
+    explicit CsvRecords(SheetRows &rows) : m_rows(rows) {}
     bool wantsMore() const { return m_wantsMore; }
     void bytes(std::string_view) override {}
     void ending(std::string_view) override {}
@@ -195,10 +226,7 @@ class CsvRecords : public TagTableReader::Sink {
         std::vector<XlsxCell> cells;
         for (std::size_t column = 0; column < record.cells.size() && m_wantsMore; ++column) {
             const std::string &cell = record.cells[column];
-            auto text = tableTextToUtf8(cell, m_encoding);
-            if (text && !isValidUtf8(*text)) {
-                text.reset();
-            }
+            auto text = cellToUtf8(cell, std::string(record.encoding));
             if (cell.size() >= TagTableReader::kKeptCellBytes || !text) {
                 m_rows.refuse(text ? CellFault::TooLong : CellFault::NotText, record.line);
                 m_wantsMore = false;
@@ -207,7 +235,8 @@ class CsvRecords : public TagTableReader::Sink {
                 cells.push_back({column, XlsxCell::Kind::String, std::move(*text)});
             }
         }
-        m_wantsMore = m_wantsMore && m_rows.take(number, cells, record.unclosedQuoteLine);
+        m_wantsMore = m_wantsMore && m_rows.take(number, cells, record.unclosedQuoteLine,
+                                                 record.foreign ? record.encoding : std::string_view());
     }
 
   private:
@@ -221,7 +250,6 @@ class CsvRecords : public TagTableReader::Sink {
         return breaks;
     }
 
-    const std::string &m_encoding;
     std::size_t m_breaksInCells = 0; // line breaks inside quoted cells so far
     bool m_wantsMore = true;
 };
@@ -236,8 +264,9 @@ SheetConversion convertWorkbook(const std::string &utf8Path, const std::string &
     TagTableOptions utf8 = options;
     utf8.encoding = "utf-8";
     SheetRows rows(utf8, settings, results, wording, sink);
-    const auto read = readXlsxSheet(utf8Path, sheet,
-                                    [&rows](const XlsxRow &row) { return rows.take(row.number, row.cells); });
+    const auto read = readXlsxSheet(utf8Path, sheet, [&rows](const XlsxRow &row) {
+        return rows.take(row.number, row.cells, 0, {}, row.uncachedFormulas);
+    });
     SheetConversion result = rows.finish();
     result.read = read;
     // Stopped on purpose, the read is no fault of the workbook's.
@@ -253,8 +282,8 @@ SheetConversion convertCsvRows(std::FILE *table, const TagTableOptions &options,
     TagTableOptions utf8 = options;
     utf8.encoding = "utf-8";
     SheetRows rows(utf8, settings, results, wording, sink);
-    CsvRecords records(rows, options.encoding);
-    TagTableReader reader(records, options.delimiter);
+    CsvRecords records(rows);
+    TagTableReader reader(records, options.delimiter, options.encoding);
     const int readError = feedFile(table, reader, [&records] { return records.wantsMore(); });
     SheetConversion result = rows.finish();
     result.readError = readError;

@@ -15,15 +15,21 @@ namespace tarnovel::tag_table {
 
 struct TagTableOptions {
     std::string column;            // a header name (any case), or a 1-based column number
-    std::string typeColumn;        // the same for a column of data types; empty for none
+    std::string typeColumn;        // the same for a column of data types; empty for none, or the guessed one
+    bool guessTypeColumn = true;   // with no typeColumn, take the one guessTypeColumn finds
     std::optional<DataType> type;  // for rows with no type of their own
     std::optional<char> delimiter; // found in the first line when not given
     bool header = true;            // false: every record is a row, and none is added
-    std::string encoding;          // of the header: "utf-8", "gbk", "gb18030"; empty for UTF-8, else GBK
+    std::string encoding; // of a CSV table: "utf-8", "gbk", "gb18030"; empty to decide from its start
 };
 
 // A 1-based column number given as a column, or 0.
 std::size_t columnNumber(std::string_view column);
+
+// The first column other than `address` whose header names data types:
+// 类型, 数据类型, Type, Data Type or DataType, in any case.
+std::optional<std::size_t> guessTypeColumn(const std::vector<std::string> &header, std::string_view encoding,
+                                           std::size_t address);
 
 // Why a table's header cannot be used.
 enum class TableFault {
@@ -34,7 +40,14 @@ enum class TableFault {
     Zip,           // the file starts as a zip archive does: an XLSX or ODS workbook
     Utf16,         // the header is UTF-16 text, as Excel saves "Unicode text"
     Binary,        // the header holds NUL or control bytes: the file is no text
+    OldWorkbook,   // the file starts as an OLE2 compound file does: an Excel 97-2003 workbook (.xls)
+    Image,         // the file starts as a PNG, JPEG or GIF image does
+    Program,       // the file starts as a Microsoft Windows (MZ) or Linux (ELF) program does
+    Pdf,           // the file starts as a PDF document does
 };
+
+// Whether the fault says that the file is no CSV text at all, but a file of another kind.
+bool isOtherFile(TableFault fault);
 
 struct HeaderFault {
     TableFault fault = TableFault::NoHeader;
@@ -73,7 +86,8 @@ class TableColumns {
             Fault,   // a row that cannot be used: fault says why
         };
         Kind kind = Kind::Address;
-        std::string_view address; // the address cell
+        std::string_view address; // the address cell, as its bytes
+        std::string_view text;    // the address as UTF-8, to convert
         std::optional<DataType> type;
         RowFault fault = RowFault::None;
         std::string_view typeCell; // for UnknownType
@@ -83,6 +97,7 @@ class TableColumns {
         // cells a short row lacks.
         bool closeQuote = false;
         std::size_t missingCells = 0;
+        bool foreign = false; // the row is not valid in the table's encoding
     };
 
     explicit TableColumns(const TagTableOptions &options);
@@ -92,7 +107,7 @@ class TableColumns {
     std::size_t width() const { return m_width; }
     const HeaderFault &fault() const { return m_fault; }
     // Finds the columns in the header, by name in any case (decoded from
-    // the options' encoding), then by number. A record without cells (blank
+    // the table's encoding), then by number. A record without cells (blank
     // lines before the header) changes nothing.
     void findIn(const TagTableReader::Record &header);
     // The cells the reader is to keep, for TagTableReader::Sink::columns().
@@ -101,7 +116,8 @@ class TableColumns {
     Row rowOf(const TagTableReader::Record &record);
 
   private:
-    std::optional<std::size_t> findColumn(const std::vector<std::string> &header, const std::string &column);
+    std::optional<std::size_t> findColumn(const std::vector<std::string> &header, std::string_view encoding,
+                                          const std::string &column);
 
     const TagTableOptions &m_options;
     State m_state = State::Header;
@@ -109,6 +125,8 @@ class TableColumns {
     std::optional<std::size_t> m_type;
     std::size_t m_width = 0; // the header's cells
     HeaderFault m_fault;
+    std::string m_decodedAddress; // a row's address decoded, when it needs it
+    std::string m_decodedType;    // the same for its type cell
 };
 
 } // namespace tarnovel::tag_table

@@ -109,6 +109,9 @@ void TableConverter::onRow(const TagTableReader::Record &record) {
         } else {
             m_cells.fill(tag.input, tag.conversion, m_settings);
         }
+        if (row.foreign) {
+            m_cells.addWarning(m_wording.rowNote(RowNote::ForeignText, record.encoding));
+        }
         break;
     }
     }
@@ -141,7 +144,7 @@ TableConversion convertTable(std::FILE *table, const TagTableOptions &options, c
                              const std::vector<std::size_t> &results, const ResultWording &wording,
                              OutputBuffer &out) {
     TableConverter converter(options, settings, results, wording, out);
-    TagTableReader reader(converter, options.delimiter);
+    TagTableReader reader(converter, options.delimiter, options.encoding);
     const int readError = feedFile(table, reader, [&converter] { return converter.wantsMore(); });
     return converter.finish(readError);
 }

@@ -26,9 +26,19 @@ TagResult convertText(std::string_view input, std::optional<DataType> type, cons
     return result;
 }
 
+bool mayHaveLostAZero(std::string_view number) {
+    const auto point = number.find('.');
+    return point != std::string_view::npos && point > 0 && point + 2 == number.size() &&
+           number.find_first_not_of("0123456789") == point && number.back() >= '1' && number.back() <= '5';
+}
+
 TagResult convertRow(const TableColumns::Row &row, const ModbusSettings &settings) {
     if (row.fault == RowFault::None || row.fault == RowFault::TooLong) {
-        return convertText(row.address, row.type, settings);
+        // The input stays the cell's own bytes: it goes back into the table.
+        TagResult result = convertText(row.text, row.type, settings);
+        result.input =
+            row.address.substr(0, result.fault == RowFault::TooLong ? kShownOfTooLong : row.address.size());
+        return result;
     }
     TagResult result;
     result.input = row.address;

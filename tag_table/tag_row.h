@@ -29,7 +29,11 @@ inline constexpr std::size_t kShownOfTooLong = 64;
 
 TagResult convertText(std::string_view input, std::optional<DataType> type, const ModbusSettings &settings);
 
-// A table row of kind Address or Fault.
+// Whether a workbook's number cell, as General shows it, may not be the
+// address that was typed: Excel keeps 40051.10, bit 10, as the number 40051.1.
+bool mayHaveLostAZero(std::string_view number);
+
+// A table row of kind Address or Fault, converted from its address as UTF-8.
 TagResult convertRow(const TableColumns::Row &row, const ModbusSettings &settings);
 
 } // namespace tarnovel::tag_table

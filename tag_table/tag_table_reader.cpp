@@ -3,6 +3,7 @@
 #include "tag_table/tag_table_reader.h"
 
 #include "conversion/number_text.h"
+#include "tag_table/text_encoding.h"
 
 #include <csv.h>
 
@@ -92,8 +93,9 @@ char detectDelimiter(std::string_view line) {
     return kDelimiters[best];
 }
 
-TagTableReader::TagTableReader(Sink &sink, std::optional<char> delimiter)
-    : m_sink(sink), m_delimiter(delimiter), m_parser(std::make_unique<Parser>()) {
+TagTableReader::TagTableReader(Sink &sink, std::optional<char> delimiter, std::string encoding)
+    : m_sink(sink), m_delimiter(delimiter), m_encoding(std::move(encoding)),
+      m_parser(std::make_unique<Parser>()) {
     csv_init(&m_parser->csv, 0);
     csv_set_blk_size(&m_parser->csv, kPassAt); // a long field grows in steps, not byte by byte
     startRecord();
@@ -108,6 +110,11 @@ void TagTableReader::onCell(void *cell, std::size_t size, void *self) {
     const std::string_view text =
         cell == nullptr ? std::string_view() : std::string_view(static_cast<char *>(cell), size);
     reader->m_blank = reader->m_blank && trimBlanks(text).empty();
+    if (!isAscii(text)) {
+        reader->m_ascii = false;
+        reader->m_foreign = reader->m_foreign || (needsDecoding(text, reader->m_encoding) &&
+                                                  !fitsEncoding(text, reader->m_encoding));
+    }
     const std::size_t index = reader->m_cellCount++;
     if (reader->m_columns.empty()) {
         reader->m_cells.emplace_back(text.substr(0, kKeptCellBytes));
@@ -142,13 +149,16 @@ void TagTableReader::startRecord() {
     m_cells.assign(m_columns.size(), std::string());
     m_cellCount = 0;
     m_blank = true;
+    m_foreign = false;
+    m_ascii = true;
     m_begun = false;
     m_hasBytes = false;
 }
 
 void TagTableReader::endRecord(std::size_t unclosedQuoteLine) {
     passBytes();
-    m_sink.record(Record{m_cells, m_cellCount, m_blank, m_recordLine, unclosedQuoteLine, delimiter()});
+    m_sink.record(Record{m_cells, m_cellCount, m_blank, m_recordLine, unclosedQuoteLine, delimiter(),
+                         m_encoding, m_foreign, m_ascii});
     startRecord();
 }
 
@@ -184,13 +194,18 @@ void TagTableReader::feed(std::string_view bytes) {
         const std::size_t next = afterLineBreak(head, end);
         end = next == std::string_view::npos ? next : head.find_first_of("\r\n", next);
     }
-    if (end != std::string_view::npos || m_head.size() > (1U << 20)) {
-        start();
+    // The encoding is decided from the table's start, whole or as much as a sample.
+    const bool sampled = !m_encoding.empty() || m_head.size() >= kEncodingSample;
+    if ((end != std::string_view::npos && sampled) || m_head.size() > (1U << 20)) {
+        start(false);
     }
 }
 
-void TagTableReader::start() {
+void TagTableReader::start(bool whole) {
     m_started = true;
+    if (m_encoding.empty()) {
+        m_encoding = tableEncodingOf(m_head, !whole);
+    }
     std::string head = std::move(m_head);
     m_head.clear();
     std::string_view rest = head;
@@ -318,7 +333,7 @@ void TagTableReader::rereadUnclosedQuote() {
 
 void TagTableReader::finish() {
     if (!m_started) {
-        start();
+        start(true);
     }
     if (m_pendingCr) {
         m_pendingCr = false;

@@ -20,7 +20,9 @@ namespace tarnovel::tag_table {
 // given, or named by a first line "sep=;" as Excel writes and reads it (the
 // line's bytes are passed on before the first record's), or else found in the
 // first line (comma, semicolon or tab); a UTF-8 BOM stays in the first
-// record's bytes but not in its first cell.
+// record's bytes but not in its first cell. The encoding is given, or decided
+// once from the table's first kEncodingSample bytes (tableEncodingOf), which
+// are held until then.
 class TagTableReader {
   public:
     // Cells are kept up to this many bytes: one more than any address or
@@ -39,6 +41,9 @@ class TagTableReader {
         // the lines after it are read again with quotes as plain characters.
         std::size_t unclosedQuoteLine = 0;
         char delimiter = ',';
+        std::string_view encoding = "utf-8"; // the table's, as tableTextToUtf8 takes it
+        bool foreign = false;                // a cell is not valid in it, though the table's start is
+        bool ascii = false;                  // known to hold no byte past ASCII: no cell needs decoding
     };
 
     // Receives, for each record in turn: its bytes (blank lines before it
@@ -55,7 +60,9 @@ class TagTableReader {
         virtual std::vector<std::size_t> columns() const { return {}; }
     };
 
-    explicit TagTableReader(Sink &sink, std::optional<char> delimiter = std::nullopt);
+    // An empty `encoding` is decided from the table's start.
+    explicit TagTableReader(Sink &sink, std::optional<char> delimiter = std::nullopt,
+                            std::string encoding = {});
     TagTableReader(const TagTableReader &) = delete;
     TagTableReader &operator=(const TagTableReader &) = delete;
     ~TagTableReader();
@@ -63,11 +70,13 @@ class TagTableReader {
     void feed(std::string_view bytes);
     void finish();
     char delimiter() const { return m_delimiter.value_or(','); }
+    // The table's encoding, once its first record has come.
+    const std::string &encoding() const { return m_encoding; }
 
   private:
     static void onCell(void *cell, std::size_t size, void *self);
     static void onEnd(int terminator, void *self);
-    void start();
+    void start(bool whole);
     void parse(std::string_view bytes);
     void parseByte(char byte);
     void endRecord(std::size_t unclosedQuoteLine);
@@ -80,6 +89,7 @@ class TagTableReader {
 
     Sink &m_sink;
     std::optional<char> m_delimiter;
+    std::string m_encoding;
     struct Parser; // libcsv's, kept out of this header
     std::unique_ptr<Parser> m_parser;
     std::string m_head; // the bytes up to the first line's end, until the delimiter is known
@@ -94,6 +104,8 @@ class TagTableReader {
     std::vector<std::string> m_cells;
     std::size_t m_cellCount = 0;
     bool m_blank = true;
+    bool m_foreign = false;
+    bool m_ascii = true;
     bool m_begun = false;     // the current record has a byte other than a line break
     bool m_pendingCr = false; // a record ended with CR: an LF may still belong to it
     bool m_justEnded = false; // set by onEnd during the byte being fed

@@ -102,11 +102,78 @@ std::optional<std::string> legacyToUtf8(std::string_view bytes, const std::strin
 
 #endif
 
+namespace {
+
+// Whether the bytes are the start of a UTF-8 sequence that a cut ended early.
+bool cutSequence(std::string_view rest) {
+    if (rest.size() >= 4) {
+        return false;
+    }
+    // Padded with the lowest continuation byte that each lead allows.
+    std::string padded(rest);
+    const auto lead = static_cast<unsigned char>(padded.front());
+    const char low = lead == 0xE0 ? '\xA0' : lead == 0xF0 ? '\x90' : '\x80';
+    padded.resize(4, '\x80');
+    if (rest.size() == 1) {
+        padded[1] = low;
+    }
+    return utf8Length(padded) > rest.size();
+}
+
+} // namespace
+
+std::string tableEncodingOf(std::string_view start, bool cut) {
+    if (start.substr(0, 3) == "\xEF\xBB\xBF") {
+        return "utf-8";
+    }
+    cut = cut || start.size() > kEncodingSample;
+    start = start.substr(0, kEncodingSample);
+    while (!start.empty()) {
+        const std::size_t length = static_cast<unsigned char>(start.front()) < 0x80 ? 1 : utf8Length(start);
+        if (length == 0) {
+            return cut && cutSequence(start) ? "utf-8" : "gbk";
+        }
+        start.remove_prefix(length);
+    }
+    return "utf-8";
+}
+
+bool fitsEncoding(std::string_view bytes, std::string_view encoding) {
+    if (encoding == "utf-8") {
+        return isValidUtf8(bytes);
+    }
+    const bool fourByte = encoding == "gb18030";
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char lead = byte(i);
+        if (lead < 0x80) {
+            ++i;
+        } else if (lead == 0x80 || lead == 0xFF || i + 1 >= bytes.size()) {
+            return false;
+        } else if (byte(i + 1) >= 0x40 && byte(i + 1) <= 0xFE && byte(i + 1) != 0x7F) {
+            i += 2;
+        } else if (fourByte && i + 3 < bytes.size() && byte(i + 1) >= 0x30 && byte(i + 1) <= 0x39 &&
+                   byte(i + 2) >= 0x81 && byte(i + 2) <= 0xFE && byte(i + 3) >= 0x30 && byte(i + 3) <= 0x39) {
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<std::string> tableTextToUtf8(std::string_view bytes, const std::string &encoding) {
     if (encoding == "utf-8" || (encoding.empty() && isValidUtf8(bytes))) {
-        return std::string(bytes);
+        return isValidUtf8(bytes) ? std::optional<std::string>(bytes) : std::nullopt;
     }
     return legacyToUtf8(bytes, encoding.empty() ? "gbk" : encoding);
+}
+
+std::optional<std::string> cellToUtf8(std::string_view cell, const std::string &encoding) {
+    if (auto text = tableTextToUtf8(cell, encoding)) {
+        return text;
+    }
+    return tableTextToUtf8(cell, "");
 }
 
 } // namespace tarnovel::tag_table

@@ -395,6 +395,7 @@ class CellText {
         m_text.clear();
         m_units = 0;
     }
+    bool empty() const { return m_text.empty(); }
     std::string take() {
         auto text = unescapeText(std::move(m_text));
         clear();
@@ -725,6 +726,8 @@ class SheetHandler : public XmlHandler {
         } else if (m_inCell && name == "is") {
             m_inInline = true;
             m_hasValue = true;
+        } else if (m_inCell && name == "f") {
+            m_hasFormula = true;
         } else if (name == "rPh") {
             m_phonetic = true;
         }
@@ -800,11 +803,16 @@ class SheetHandler : public XmlHandler {
         m_type = typeOf(type);
         m_inCell = true;
         m_hasValue = false;
+        m_hasFormula = false;
         m_text.clear();
     }
 
     void endCell() {
         m_inCell = false;
+        if (m_hasFormula && (!m_hasValue || (m_type == CellType::Number && m_text.empty()))) {
+            m_row.uncachedFormulas.push_back(m_column);
+            return;
+        }
         if (!m_hasValue)
             return;
         XlsxCell cell{m_column, XlsxCell::Kind::String, m_text.take()};
@@ -873,6 +881,7 @@ class SheetHandler : public XmlHandler {
         if (!m_handler(m_row))
             fail(XlsxFault::Cancelled);
         cells.clear(); // its room is kept for the next row
+        m_row.uncachedFormulas.clear();
     }
 
     const SharedStrings &m_strings;
@@ -893,6 +902,7 @@ class SheetHandler : public XmlHandler {
     bool m_phonetic = false;
     bool m_collecting = false;
     bool m_hasValue = false;
+    bool m_hasFormula = false;
 };
 
 // --- The workbook as a whole.

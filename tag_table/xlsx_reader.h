@@ -61,6 +61,9 @@ struct XlsxCell {
 struct XlsxRow {
     std::size_t number = 0;      // the sheet's row number, from 1
     std::vector<XlsxCell> cells; // by column; cells without a value are left out
+    // The columns of formulas without a cached value, which have no cell:
+    // the workbook was saved by a program that does not calculate.
+    std::vector<std::size_t> uncachedFormulas;
     // How far the sheet's part has been read, for a progress bar.
     std::uint64_t bytesRead = 0;
     std::uint64_t bytes = 0;

@@ -112,6 +112,28 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"csv_xlsx", {"--csv", kXlsx, "--column", "Address"}, 3, "is no Excel workbook"},
         UsageCase{"csv_binary", {"--csv", kBinary, "--column", "Address"}, 2, "is not text"},
         UsageCase{"csv_utf16", {"--csv", kUtf16, "--column", "Address"}, 2, "is UTF-16 text"},
+        // Files of other kinds are named, even where the column asked for is there.
+        UsageCase{"csv_png",
+                  {"--csv", scratchFile("tags.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)),
+                   "--column", "1"},
+                  2,
+                  "is not text: it is an image"},
+        UsageCase{"csv_exe",
+                  {"--csv", scratchFile("tags.exe", std::string("MZ\x90\0\x03\0\0\0\x04\0", 10)), "--column",
+                   "Address"},
+                  2,
+                  "is not text: it is a program"},
+        UsageCase{"csv_pdf",
+                  {"--csv", scratchFile("tags.pdf", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"), "--column", "Address"},
+                  2,
+                  "is not text: it is a PDF document"},
+        UsageCase{
+            "csv_xls",
+            {"--csv", scratchFile("tags.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)),
+             "--column", "Address"},
+            2,
+            "is an Excel 97-2003 workbook (.xls), which is not read: open it in Excel and save it as an "
+            "Excel workbook (.xlsx)"},
         UsageCase{"csv_utf16_without_bom", {"--csv", kUtf16WithoutBom, "--column", "A"}, 2, "is UTF-16 text"},
         UsageCase{"read_csv_xlsx",
                   {"read", "--rtu", "/nonexistent/tty", "--csv", kXlsx, "--column", "Address"},
@@ -497,11 +519,48 @@ INSTANTIATE_TEST_SUITE_P(
             {"--column", "Address", "--type-column", "Type", "--type", "INT"},
             "Name,Address,Type;@\nA,40051,;40051;VW100;holding register;40051;400051;50;0x0032;1;;;03;06 "
             "16;;\nB,40053,Real;40053;VD104;holding register;40053;400053;52;0x0034;2;;;03;06 16;;\n"},
+        // GBK words that are valid UTF-8 by chance (液位, 小写, 前缀) do not
+        // make the file UTF-8, and a full-width address converts as in UTF-8.
+        DialectCase{"gbk_words_valid_as_utf8",
+                    "\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7\r\n\xD2\xBA\xCE\xBB,"
+                    "\xA3\xD6\xA3\xD7\xA3\xB1\xA3\xB0\xA3\xB0\r\n"
+                    "\xD0\xA1\xD0\xB4,VW100\r\n\xC7\xB0\xD7\xBA,VW100\r\n",
+                    {"--column", "地址"},
+                    "\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7;@\r\n\xD2\xBA\xCE\xBB,"
+                    "\xA3\xD6\xA3\xD7\xA3\xB1\xA3\xB0\xA3\xB0;"
+                    "\xA3\xD6\xA3\xD7\xA3\xB1\xA3\xB0\xA3\xB0;VW100;holding "
+                    "register;40051;400051;50;0x0032;1;;;03;06 "
+                    "16;;\r\n\xD0\xA1\xD0\xB4,VW100;#\r\n\xC7\xB0\xD7\xBA,VW100;#\r\n"},
+        // A type column is found by its header's name when none is given.
+        DialectCase{
+            "type_column_guessed",
+            "Name,Address,Data Type\nTemp,40051,REAL\n",
+            {"--column", "Address"},
+            "Name,Address,Data Type;@\nTemp,40051,REAL;40051;VD100;holding register;40051;400051;50;0x0032;2;"
+            ";;03;06 16;;\n"},
         DialectCase{"quoted_line_break",
                     "Name,Address\r\n\"Big\r\npump\",VW100\r\n",
                     {"--column", "Address"},
                     "Name,Address;@\r\n\"Big\r\npump\",VW100;#\r\n"}),
     [](const auto &info) { return info.param.name; });
+
+// The table's start decides its encoding: a GBK row past it is warned of,
+// never read as the start is, nor as GBK, silently.
+TEST(Cli, ARowThatContradictsTheTablesEncodingIsWarnedOf) {
+    std::string table = "名称,地址\n";
+    while (table.size() < (std::size_t{1} << 16)) {
+        table += "泵,VW100\n";
+    }
+    table += "\xB1\xC3,VW100\n";
+    const CliRun run =
+        runCli({"--csv", scratchFile("mixed.csv", table), "--column", "地址", "--columns", "warning"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string warned =
+        "\xB1\xC3,VW100,this row is not valid UTF-8 as the table's start is: check the file's encoding\n";
+    ASSERT_GE(run.out.size(), warned.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - warned.size()), warned);
+    EXPECT_EQ(run.out.find("encoding"), run.out.size() - warned.size() + warned.find("encoding"));
+}
 
 // IB and QB are warned about as the bits they are.
 TEST(Cli, ByteOfBitsBeyondTheFamilyNamesItsBits) {
@@ -1079,6 +1138,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--column", "Address", "--delimiter", ";"},
                     2,
                     "is an Excel workbook: --delimiter and --encoding are for CSV tables"},
+        RefusedCase{"xlsx_that_is_no_zip", "text.xlsx", [] { return kPumpsCsv; }, kByAddress, 3,
+                    "is no Excel workbook: it is not a zip archive, as every .xlsx file is"},
         RefusedCase{"csv_cell_too_long", "long.csv",
                     [] { return "Name,Address\nPump," + std::string(5000, 'V') + "\n"; }, kByAddress, 3,
                     "line 2 of the tag table has a cell longer than 4096 bytes"},
@@ -1157,6 +1218,25 @@ TEST(Cli, SavesAWorkbookOverItselfKeptWhole) {
           R"(<c r="C3" t="b"><v>1</v></c><c r="D3" t="inlineStr"><is><t>V100.0</t></is></c>)"}) {
         EXPECT_NE(sheet->second.find(piece), std::string::npos) << piece << "\nin " << sheet->second;
     }
+}
+
+// A formula without a cached value in the address or type column is said
+// on its row, not read as a blank.
+TEST(Cli, AFormulaWithoutItsValueIsWarnedOf) {
+    using namespace workbook_parts;
+    const auto inlineAt = [](const std::string &ref, const std::string &text) {
+        return R"(<c r=")" + ref + R"(" t="inlineStr"><is><t>)" + text + "</t></is></c>";
+    };
+    const std::string book = scratchFile(
+        "formulas.xlsx", oneSheet(R"(<row r="1">)" + inlineAt("A1", "Address") + inlineAt("B1", "Type") +
+                                  R"(</row><row r="2"><c r="A2"><f>C9</f></c></row><row r="3">)" +
+                                  inlineAt("A3", "VW100") + R"(<c r="B3"><f>C9</f></c></row>)"));
+    const CliRun run =
+        runCli({"--csv", book, "--column", "Address", "--type-column", "Type", "--columns", "plc,warning"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string warning = "a formula in this row's address or type column has no cached value: "
+                                "recalculate the workbook in Excel and save it";
+    EXPECT_EQ(run.out, "Address,Type,plc,warning\r\n,,," + warning + "\r\nVW100,,VW100," + warning + "\r\n");
 }
 
 TEST(Cli, OutputXlsxOnlyOfATagTable) {

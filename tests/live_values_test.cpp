@@ -236,6 +236,8 @@ class LiveValuesTest final : public QObject {
         TagTableWindow window(settings(), m_messages, m_english);
         window.open(path);
         waitIdle(window);
+        window.typeColumnBox()->setCurrentIndex(0); // 无: the area's own type, as a table without one reads
+        waitIdle(window);
         window.intervalBox()->setValue(100);
         window.startWatching();
         const TagTableModel &model = *window.model();

@@ -163,6 +163,69 @@ TEST(SheetConverter, ACsvTableBecomesAWorkbookWithTextResults) {
     EXPECT_EQ(texts(read[4]), (std::vector<std::string>{"0=Last", "1=I0.1", "2=I0.1", "3=10002"}));
 }
 
+// A number that Excel may have changed from what was typed is flagged:
+// 40051.10 is kept as 40051.1, and 00014 as 14; text is taken as typed.
+TEST(SheetConverter, AnAddressExcelMayHaveChangedIsFlagged) {
+    struct Case {
+        XlsxCell cell;
+        std::string says; // in the warning or error; empty for none
+    };
+    const std::vector<Case> cases = {
+        {{0, XlsxCell::Kind::Number, "40051.1"}, "type it as text '40051.10, for bit 1 as '40051.01"},
+        {{0, XlsxCell::Kind::Number, "14"}, "reads two ways"},
+        {{0, XlsxCell::Kind::Number, "40051.01"}, ""},
+        {{0, XlsxCell::Kind::Number, "40051.7"}, ""},
+        {text(0, "40051.1"), ""},
+    };
+    Rows rows = {{text(0, "Address")}};
+    for (const Case &c : cases) {
+        rows.push_back({c.cell});
+    }
+    const std::string book = workbook("numbers.xlsx", rows);
+    const EnglishWording wording;
+    StringTarget converted;
+    {
+        OutputBuffer out(converted);
+        CsvSheetSink sink(out);
+        convertWorkbook(book, "", byName("Address"), kSettings, {kWarning, kError}, wording, sink);
+    }
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end = 0; (end = converted.text.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+        lines.push_back(converted.text.substr(at, end - at));
+    }
+    ASSERT_EQ(lines.size(), cases.size() + 1) << converted.text;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string &line = lines[i + 1];
+        const std::string results = line.substr(cases[i].cell.text.size());
+        if (cases[i].says.empty()) {
+            EXPECT_EQ(results, ",,") << line;
+        } else {
+            EXPECT_NE(line.find(cases[i].says), std::string::npos) << line;
+        }
+    }
+}
+
+// A CSV table's cells become UTF-8 in the file's one encoding: GBK words
+// that are valid UTF-8 by chance stay Chinese, a full-width address converts.
+TEST(SheetConverter, ACsvTableIsDecodedInTheFilesEncoding) {
+    const std::string csv = write("gbk.csv", "\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7\r\n"
+                                             "\xD2\xBA\xCE\xBB,\xA3\xD6\xA3\xD7\xA3\xB1\xA3\xB0\xA3\xB0\r\n"
+                                             "\xD0\xA1\xD0\xB4,VW2\r\n\xC7\xB0\xD7\xBA,VW4\r\n");
+    const EnglishWording wording;
+    StringTarget converted;
+    {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(csv.c_str(), "rb"),
+                                                                    &std::fclose);
+        OutputBuffer out(converted);
+        CsvSheetSink sink(out);
+        const auto done = convertCsvRows(file.get(), byName("地址"), kSettings, {kPlc}, wording, sink);
+        EXPECT_FALSE(done.headerFault);
+        EXPECT_EQ(done.failed, 0U);
+    }
+    EXPECT_EQ(converted.text, "名称,地址,plc\r\n液位,ＶＷ１００,VW100\r\n小写,VW2,VW2\r\n前缀,VW4,VW4\r\n");
+}
+
 // A header without the column, or a CSV cell that cannot go into a
 // workbook as it is, stops the conversion and says why.
 TEST(SheetConverter, WhatCannotBeCarriedOverStopsIt) {

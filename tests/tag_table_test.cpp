@@ -5,6 +5,7 @@
 // the records, their lines or a byte of what is passed on.
 #include "tag_table/table_columns.h"
 #include "tag_table/tag_table_reader.h"
+#include "tag_table/text_encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,49 @@ TEST(TagTableColumns, PadsAShortRowToTheHeadersWidth) {
     using Kind = TableColumns::Row::Kind;
     EXPECT_EQ(rows.missing, (std::vector<std::size_t>{2, 3, 0}));
     EXPECT_EQ(rows.kinds, (std::vector<Kind>{Kind::Address, Kind::Empty, Kind::Address}));
+}
+
+// With no type column given, one is taken by its header's name.
+TEST(TagTableColumns, GuessTheTypeColumnByItsName) {
+    using tarnovel::tag_table::guessTypeColumn;
+    struct Case {
+        std::vector<std::string> header;
+        std::optional<std::size_t> type;
+    };
+    const std::vector<Case> cases = {
+        {{"名称", "地址", "类型"}, 2}, {{"地址", "数据类型"}, 1},
+        {{"Address", " type "}, 1},    {{"Data Type", "Address"}, 0},
+        {{"Address", "DATATYPE"}, 1},  {{"Address", "Types", "Typ"}, std::nullopt},
+        {{"Type"}, std::nullopt}, // the address column itself
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(guessTypeColumn(c.header, "utf-8", c.header.size() == 1 ? 0 : 99), c.type) << c.header[0];
+    }
+}
+
+// A table's encoding is decided once, from its start: GBK words that are
+// valid UTF-8 by chance (液位 as Һλ) go with the rest of the file.
+TEST(TableEncoding, IsDecidedByTheStartOfTheFile) {
+    struct Case {
+        std::string name;
+        std::string start;
+        bool cut;
+        std::string encoding;
+    };
+    const std::string sample(tarnovel::tag_table::kEncodingSample - 2, 'a');
+    const std::vector<Case> cases = {
+        {"ascii", "Name,Address\nPump,VW100\n", false, "utf-8"},
+        {"utf8", "名称,地址\n液位,VW100\n", false, "utf-8"},
+        {"gbk_words_valid_as_utf8_after_a_gbk_header",
+         "\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7\n\xD2\xBA\xCE\xBB,VW100\n", false, "gbk"},
+        {"bom_before_bytes_that_are_not_utf8", "\xEF\xBB\xBF\xB5\xD8\xD6\xB7\n", false, "utf-8"},
+        {"utf8_split_by_the_sample's_end", sample + "\xE6\xB6\xB2", true, "utf-8"},
+        {"utf8_cut_short_at_the_file's_end", "VW100,\xE6\xB6", false, "gbk"},
+        {"gbk_at_the_sample's_end", sample + "\xB5\xD8", true, "gbk"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(tarnovel::tag_table::tableEncodingOf(c.start, c.cut), c.encoding) << c.name;
+    }
 }
 
 } // namespace

@@ -154,6 +154,7 @@ class TagTableWindowTest final : public QObject {
     void resultsAndSavedBytesMatchTheCommandLine();
     void guessesTheAddressColumn_data();
     void guessesTheAddressColumn();
+    void showsAGbkTableInItsOneEncoding();
     void filtersAndSorts();
     void copiesTheSelectedRows();
     void doubleClickLooksTheRowUp();
@@ -171,6 +172,7 @@ class TagTableWindowTest final : public QObject {
     void closingDuringASaveAsksFirst();
     void quittingDuringASaveLeavesTheTargetAsItWas();
     void aWorkbookOpensAndSavesBothWays();
+    void flagsANumberExcelMayHaveChanged();
     void aWorkbookSheetIsChosenFromItsSheets();
     void savesAWorkbookOverItselfKeptWhole();
     void offersANewWorkbookForOneItCannotKeepWhole();
@@ -199,6 +201,12 @@ void TagTableWindowTest::resultsAndSavedBytesMatchTheCommandLine_data() {
         << "smart";
     QTest::newRow("GBK header and cells")
         << QByteArray("\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7\n\xB1\xC3,VD100\n") << 1 << -1 << "0"
+        << "smart";
+    QTest::newRow("GBK words valid as UTF-8, full-width address")
+        << QByteArray("\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7\n\xD2\xBA\xCE\xBB,"
+                      "\xA3\xD6\xA3\xD7\xA3\xB1\xA3\xB0\xA3\xB0\n"
+                      "\xD0\xA1\xD0\xB4,VW2\n")
+        << 1 << -1 << "0"
         << "smart";
     QTest::newRow("quoted line break")
         << QByteArray("Name,Address\n\"two\nlines\",VD100\nx,V101.7\n") << 1 << -1 << "0"
@@ -297,12 +305,19 @@ void TagTableWindowTest::resultsAndSavedBytesMatchTheCommandLine() {
 void TagTableWindowTest::guessesTheAddressColumn_data() {
     QTest::addColumn<QByteArray>("table");
     QTest::addColumn<QString>("guessed");
+    QTest::addColumn<QString>("guessedType");
     QTest::newRow("second of three") << QByteArray("Name,Address,Note\nPump,V100.0,on\nFan,Q0.1,\n")
-                                     << "Address";
+                                     << "Address"
+                                     << "无";
     QTest::newRow("most addresses, not the first")
-        << QByteArray("Note,Tag\nVW0,VW2\nrun,VW4\nstop,I0.1\n") << "Tag";
-    QTest::newRow("references") << QByteArray("Id,Ref\n1x,40051\n2x,00014\n") << "Ref";
-    QTest::newRow("no address: the first column") << QByteArray("a,b\nx,y\n") << "a";
+        << QByteArray("Note,Tag\nVW0,VW2\nrun,VW4\nstop,I0.1\n") << "Tag"
+        << "无";
+    QTest::newRow("references") << QByteArray("Id,Ref\n1x,40051\n2x,00014\n") << "Ref"
+                                << "无";
+    QTest::newRow("no address: the first column") << QByteArray("a,b\nx,y\n") << "a"
+                                                  << "无";
+    QTest::newRow("type column by its name") << QByteArray("名称,地址,类型\nP,VW0,WORD\n") << "地址"
+                                             << "类型";
 }
 
 void TagTableWindowTest::guessesTheAddressColumn() {
@@ -310,8 +325,23 @@ void TagTableWindowTest::guessesTheAddressColumn() {
     QFETCH(QString, guessed);
     auto window = openTable(QStringLiteral("guess.csv"), table);
     QVERIFY(waitIdle(*window));
+    QFETCH(QString, guessedType);
     QCOMPARE(window->addressColumnBox()->currentText(), guessed);
-    QCOMPARE(window->typeColumnBox()->currentText(), QStringLiteral("无"));
+    QCOMPARE(window->typeColumnBox()->currentText(), guessedType);
+}
+
+// GBK words that are valid UTF-8 by chance read as the rest of the file
+// does, and its full-width addresses make 地址 the address column.
+void TagTableWindowTest::showsAGbkTableInItsOneEncoding() {
+    auto window = openTable(
+        QStringLiteral("gbk.csv"),
+        "\xC3\xFB\xB3\xC6,\xB5\xD8\xD6\xB7\n\xD2\xBA\xCE\xBB,\xA3\xD6\xA3\xD7\xA3\xB1\xA3\xB0\xA3\xB0\n"
+        "\xD0\xA1\xD0\xB4,\xA3\xD6\xA3\xD7\xA3\xB2\n\xC7\xB0\xD7\xBA,VW4\n");
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(window->addressColumnBox()->currentText(), QStringLiteral("地址"));
+    const auto &model = *window->model();
+    QCOMPARE(shownColumn(model, QStringLiteral("名称")), QStringList({"液位", "小写", "前缀"}));
+    QCOMPARE(shownColumn(model, QStringLiteral("PLC 地址")), QStringList({"VW100", "VW2", "VW4"}));
 }
 
 void TagTableWindowTest::filtersAndSorts() {
@@ -496,6 +526,9 @@ void TagTableWindowTest::refusesWhatIsNoTable_data() {
                                           "ELF\x02\x01\x01\0\0\0\x01\x02",
                                           13)
                             << "不是文本文件";
+    QTest::newRow("image") << "tags.png" << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << "它是图片";
+    QTest::newRow("old workbook") << "tags.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)
+                                  << "是旧版 Excel 工作簿（.xls），无法读取：请在 Excel 中另存为";
     QTest::newRow("workbook that is no zip") << "tags.xlsx"
                                              << QByteArray("\x7F"
                                                            "ELF\x02\x01\x01\0\0\0\x01\x02",
@@ -800,6 +833,29 @@ QTEST_MAIN(TagTableWindowTest)
 // A workbook opens as its CSV twin does; saved as CSV it is the command
 // line's conversion of that twin, and saved as a workbook its results are
 // text, leading zeros and all.
+// 40051.1 as a number may have been typed 40051.10: the row says how to type either.
+void TagTableWindowTest::flagsANumberExcelMayHaveChanged() {
+    using tarnovel::tag_table::XlsxCell;
+    const QString book = m_folder.filePath(QStringLiteral("numbers.xlsx"));
+    {
+        tarnovel::tag_table::XlsxWriter writer(book.toStdString(), "Tags");
+        QCOMPARE(writer.writeRow(1, {{0, XlsxCell::Kind::String, "Address"}}),
+                 tarnovel::tag_table::XlsxWriteFault::None);
+        QCOMPARE(writer.writeRow(2, {{0, XlsxCell::Kind::Number, "40051.1"}}),
+                 tarnovel::tag_table::XlsxWriteFault::None);
+        QCOMPARE(writer.writeRow(3, {{0, XlsxCell::Kind::String, "40051.1"}}),
+                 tarnovel::tag_table::XlsxWriteFault::None);
+        QCOMPARE(writer.finish().fault, tarnovel::tag_table::XlsxWriteFault::None);
+    }
+    auto window = openTable(book);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(
+        shownColumn(*window->model(), QStringLiteral("提示")),
+        QStringList({QStringLiteral("Excel 会把输入的数字 40051.10 存为 40051.1：若是第 10 位，请以文本输入 "
+                                    "'40051.10；若是第 1 位，请输入 '40051.01"),
+                     QString()}));
+}
+
 void TagTableWindowTest::aWorkbookOpensAndSavesBothWays() {
     using tarnovel::tag_table::XlsxCell;
     const QString book = m_folder.filePath(QStringLiteral("点表.xlsx"));

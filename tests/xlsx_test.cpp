@@ -406,6 +406,26 @@ TEST(XlsxFaults, AFileThatCannotBeOpenedGivesItsErrno) {
     EXPECT_EQ(read.error, ENOENT);
 }
 
+// A formula saved without its value, as programs that do not calculate save
+// it, has no cell: the row names its column instead. A cached empty text is a value.
+TEST(XlsxFormulas, WithoutACachedValueAreNamedByColumn) {
+    std::vector<XlsxRow> rows;
+    const auto result = readXlsxSheetInMemory(
+        oneSheet(R"(<row r="1"><c r="A1"><f>B9</f></c><c r="B1"><f>1+1</f><v>2</v></c>)"
+                 R"(<c r="C1" t="str"><f>""</f><v></v></c><c r="D1"><f>B9</f><v></v></c></row><row r="2"/>)"),
+        {}, [&rows](const XlsxRow &row) {
+            rows.push_back(row);
+            return true;
+        });
+    EXPECT_EQ(result.fault, XlsxFault::None);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].uncachedFormulas, (std::vector<std::size_t>{0, 3}));
+    ASSERT_EQ(rows[0].cells.size(), 2u);
+    EXPECT_EQ(rows[0].cells[0].text, "2");
+    EXPECT_EQ(rows[0].cells[1].column, 2u);
+    EXPECT_TRUE(rows[1].uncachedFormulas.empty());
+}
+
 TEST(XlsxCancel, StopsAtTheRowThatAsksAndReportsProgress) {
     std::string rows;
     for (int row = 1; row <= 5000; ++row)

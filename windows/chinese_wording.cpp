@@ -4,6 +4,7 @@
 
 #include "conversion/number_text.h"
 #include "tag_table/printable.h"
+#include "tag_table/text_encoding.h"
 #include "windows/location_words.h"
 
 #include <QStringList>
@@ -44,6 +45,27 @@ std::string ChineseWording::rowFault(tag_table::RowFault fault, std::size_t quot
         break;
     }
     return text.toStdString();
+}
+
+std::string ChineseWording::rowNote(tag_table::RowNote note, std::string_view detail) const {
+    switch (note) {
+    case tag_table::RowNote::ForeignText:
+        return QStringLiteral("此行不是文件开头那样的 %1 文本：请检查文件的编码")
+            .arg(QString::fromStdString(tag_table::encodingName(detail)))
+            .toStdString();
+    case tag_table::RowNote::ExcelNumber: {
+        const QString number = QString::fromStdString(std::string(detail));
+        const QString bit = number.right(1);
+        return QStringLiteral("Excel 会把输入的数字 %1 存为 %2：若是第 %3 位，请以文本输入 '%1；若是第 %4 "
+                              "位，请输入 '%5")
+            .arg(number + QStringLiteral("0"), number, bit + QStringLiteral("0"), bit,
+                 number.left(number.size() - 1) + QStringLiteral("0") + bit)
+            .toStdString();
+    }
+    case tag_table::RowNote::NoCachedValue:
+        return QStringLiteral("公式没有缓存值：请在 Excel 中重新计算后保存").toStdString();
+    }
+    return {};
 }
 
 } // namespace tarnovel

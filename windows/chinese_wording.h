@@ -15,6 +15,7 @@ class ChineseWording final : public tag_table::ResultWording {
                         const ModbusSettings &settings) const override;
     std::string rowFault(tag_table::RowFault fault, std::size_t quoteLine, std::string_view type,
                          std::string_view column) const override;
+    std::string rowNote(tag_table::RowNote note, std::string_view detail) const override;
 };
 
 } // namespace tarnovel

@@ -3,6 +3,7 @@
 #include "windows/table_cells.h"
 
 #include "conversion/number_text.h"
+#include "tag_table/tag_row.h"
 #include "windows/work_control.h"
 
 #include <algorithm>
@@ -14,14 +15,16 @@
 
 namespace tarnovel {
 
-void TableCells::setHeader(const std::vector<std::string> &cells, std::size_t count, char delimiter) {
+void TableCells::setHeader(const std::vector<std::string> &cells, std::size_t count, char delimiter,
+                           std::string_view encoding) {
     m_header.assign(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(count));
     m_delimiter = delimiter;
+    m_encoding = encoding;
     m_hasHeader = true;
 }
 
 bool TableCells::addRow(const std::vector<std::string> &cells, std::size_t count, std::size_t line,
-                        bool blank, std::size_t unclosedQuoteLine) {
+                        bool blank, std::size_t unclosedQuoteLine, bool foreign) {
     constexpr std::size_t kLimit = std::numeric_limits<std::uint32_t>::max();
     std::size_t size = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -40,6 +43,9 @@ bool TableCells::addRow(const std::vector<std::string> &cells, std::size_t count
     if (unclosedQuoteLine != 0) {
         m_unclosed.emplace_back(static_cast<std::uint32_t>(m_lines.size() - 1),
                                 static_cast<std::uint32_t>(std::min(unclosedQuoteLine, kLimit)));
+    }
+    if (foreign) {
+        m_foreign.push_back(static_cast<std::uint32_t>(m_lines.size() - 1));
     }
     return true;
 }
@@ -67,6 +73,30 @@ std::size_t TableCells::unclosedQuoteLine(std::size_t row) const {
     return found != m_unclosed.end() && found->first == row ? found->second : 0;
 }
 
+bool TableCells::foreign(std::size_t row) const {
+    return std::binary_search(m_foreign.begin(), m_foreign.end(), static_cast<std::uint32_t>(row));
+}
+
+void TableCells::markNumber(std::size_t row, std::size_t column) {
+    m_numbers.emplace_back(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column));
+}
+
+bool TableCells::mayHaveLostAZero(std::size_t row, std::size_t column) const {
+    return std::binary_search(
+        m_numbers.begin(), m_numbers.end(),
+        std::make_pair(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)));
+}
+
+void TableCells::markUncached(std::size_t row, std::size_t column) {
+    m_uncached.emplace_back(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column));
+}
+
+bool TableCells::uncached(std::size_t row, std::size_t column) const {
+    return std::binary_search(
+        m_uncached.begin(), m_uncached.end(),
+        std::make_pair(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)));
+}
+
 void TableCellsSink::record(const tag_table::TagTableReader::Record &record) {
     if (m_full) {
         return;
@@ -74,23 +104,21 @@ void TableCellsSink::record(const tag_table::TagTableReader::Record &record) {
     // As the converter does: records without cells before the header change nothing.
     if (!m_cells.hasHeader()) {
         if (!record.cells.empty()) {
-            m_cells.setHeader(record.cells, record.cellCount, record.delimiter);
+            m_cells.setHeader(record.cells, record.cellCount, record.delimiter, record.encoding);
             // A column no header has: the converter then says what the file really is.
             tag_table::TagTableOptions probe;
             probe.column.assign(1, '\x01');
             tag_table::TableColumns columns(probe);
             columns.findIn(record);
             const auto fault = columns.fault().fault;
-            if (columns.state() == tag_table::TableColumns::State::Missing &&
-                (fault == tag_table::TableFault::Zip || fault == tag_table::TableFault::Utf16 ||
-                 fault == tag_table::TableFault::Binary)) {
+            if (columns.state() == tag_table::TableColumns::State::Missing && tag_table::isOtherFile(fault)) {
                 m_textFault = fault;
             }
         }
         return;
     }
-    m_full =
-        !m_cells.addRow(record.cells, record.cellCount, record.line, record.blank, record.unclosedQuoteLine);
+    m_full = !m_cells.addRow(record.cells, record.cellCount, record.line, record.blank,
+                             record.unclosedQuoteLine, record.foreign);
 }
 
 CellsRead readCsvCells(const std::string &path, WorkControl &control) {
@@ -171,7 +199,8 @@ CellsRead readWorkbookCells(const std::string &path, const std::string &sheet, W
             texts.resize(std::max(texts.size(), cell.column + 1));
             texts[cell.column] = cell.text;
         }
-        const bool blank = std::all_of(texts.begin(), texts.end(),
+        const bool blank = row.uncachedFormulas.empty() &&
+                           std::all_of(texts.begin(), texts.end(),
                                        [](const std::string &text) { return trimBlanks(text).empty(); });
         // As in a CSV table: blank rows before the header change nothing.
         if (!read.cells.hasHeader()) {
@@ -180,6 +209,16 @@ CellsRead readWorkbookCells(const std::string &path, const std::string &sheet, W
             }
         } else if (!read.cells.addRow(texts, texts.size(), row.number, blank, 0)) {
             read.failure = CellsFailure::TooLarge;
+        } else {
+            for (const auto &cell : row.cells) {
+                if (cell.kind == tag_table::XlsxCell::Kind::Number &&
+                    tag_table::mayHaveLostAZero(cell.text)) {
+                    read.cells.markNumber(read.cells.rowCount() - 1, cell.column);
+                }
+            }
+            for (const std::size_t column : row.uncachedFormulas) {
+                read.cells.markUncached(read.cells.rowCount() - 1, column);
+            }
         }
         return !control.cancelled && read.failure == CellsFailure::None;
     });

@@ -26,15 +26,19 @@ class TableCells {
     // Room for `rows` rows like those read so far: growing by copies would
     // touch every page twice.
     void reserveRows(std::size_t rows);
-    // The first record with cells.
-    void setHeader(const std::vector<std::string> &cells, std::size_t count, char delimiter);
-    // False when the cells no longer fit the 32-bit offsets.
+    // The first record with cells, and the table's encoding: a workbook's is UTF-8.
+    void setHeader(const std::vector<std::string> &cells, std::size_t count, char delimiter,
+                   std::string_view encoding = "utf-8");
+    // False when the cells no longer fit the 32-bit offsets. `foreign`: a
+    // cell is not valid in the table's encoding.
     bool addRow(const std::vector<std::string> &cells, std::size_t count, std::size_t line, bool blank,
-                std::size_t unclosedQuoteLine);
+                std::size_t unclosedQuoteLine, bool foreign = false);
 
     bool hasHeader() const { return m_hasHeader; }
     const std::vector<std::string> &header() const { return m_header; }
     char delimiter() const { return m_delimiter; }
+    // As tableTextToUtf8 takes it: the cells are its bytes.
+    const std::string &encoding() const { return m_encoding; }
     std::size_t rowCount() const { return m_lines.size(); }
     std::size_t cellCount(std::size_t row) const { return m_rowFirst[row + 1] - m_rowFirst[row]; }
     // Empty past the row's last cell.
@@ -42,17 +46,28 @@ class TableCells {
     std::size_t line(std::size_t row) const { return m_lines[row]; }
     bool blank(std::size_t row) const { return m_blank[row]; }
     std::size_t unclosedQuoteLine(std::size_t row) const;
+    bool foreign(std::size_t row) const;
+    // A workbook's number cell that may not be the address typed (mayHaveLostAZero).
+    void markNumber(std::size_t row, std::size_t column);
+    bool mayHaveLostAZero(std::size_t row, std::size_t column) const;
+    // A workbook's formula without a cached value: its cell is empty.
+    void markUncached(std::size_t row, std::size_t column);
+    bool uncached(std::size_t row, std::size_t column) const;
 
   private:
     bool m_hasHeader = false;
     std::vector<std::string> m_header;
     char m_delimiter = ',';
+    std::string m_encoding = "utf-8";
     std::string m_text;
     std::vector<std::uint32_t> m_cellEnds;
     std::vector<std::uint32_t> m_rowFirst{0}; // index of each row's first cell, and one past the last
     std::vector<std::uint32_t> m_lines;
     std::vector<bool> m_blank;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_unclosed; // row and line, for the rare few
+    std::vector<std::uint32_t> m_foreign;                            // rows, for the rare few
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_numbers;  // row and column, for the rare few
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_uncached; // the same
 };
 
 // Why a table could not be read.

@@ -36,14 +36,17 @@ enum Result : std::size_t {
 };
 
 TagTableReader::Record headerRecord(const TableCells &cells) {
-    return TagTableReader::Record{cells.header(), cells.header().size(), false, 1, 0, cells.delimiter()};
+    return TagTableReader::Record{cells.header(),    cells.header().size(), false, 1, 0,
+                                  cells.delimiter(), cells.encoding()};
 }
 
 // The name tarnovel-cli finds `column` by, or its number.
 std::string columnOption(const TableCells &cells, std::size_t column, bool type, std::size_t address) {
-    const std::string name = tag_table::tableTextToUtf8(cells.header()[column], "").value_or(std::string());
+    const std::string name =
+        tag_table::tableTextToUtf8(cells.header()[column], cells.encoding()).value_or(std::string());
     if (!trimBlanks(name).empty()) {
         tag_table::TagTableOptions probe;
+        probe.guessTypeColumn = false;
         probe.column = type ? std::to_string(address + 1) : name;
         if (type) {
             probe.typeColumn = name;
@@ -61,16 +64,17 @@ std::string columnOption(const TableCells &cells, std::size_t column, bool type,
 
 } // namespace
 
-QString cellText(std::string_view cell) {
+QString cellText(std::string_view cell, const std::string &encoding) {
     if (tag_table::isPlain(cell)) {
         return QString::fromLatin1(cell.data(), static_cast<qsizetype>(cell.size()));
     }
-    return QString::fromStdString(tag_table::tableTextToUtf8(cell, "").value_or(tag_table::printable(cell)));
+    return QString::fromStdString(tag_table::cellToUtf8(cell, encoding).value_or(tag_table::printable(cell)));
 }
 
 TableRowTexts::TableRowTexts(std::shared_ptr<const TableCells> cells, const TableSetup &setup)
     : m_cells(std::move(cells)), m_setup(setup), m_rowCells(m_wording) {
     m_options.column = columnOption(*m_cells, setup.addressColumn, false, 0);
+    m_options.guessTypeColumn = false; // the setup's own, guessed or chosen
     if (setup.typeColumn) {
         m_options.typeColumn = columnOption(*m_cells, *setup.typeColumn, true, setup.addressColumn);
     }
@@ -80,7 +84,7 @@ TableRowTexts::TableRowTexts(std::shared_ptr<const TableCells> cells, const Tabl
 
 QString TableRowTexts::heading(std::size_t column) const {
     if (column < fileColumns()) {
-        return cellText(m_cells->header()[column]).trimmed();
+        return cellText(m_cells->header()[column], m_cells->encoding()).trimmed();
     }
     return QString::fromUtf8(kResultHeadings[column - fileColumns()]);
 }
@@ -95,13 +99,26 @@ void TableRowTexts::fill(std::size_t row) {
     m_input.clear();
     m_record[0] = m_cells->cell(row, m_setup.addressColumn);
     m_record[1] = m_setup.typeColumn ? m_cells->cell(row, *m_setup.typeColumn) : std::string_view();
-    const TagTableReader::Record record{
-        m_record,           m_cells->cellCount(row),         m_cells->blank(row),
-        m_cells->line(row), m_cells->unclosedQuoteLine(row), m_cells->delimiter()};
+    const TagTableReader::Record record{m_record,
+                                        m_cells->cellCount(row),
+                                        m_cells->blank(row),
+                                        m_cells->line(row),
+                                        m_cells->unclosedQuoteLine(row),
+                                        m_cells->delimiter(),
+                                        m_cells->encoding(),
+                                        m_cells->foreign(row)};
     TableColumns::Row judged;
     judged.kind = TableColumns::Row::Kind::Blank; // no row is judged without its columns
     if (m_columns->state() == TableColumns::State::Found) {
         judged = m_columns->rowOf(record);
+    }
+    const auto note = [this](tag_table::RowNote kind, std::string_view detail) {
+        return m_wording.rowNote(kind, detail);
+    };
+    if (judged.kind == TableColumns::Row::Kind::Empty && m_cells->uncached(row, m_setup.addressColumn)) {
+        m_rowCells.fillWarning(note(tag_table::RowNote::NoCachedValue, {}));
+        m_status = RowStatus::Warning;
+        return;
     }
     if (judged.kind == TableColumns::Row::Kind::Blank || judged.kind == TableColumns::Row::Kind::Empty) {
         m_status = judged.kind == TableColumns::Row::Kind::Blank ? RowStatus::Blank : RowStatus::Empty;
@@ -113,10 +130,19 @@ void TableRowTexts::fill(std::size_t row) {
             tag.input, m_wording.rowFault(tag.fault, judged.quoteLine, judged.typeCell, m_options.column));
     } else {
         m_rowCells.fill(tag.input, tag.conversion, m_setup.settings);
+        if (judged.foreign) {
+            m_rowCells.addWarning(m_wording.rowNote(tag_table::RowNote::ForeignText, m_cells->encoding()));
+        }
+        if (m_setup.typeColumn && m_cells->uncached(row, *m_setup.typeColumn)) {
+            m_rowCells.addWarning(note(tag_table::RowNote::NoCachedValue, {}));
+        }
+        if (m_cells->mayHaveLostAZero(row, m_setup.addressColumn)) {
+            m_rowCells.addWarning(m_wording.rowNote(tag_table::RowNote::ExcelNumber, trimBlanks(tag.input)));
+        }
         if (const auto *conversion = std::get_if<AddressConversion>(&tag.conversion)) {
             m_conversion = *conversion;
             m_type = tag.type;
-            m_input = cellText(tag.input).toStdString();
+            m_input = cellText(tag.input, m_cells->encoding()).toStdString();
         }
     }
     m_status = m_rowCells.failed()                        ? RowStatus::Error
@@ -151,7 +177,7 @@ std::uint8_t TableRowTexts::judge(std::size_t row) {
 
 QString TableRowTexts::text(std::size_t row, std::size_t column) {
     if (column < fileColumns()) {
-        return cellText(m_cells->cell(row, column));
+        return cellText(m_cells->cell(row, column), m_cells->encoding());
     }
     fill(row);
     if (m_status == RowStatus::Blank || m_status == RowStatus::Empty) {
@@ -197,7 +223,7 @@ QString TableRowTexts::lookupAddress(std::size_t row) {
     if (m_conversion) {
         return QString::fromStdString(plcText(m_conversion->plc));
     }
-    return cellText(trimBlanks(m_cells->cell(row, m_setup.addressColumn)));
+    return cellText(trimBlanks(m_cells->cell(row, m_setup.addressColumn)), m_cells->encoding());
 }
 
 std::size_t guessAddressColumn(const TableCells &cells, const ModbusSettings &settings) {
@@ -214,7 +240,11 @@ std::size_t guessAddressColumn(const TableCells &cells, const ModbusSettings &se
             if (cell.size() > tag_table::kLongestAddress || trimBlanks(cell).empty()) {
                 continue;
             }
-            const auto tag = tag_table::convertText(cell, std::nullopt, settings);
+            // Decoded as rowOf decodes it, so that ＶＷ１００ in a GBK table counts.
+            const auto text = tag_table::needsDecoding(cell, cells.encoding())
+                                  ? tag_table::cellToUtf8(cell, cells.encoding()).value_or(std::string())
+                                  : std::string(cell);
+            const auto tag = tag_table::convertText(text, std::nullopt, settings);
             hits[column] += tag.fault == tag_table::RowFault::None && !failureOf(tag.conversion) ? 1 : 0;
         }
     }

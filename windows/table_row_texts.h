@@ -102,8 +102,8 @@ class TableRowTexts {
     std::optional<DataType> m_type;
 };
 
-// A file cell as UTF-8 text, decoded from GBK where it is not UTF-8.
-QString cellText(std::string_view cell);
+// A file cell as text, decoded from the table's encoding.
+QString cellText(std::string_view cell, const std::string &encoding);
 
 // The column whose cells most often are addresses; the first of equals.
 std::size_t guessAddressColumn(const TableCells &cells, const ModbusSettings &settings);

@@ -111,7 +111,7 @@ QString TagTableModel::tagName(int shownRow) const {
         if (column == m_setup.addressColumn || column == m_setup.typeColumn) {
             continue;
         }
-        const QString name = cellText(m_cells->cell(row, column)).trimmed();
+        const QString name = cellText(m_cells->cell(row, column), m_cells->encoding()).trimmed();
         if (!name.isEmpty()) {
             return name;
         }

@@ -127,11 +127,26 @@ QString loadFailureText(const CellsRead &read, const QString &path) {
         case tag_table::TableFault::Utf16:
             return QStringLiteral("%1 是 UTF-16 文本（Excel 的“Unicode 文本”）：请另存为“CSV UTF-8”")
                 .arg(name);
+        case tag_table::TableFault::OldWorkbook:
+            return QStringLiteral("%1 是旧版 Excel 工作簿（.xls），无法读取：请在 Excel 中另存为“Excel "
+                                  "工作簿 (*.xlsx)”")
+                .arg(name);
         default:
-            // Named as a workbook, so the user expects one.
-            if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-                return QStringLiteral("%1 不是有效的 Excel 工作簿：文件不是 zip 压缩包").arg(name);
-            }
+            break;
+        }
+        // Named as a workbook, so the user expects one.
+        if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+            return QStringLiteral("%1 不是有效的 Excel 工作簿：文件不是 zip 压缩包").arg(name);
+        }
+        switch (read.textFault) {
+        case tag_table::TableFault::Image:
+            return QStringLiteral("%1 不是文本文件：它是图片（PNG、JPEG 或 GIF），不是点表").arg(name);
+        case tag_table::TableFault::Program:
+            return QStringLiteral("%1 不是文本文件：它是程序，不是点表").arg(name);
+        case tag_table::TableFault::Pdf:
+            return QStringLiteral("%1 不是文本文件：它是 PDF 文档，不是点表；请把点表导出为 CSV 或 .xlsx")
+                .arg(name);
+        default:
             return QStringLiteral("%1 不是文本文件：含有 NUL 或控制字节，不是点表").arg(name);
         }
     case CellsFailure::Workbook:
@@ -891,6 +906,8 @@ void TagTableWindow::open(const QString &path, const QString &sheet) {
                 std::make_shared<const TableCells>(std::move(table->read.cells));
             table->setup.settings = settings;
             table->setup.addressColumn = guessAddressColumn(*cells, settings);
+            table->setup.typeColumn =
+                tag_table::guessTypeColumn(cells->header(), cells->encoding(), table->setup.addressColumn);
             control.done = 0;
             table->judged = judgeRows(cells, table->setup, control);
             table->shown = orderRows(cells, table->setup, table->judged, RowOrder{}, control);
@@ -923,7 +940,7 @@ void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
         m_typeColumn->clear();
         m_typeColumn->addItem(QStringLiteral("无"));
         for (std::size_t column = 0; column < cells->header().size(); ++column) {
-            QString name = cellText(cells->header()[column]).trimmed();
+            QString name = cellText(cells->header()[column], cells->encoding()).trimmed();
             if (name.isEmpty()) {
                 name = QStringLiteral("第 %1 列").arg(column + 1);
             }
@@ -931,7 +948,8 @@ void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
             m_typeColumn->addItem(name);
         }
         m_addressColumn->setCurrentIndex(static_cast<int>(table->setup.addressColumn));
-        m_typeColumn->setCurrentIndex(0);
+        m_typeColumn->setCurrentIndex(table->setup.typeColumn ? static_cast<int>(*table->setup.typeColumn) + 1
+                                                              : 0);
     }
     m_model->setTable(cells, table->setup, std::move(table->judged), std::move(table->shown));
     m_view->resizeColumnsToContents();
