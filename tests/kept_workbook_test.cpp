@@ -70,6 +70,11 @@ std::string partOf(const fs::path &path, const std::string &name) {
     return bytes;
 }
 
+#ifdef _WIN32
+#define popen _popen
+#define pclose _pclose
+#endif
+
 // A command's output and exit status.
 std::pair<std::string, int> run(const std::string &command) {
     std::FILE *pipe = popen((command + " 2>&1").c_str(), "r");
