@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,6 +91,22 @@ class ConnectionCheckTest final : public QObject {
             QVERIFY2(dialog.message().contains(words), qPrintable(dialog.message()));
         }
         QCOMPARE(server.otherRequests(), 0); // read-only: function 03, nothing else
+    }
+
+    // A result is of the settings tested: changing one clears it.
+    void aChangedSettingClearsTheResult() {
+        PlcTestServer server({}, Behaviour::Plc);
+        const auto address = tarnovel::plc::parseTcpTarget(server.startTcp());
+        QVERIFY(address);
+        auto stored = settings();
+        ConnectionDialog dialog(*stored, {});
+        dialog.setLinkSettings({*address, 1, std::chrono::milliseconds(2000)});
+        QSignalSpy ended(&dialog, &ConnectionDialog::testEnded);
+        dialog.testConnection();
+        QVERIFY(ended.wait(kLongestWaitMs));
+        QVERIFY2(dialog.message().contains(QStringLiteral("连接成功")), qPrintable(dialog.message()));
+        dialog.findChild<QSpinBox *>(QStringLiteral("connectionUnit"))->setValue(2);
+        QCOMPARE(dialog.message(), QString());
     }
 
     // No reply names the setting that timed out, and on a serial line the

@@ -19,6 +19,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tarnovel {
 
 // Shared by the test's thread and the dialog: the dialog reads `outcome`
@@ -158,6 +160,23 @@ ConnectionDialog::ConnectionDialog(QSettings &settings, const SerialPortLister &
     setLinkSettings({stored::tcpTarget(settings)});
     setLinkSettings({stored::rtuTarget(settings)});
     setLinkSettings(stored::link(settings));
+
+    // A result is of the settings it was tested with: a change makes it stale.
+    const auto changed = [this] { settingChanged(); };
+    connect(m_kind, &QComboBox::currentIndexChanged, this, changed);
+    connect(m_host, &QLineEdit::textChanged, this, changed);
+    connect(m_device, &QComboBox::currentTextChanged, this, changed);
+    for (QSpinBox *box : {m_port, m_unit, m_timeout}) {
+        connect(box, &QSpinBox::valueChanged, this, changed);
+    }
+    for (QComboBox *box : {m_baud, m_parity, m_dataBits, m_stopBits}) {
+        connect(box, &QComboBox::currentIndexChanged, this, changed);
+    }
+}
+
+void ConnectionDialog::settingChanged() {
+    m_result->clear();
+    m_staleTest = testing();
 }
 
 ConnectionDialog::~ConnectionDialog() {
@@ -237,7 +256,9 @@ void ConnectionDialog::testFinished() {
     delete m_thread;
     m_thread = nullptr;
     m_test->setEnabled(true);
-    if (const auto *value = std::get_if<std::uint16_t>(&m_run->outcome)) {
+    if (std::exchange(m_staleTest, false)) {
+        m_result->clear(); // the settings tested are no longer the ones shown
+    } else if (const auto *value = std::get_if<std::uint16_t>(&m_run->outcome)) {
         m_result->setText(QStringLiteral("连接成功：保持寄存器 40001（协议地址 0）的值为 %1（16#%2）")
                               .arg(*value)
                               .arg(QStringLiteral("%1").arg(*value, 4, 16, QLatin1Char('0')).toUpper()));

@@ -52,6 +52,7 @@ class ConnectionDialog final : public QDialog {
     void testEnded();
 
   private:
+    void settingChanged();
     struct TestRun;
     void testFinished();
 
@@ -71,6 +72,7 @@ class ConnectionDialog final : public QDialog {
     QLabel *m_result = nullptr;
     QThread *m_thread = nullptr;
     std::shared_ptr<TestRun> m_run;
+    bool m_staleTest = false; // a setting changed while the test ran
 };
 
 } // namespace tarnovel
