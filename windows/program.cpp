@@ -25,6 +25,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <string>
 #endif
 
 namespace tarnovel {
@@ -121,6 +123,28 @@ QString argumentFault(const ProgramArguments &parsed) {
     return {};
 }
 
+#ifdef _WIN32
+// The same in the windows' words, for a program started from a shortcut,
+// which has no console to print to.
+QString chineseArgumentFault(const ProgramArguments &parsed) {
+    switch (parsed.error) {
+    case ArgumentError::MissingValue:
+        return QStringLiteral("%1 缺少取值").arg(parsed.option);
+    case ArgumentError::BadValue:
+        return QStringLiteral("%1 不接受这个取值（写法与 tarnovel-cli read 相同）").arg(parsed.option);
+    case ArgumentError::BothTargets:
+        return QStringLiteral("--tcp 与 --rtu 只能选一个");
+    case ArgumentError::SerialWithTcp:
+        return QStringLiteral("%1 是串口的设置，与 --tcp 同用没有作用").arg(parsed.option);
+    case ArgumentError::NoTarget:
+        return QStringLiteral("%1 需要 --tcp 主机[:端口] 或 --rtu 串口").arg(parsed.option);
+    case ArgumentError::None:
+        break;
+    }
+    return {};
+}
+#endif
+
 } // namespace
 
 ProgramArguments programArguments(const QStringList &arguments) {
@@ -190,7 +214,8 @@ std::optional<int> answerCommandLine(int argc, char *argv[]) {
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
-    const QString fault = argumentFault(programArguments(arguments));
+    const ProgramArguments parsed = programArguments(arguments);
+    const QString fault = argumentFault(parsed);
     if (!help && !version && fault.isEmpty()) {
         return std::nullopt;
     }
@@ -199,6 +224,12 @@ std::optional<int> answerCommandLine(int argc, char *argv[]) {
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
         std::freopen("CONOUT$", "w", stdout);
         std::freopen("CONOUT$", "w", stderr);
+    } else if (!fault.isEmpty() && !help && !version) {
+        // Started from a shortcut or Explorer: no console would show the line.
+        const std::wstring text = (QStringLiteral("命令行参数有误：") + chineseArgumentFault(parsed) +
+                                   QStringLiteral("\n\nTarnovel 未启动。"))
+                                      .toStdWString();
+        MessageBoxW(nullptr, text.c_str(), L"Tarnovel", MB_OK | MB_ICONERROR);
     }
 #endif
     if (!fault.isEmpty() && !help && !version) {
@@ -217,8 +248,8 @@ std::optional<int> answerCommandLine(int argc, char *argv[]) {
                    "  -h, --help     show this help and exit\n"
                    "  -v, --version  show the version and exit\n"
                    "\n"
-                   "The 点表 windows' connection and start address, kept as their 连接设置,\n"
-                   "spelt as tarnovel-cli read spells them:\n"
+                   "The 点表 windows' connection for this run (连接设置 keeps its own) and\n"
+                   "start address, spelt as tarnovel-cli read spells them:\n"
                    "  --tcp HOST[:PORT] | --rtu DEVICE [--baud RATE] [--parity N|E|O]\n"
                    "  [--data-bits 7|8] [--stop-bits 1|2] [--unit N] [--timeout MS] [--start VBn]\n",
                    stdout);
