@@ -66,6 +66,12 @@ XlsxCell text(std::size_t column, std::string value) {
     return {column, XlsxCell::Kind::String, std::move(value)};
 }
 
+// Made by a call, as text() is: GCC 12 for Windows takes braced cells in a
+// table of cases for uninitialized.
+XlsxCell number(std::size_t column, std::string value) {
+    return {column, XlsxCell::Kind::Number, std::move(value)};
+}
+
 TagTableOptions byName(const std::string &column, const std::string &typeColumn = {}) {
     TagTableOptions options;
     options.column = column;
@@ -171,10 +177,10 @@ TEST(SheetConverter, AnAddressExcelMayHaveChangedIsFlagged) {
         std::string says; // in the warning or error; empty for none
     };
     const std::vector<Case> cases = {
-        {{0, XlsxCell::Kind::Number, "40051.1"}, "type it as text '40051.10, for bit 1 as '40051.01"},
-        {{0, XlsxCell::Kind::Number, "14"}, "reads two ways"},
-        {{0, XlsxCell::Kind::Number, "40051.01"}, ""},
-        {{0, XlsxCell::Kind::Number, "40051.7"}, ""},
+        {number(0, "40051.1"), "type it as text '40051.10, for bit 1 as '40051.01"},
+        {number(0, "14"), "reads two ways"},
+        {number(0, "40051.01"), ""},
+        {number(0, "40051.7"), ""},
         {text(0, "40051.1"), ""},
     };
     Rows rows = {{text(0, "Address")}};
