@@ -301,10 +301,11 @@ built_version() {
     echo "${prefix%-*}"
 }
 
-# Whether an exe (unstripped, for its symbols) carries a component's mark.
+# Whether an exe carries a component's mark, found in its symbols (listed
+# once into a file: grep -q closing a pipe early would fail it under pipefail).
 carries() {
-    local exe="$1" mark="$2"
-    [ "$mark" = always ] || "$MINGW_TRIPLE-nm" "$exe" 2>/dev/null | grep -qF -- "$mark"
+    local symbols="$1" mark="$2"
+    [ "$mark" = always ] || grep -qF -- "$mark" "$symbols"
 }
 
 # UTF-8 with a byte order mark, so that every Notepad shows the Chinese.
@@ -314,20 +315,23 @@ utf8_bom() { printf '\xef\xbb\xbf'; }
 # those packages, and the licence texts they point to on Debian. $2 and $3
 # are the unstripped tarnovel.exe and tarnovel-cli.exe.
 third_party_notices() {
-    local version="$1" gui="$2" cli="$3" entry source copyright mark text exe label heading licence
+    local version="$1" gui="$2" cli="$3" entry source copyright mark text exe label heading licence symbols
     local contents="" used=()
+    symbols="$(mktemp)"
     for exe in "$gui" "$cli"; do
         [ "$exe" = "$gui" ] && label="In tarnovel.exe (the windows):" || label="In tarnovel-cli.exe (the command line):"
         contents+="$label"$'\n\n'
+        "$MINGW_TRIPLE-nm" "$exe" >"$symbols" 2>/dev/null || { echo "no symbols in $exe" >&2; return 1; }
         for entry in "${WINDOWS_COMPONENTS[@]}"; do
             IFS='|' read -r source copyright mark text <<<"${entry%%$'\n'*}"
             text="$text${entry#"${entry%%$'\n'*}"}"
-            carries "$exe" "$mark" || continue
+            carries "$symbols" "$mark" || continue
             contents+="- $text"$'\n'
             [ -n "$copyright" ] && [[ " ${used[*]} " != *" $source|$copyright "* ]] && used+=("$source|$copyright")
         done
         contents+=$'\n'
     done
+    rm -f "$symbols"
     CONTENTS="$contents" VERSION="$version" python3 -c '
 import os, sys
 text = sys.stdin.read().replace("@VERSION@", os.environ["VERSION"])
