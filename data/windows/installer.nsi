@@ -239,9 +239,7 @@ Section "!$(ProgramsSection)" ProgramsSection
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tarnovel.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  ; _?= runs the uninstaller in place and waits for it: without it, it starts a
-  ; copy of itself and exits 0 at once, even when the copy then refuses.
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
@@ -292,20 +290,7 @@ Section "Uninstall"
   !include /CHARSET=UTF8 "${SHIPPED_FILES}"
   !undef ShippedFile
   Delete "$INSTDIR\uninstall.exe"
-  ; Run in place, the uninstaller cannot delete its own file, but it can move
-  ; it out of the folder; the moved file goes at the next start.
-  ${If} ${FileExists} "$INSTDIR\uninstall.exe"
-    GetTempFileName $0
-    Delete $0
-    ClearErrors
-    Rename "$INSTDIR\uninstall.exe" $0
-    ${If} ${Errors}
-      Delete /REBOOTOK "$INSTDIR\uninstall.exe"
-    ${Else}
-      Delete /REBOOTOK $0
-    ${EndIf}
-  ${EndIf}
-  RMDir /REBOOTOK "$INSTDIR"
+  RMDir "$INSTDIR"
   RMDir /r "${START_MENU}"
   Delete "$DESKTOP\Tarnovel.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
