@@ -77,24 +77,30 @@ bool TableCells::foreign(std::size_t row) const {
     return std::binary_search(m_foreign.begin(), m_foreign.end(), static_cast<std::uint32_t>(row));
 }
 
+namespace {
+
+using CellList = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+CellList::value_type cellKey(std::size_t row, std::size_t column) {
+    return {static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)};
+}
+
+} // namespace
+
 void TableCells::markNumber(std::size_t row, std::size_t column) {
-    m_numbers.emplace_back(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column));
+    m_numbers.push_back(cellKey(row, column));
 }
 
 bool TableCells::mayHaveLostAZero(std::size_t row, std::size_t column) const {
-    return std::binary_search(
-        m_numbers.begin(), m_numbers.end(),
-        std::make_pair(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)));
+    return std::binary_search(m_numbers.begin(), m_numbers.end(), cellKey(row, column));
 }
 
 void TableCells::markUncached(std::size_t row, std::size_t column) {
-    m_uncached.emplace_back(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column));
+    m_uncached.push_back(cellKey(row, column));
 }
 
 bool TableCells::uncached(std::size_t row, std::size_t column) const {
-    return std::binary_search(
-        m_uncached.begin(), m_uncached.end(),
-        std::make_pair(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)));
+    return std::binary_search(m_uncached.begin(), m_uncached.end(), cellKey(row, column));
 }
 
 void TableCellsSink::record(const tag_table::TagTableReader::Record &record) {
