@@ -185,15 +185,16 @@ void RowCells::writeLocation(const AddressConversion &conversion) {
     }
     out.end(kReference);
     if (r5) {
-        // Below x9999 the 6-digit reference is the 5-digit one with a 0 after its table digit.
+        // Below x9999 the 6-digit reference is the 5-digit one with a 0 after
+        // its table digit; a V bit keeps its bit, as the look-up shows it.
         ReferenceName six{};
         six.chars[0] = five.chars[0];
         six.chars[1] = '0';
-        std::memcpy(six.chars.data() + 2, five.chars.data() + 1, 4);
-        six.size = 6;
+        std::memcpy(six.chars.data() + 2, five.chars.data() + 1, five.size - 1);
+        six.size = five.size + 1;
         out.putName(six);
     } else if (const auto r6 = reference6(location)) {
-        out.putName(referenceName(*r6, 6));
+        out.putName(referenceName(*r6, 6, location.bit));
     }
     out.end(kReference6);
     out.putNumber(location.offset);

@@ -179,22 +179,24 @@ TEST(Cli, VersionIsTheProjectVersion) {
 TEST(Cli, ForwardAndReverseRowsInCsv) {
     const CliRun run =
         runCli({"--format", "csv", "I12.3", "q1.5", "AIW4", "V100.0", "VB101", "VW100", "VD100", "40051.08",
-                "400051", "hr:0x32", "coil 13", "VW19998", "Q32.0", "VW101", "M0.0"});
+                "400051", "hr:0x32", "coil 13", "VW19998", "V20001.7", "Q32.0", "VW101", "M0.0"});
     EXPECT_EQ(run.status, 1);
     const std::string expected =
         kHeader + "\r\n" +
         "I12.3,I12.3,discrete input,10100,100100,99,0x0063,1,,,02,,,\r\n"
         "q1.5,Q1.5,coil,00014,000014,13,0x000D,1,,,01,05 15,,\r\n"
         "AIW4,AIW4,input register,30003,300003,2,0x0002,1,,,04,,,\r\n"
-        "V100.0,V100.0,holding register,40051.08,400051,50,0x0032,1,8,high,03,06 16,,\r\n"
+        "V100.0,V100.0,holding register,40051.08,400051.08,50,0x0032,1,8,high,03,06 16,,\r\n"
         "VB101,VB101,holding register,40051,400051,50,0x0032,1,,low,03,06 16,,\r\n"
         "VW100,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 16,,\r\n"
         "VD100,VD100,holding register,40051,400051,50,0x0032,2,,,03,06 16,,\r\n"
-        "40051.08,V100.0,holding register,40051.08,400051,50,0x0032,1,8,high,03,06 16,,\r\n"
+        "40051.08,V100.0,holding register,40051.08,400051.08,50,0x0032,1,8,high,03,06 16,,\r\n"
         "400051,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 16,,\r\n"
         "hr:0x32,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 16,,\r\n"
         "coil 13,Q1.5,coil,00014,000014,13,0x000D,1,,,01,05 15,,\r\n"
         "VW19998,VW19998,holding register,,410000,9999,0x270F,1,,,03,06 16,"
+        "past x9999: only the 6-digit reference reaches it,\r\n"
+        "V20001.7,V20001.7,holding register,,410001.07,10000,0x2710,1,7,low,03,06 16,"
         "past x9999: only the 6-digit reference reaches it,\r\n"
         "Q32.0,Q32.0,coil,00257,000257,256,0x0100,1,,,01,05 15,"
         "the S7-200 SMART slave library maps only Q0.0-Q31.7,\r\n"
@@ -203,7 +205,7 @@ TEST(Cli, ForwardAndReverseRowsInCsv) {
         "M0.0,,,,,,,,,,,,,the Modbus slave library does not map this area; copy the value into V memory to "
         "reach it\r\n";
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, "tarnovel-cli: 2 of 15 addresses failed; the first on argument 14 (VW101)\n");
+    EXPECT_EQ(run.err, "tarnovel-cli: 2 of 16 addresses failed; the first on argument 15 (VW101)\n");
 }
 
 // A suffix of its own, else --type, decides an address's span.
@@ -249,7 +251,7 @@ TEST(Cli, CountStepsLikeTheWindowsRows) {
     EXPECT_EQ(run.out,
               kHeader + "\r\n" + "V0.6,V0.6,holding register,,,-1,,1,6,low,03,06 16," + below +
                   ",\r\nV0.6,V0.7,holding register,,,-1,,1,7,low,03,06 16," + below +
-                  ",\r\nV0.6,V1.0,holding register,40001.08,400001,0,0x0000,1,8,high,03,06 16,,\r\n");
+                  ",\r\nV0.6,V1.0,holding register,40001.08,400001.08,0,0x0000,1,8,high,03,06 16,,\r\n");
 }
 
 TEST(Cli, JsonIsAnArrayWithTheSameKeys) {
@@ -344,7 +346,7 @@ TEST(Cli, TextIsAnAlignedTable) {
     EXPECT_EQ(
         run.out,
         header + "\n" +
-            "V100.0  V100.0  holding register  40051.08   400051      50      0x0032      1      8    "
+            "V100.0  V100.0  holding register  40051.08   400051.08   50      0x0032      1      8    "
             "high  03       06 16\n"
             "VD100   VD100   holding register  40051      400051      50      0x0032      2           "
             "      03       06 16\n" +
@@ -377,7 +379,7 @@ TEST(Cli, TagTableKeepsEveryOriginalByte) {
         "Pump,\"runs, \"\"fast\"\"\",VW100,VW100,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 "
         "16,,\r\n" +
         "\r\n" +
-        "Valve,\"two\r\nlines\",  V100.0  ,V100.0,V100.0,holding register,40051.08,400051,50,0x0032,1,8,"
+        "Valve,\"two\r\nlines\",  V100.0  ,V100.0,V100.0,holding register,40051.08,400051.08,50,0x0032,1,8,"
         "high,03,06 16,,\r\n" +
         "Short,only two,,,,,,,,,,,,,,,\r\n" + "Spare,,,,,,,,,,,,,,,,\r\n" +
         "Bad,x,VW101,VW101,,,,,,,,,,,,,a word must start on a byte of the start address's parity (VB0): "
@@ -806,10 +808,10 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"text_columns",
                      {"--columns", "offset_hex,plc", "V100.0"},
                      "offset_hex  plc\n0x0032      V100.0\n"},
-        TerminalCase{"csv",
-                     {"--format", "csv", "V100.0"},
-                     kHeader +
-                         "\nV100.0,V100.0,holding register,40051.08,400051,50,0x0032,1,8,high,03,06 16,,\n"},
+        TerminalCase{
+            "csv",
+            {"--format", "csv", "V100.0"},
+            kHeader + "\nV100.0,V100.0,holding register,40051.08,400051.08,50,0x0032,1,8,high,03,06 16,,\n"},
         TerminalCase{"json_columns",
                      {"--format", "json", "--columns", "plc,offset", "V100.0"},
                      "[\n  {\"plc\":\"V100.0\",\"offset\":50}\n]\n"}),

@@ -396,7 +396,7 @@ void TagTableWindowTest::copiesTheSelectedRows() {
                             "十六进制)\t数量\t位\t字节\t功能码\t提示\t类型\t数值\t时间\t读取错误"));
     QCOMPARE(lines[1],
              QStringLiteral(
-                 "Pump\tV100.0\tV100.0\t保持寄存器\t40051.08\t400051\t50\t0x0032\t1\t8\t高字节\t读 03 / "
+                 "Pump\tV100.0\tV100.0\t保持寄存器\t40051.08\t400051.08\t50\t0x0032\t1\t8\t高字节\t读 03 / "
                  "写 06、16\t\tBOOL\t\t\t"));
     QVERIFY(lines[2].startsWith(QStringLiteral("bad\tX1\t\t\t\t\t\t\t\t\t\t\t")));
     QVERIFY(lines[2].size() > 14);
