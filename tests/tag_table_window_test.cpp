@@ -177,6 +177,7 @@ class TagTableWindowTest final : public QObject {
     void savesAWorkbookOverItselfKeptWhole();
     void offersANewWorkbookForOneItCannotKeepWhole();
     void keysAndTheSheetRemembered();
+    void columnsFrozenMovedHiddenAndKept();
 };
 
 void TagTableWindowTest::initTestCase() {
@@ -318,6 +319,12 @@ void TagTableWindowTest::guessesTheAddressColumn_data() {
                                                   << "无";
     QTest::newRow("type column by its name") << QByteArray("名称,地址,类型\nP,VW0,WORD\n") << "地址"
                                              << "类型";
+    QTest::newRow("type column by its cells")
+        << QByteArray("名称,地址,格式,备注\nP,VW0,WORD,INT value\nQ,VD2,real,\nR,V1.0,,\n") << "地址"
+        << "格式";
+    QTest::newRow("a word among types is no type column")
+        << QByteArray("名称,地址,格式\nP,VW0,WORD\nQ,VD2,speed\n") << "地址"
+        << "无";
 }
 
 void TagTableWindowTest::guessesTheAddressColumn() {
@@ -993,4 +1000,63 @@ void TagTableWindowTest::keysAndTheSheetRemembered() {
     QVERIFY(waitIdle(*again));
     QCOMPARE(again->sheetBox()->currentText(), QStringLiteral("符号表"));
     QCOMPARE(again->model()->rowCount(), 2);
+}
+
+// Name and address stay at the left over a second view, the live columns
+// come after them once read, and a column hidden from the header's menu,
+// the widths and the window's size come back with the table.
+void TagTableWindowTest::columnsFrozenMovedHiddenAndKept() {
+    const QString path =
+        writeTable(QStringLiteral("columns.csv"), "注释,名称,类型,地址\nx,Pump,WORD,VW100\n");
+    auto window = openTable(path);
+    QVERIFY(waitIdle(*window));
+    window->resize(1200, 700);
+    window->show();
+    const auto &model = *window->model();
+    const QTableView *view = window->view();
+    const QHeaderView *header = view->horizontalHeader();
+    const int note = columnNamed(model, QStringLiteral("注释"));
+    const int name = columnNamed(model, QStringLiteral("名称"));
+    const int address = columnNamed(model, QStringLiteral("地址"));
+    const int value = columnNamed(model, QStringLiteral("数值"));
+    QCOMPARE(header->visualIndex(name), 0);
+    QCOMPARE(header->visualIndex(address), 1);
+    QCOMPARE(header->visualIndex(note), 2);
+
+    auto *frozen = view->findChild<QTableView *>(QStringLiteral("frozenColumns"));
+    QVERIFY(frozen != nullptr && frozen->isVisible());
+    QCOMPARE(frozen->width(), view->columnWidth(name) + view->columnWidth(address));
+    for (int column = 0; column < model.columnCount(); ++column) {
+        QCOMPARE(frozen->isColumnHidden(column), column != name && column != address);
+    }
+
+    // Nothing listens there: the read fails at once, yet its columns move.
+    tarnovel::plc::LinkSettings link;
+    link.target = tarnovel::plc::TcpTarget{"127.0.0.1", "1"};
+    window->useLink(link);
+    window->readOnce();
+    QTRY_VERIFY(!window->reading());
+    QCOMPARE(header->visualIndex(value), 3);
+
+    QTimer::singleShot(0, this, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (menu != nullptr) {
+            for (QAction *action : menu->actions()) {
+                if (action->text() == QStringLiteral("注释")) {
+                    action->toggle();
+                }
+            }
+            menu->close();
+        }
+    });
+    emit view->horizontalHeader()->customContextMenuRequested(QPoint(1, 1));
+    QTRY_VERIFY(view->isColumnHidden(note));
+    window->view()->setColumnWidth(name, 123);
+    window.reset();
+
+    window = openTable(path);
+    QVERIFY(waitIdle(*window));
+    QVERIFY(window->view()->isColumnHidden(note));
+    QCOMPARE(window->view()->columnWidth(name), 123);
+    QCOMPARE(window->size(), QSize(1200, 700));
 }

@@ -15,7 +15,9 @@ namespace {
 const QString kStartKey = QStringLiteral("lookup/start");
 const QString kFamilyKey = QStringLiteral("lookup/family");
 const QString kRecentKey = QStringLiteral("tables/recent");
-const QString kSheetsKey = QStringLiteral("tables/sheets"); // "path\nsheet" each
+const QString kSheetsKey = QStringLiteral("tables/sheets");   // "path\nsheet" each
+const QString kColumnsKey = QStringLiteral("tables/columns"); // "key\nwidth,width,…" each
+const QString kTableWindowKey = QStringLiteral("tables/windowSize");
 const QString kKindKey = QStringLiteral("link/kind");
 const QString kHostKey = QStringLiteral("link/host");
 const QString kPortKey = QStringLiteral("link/port");
@@ -92,6 +94,47 @@ void setTableSheet(QSettings &settings, const QString &path, const QString &shee
         }
     }
     settings.setValue(kSheetsKey, sheets);
+}
+
+QList<int> tableColumns(const QSettings &settings, const QString &key) {
+    const QString prefix = key + QLatin1Char('\n');
+    QList<int> widths;
+    for (const QString &entry : settings.value(kColumnsKey).toStringList()) {
+        if (!entry.startsWith(prefix)) {
+            continue;
+        }
+        for (const QString &width : entry.mid(prefix.size()).split(QLatin1Char(','))) {
+            bool number = false;
+            widths << width.toInt(&number);
+            if (!number) {
+                return {};
+            }
+        }
+    }
+    return widths;
+}
+
+void setTableColumns(QSettings &settings, const QString &key, const QList<int> &widths) {
+    const QString prefix = key + QLatin1Char('\n');
+    QStringList texts;
+    for (const int width : widths) {
+        texts << QString::number(width);
+    }
+    QStringList entries{prefix + texts.join(QLatin1Char(','))};
+    for (const QString &entry : settings.value(kColumnsKey).toStringList()) {
+        if (!entry.startsWith(prefix) && entries.size() < 4 * kRecentTables) {
+            entries << entry;
+        }
+    }
+    settings.setValue(kColumnsKey, entries);
+}
+
+QSize tableWindowSize(const QSettings &settings) {
+    return settings.value(kTableWindowKey).toSize();
+}
+
+void setTableWindowSize(QSettings &settings, QSize size) {
+    settings.setValue(kTableWindowKey, size);
 }
 
 plc::TcpTarget tcpTarget(const QSettings &settings) {

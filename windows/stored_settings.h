@@ -5,6 +5,8 @@
 #include "conversion/address_model.h"
 #include "plc_link/link_settings.h"
 
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,13 @@ void addRecentTable(QSettings &settings, const QString &path);
 // The sheet last shown of a workbook, by its path; empty for none.
 QString tableSheet(const QSettings &settings, const QString &path);
 void setTableSheet(QSettings &settings, const QString &path, const QString &sheet);
+// A table's column widths by its key (path and sheet), negative for a
+// hidden column; empty when none were kept.
+QList<int> tableColumns(const QSettings &settings, const QString &key);
+void setTableColumns(QSettings &settings, const QString &key, const QList<int> &widths);
+// The 点表 window's size last left; empty for none.
+QSize tableWindowSize(const QSettings &settings);
+void setTableWindowSize(QSettings &settings, QSize size);
 
 // The connection last set. Both targets are kept, so that choosing TCP
 // again brings back its host while RTU was in use.

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/table_row_texts.h"
 
+#include "conversion/data_type.h"
 #include "conversion/number_text.h"
 #include "tag_table/printable.h"
 #include "tag_table/tag_row.h"
@@ -250,6 +251,59 @@ std::size_t guessAddressColumn(const TableCells &cells, const ModbusSettings &se
     }
     return hits.empty() ? 0
                         : static_cast<std::size_t>(std::max_element(hits.begin(), hits.end()) - hits.begin());
+}
+
+std::optional<std::size_t> guessTypeColumnFromCells(const TableCells &cells, std::size_t address) {
+    constexpr std::size_t kSampled = 2000;
+    const std::size_t columns = cells.header().size();
+    std::vector<std::size_t> types(columns);
+    std::vector<bool> other(columns);
+    std::size_t sampled = 0;
+    for (std::size_t row = 0; row < cells.rowCount() && sampled < kSampled; ++row) {
+        if (cells.blank(row)) {
+            continue;
+        }
+        ++sampled;
+        for (std::size_t column = 0; column < columns; ++column) {
+            const auto cell = trimBlanks(cells.cell(row, column));
+            if (cell.empty() || other[column]) {
+                continue;
+            }
+            if (parseDataType(cell)) {
+                ++types[column];
+            } else {
+                other[column] = true;
+            }
+        }
+    }
+    for (std::size_t column = 0; column < columns; ++column) {
+        if (column != address && types[column] > 0 && !other[column]) {
+            return column;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> guessNameColumn(const TableCells &cells, std::size_t address,
+                                           std::optional<std::size_t> type) {
+    static const QStringList kNames = {
+        QStringLiteral("名称"),     QStringLiteral("名字"),    QStringLiteral("变量名"),
+        QStringLiteral("变量名称"), QStringLiteral("符号"),    QStringLiteral("符号名"),
+        QStringLiteral("标签"),     QStringLiteral("标签名"),  QStringLiteral("点名"),
+        QStringLiteral("name"),     QStringLiteral("symbol"),  QStringLiteral("tag"),
+        QStringLiteral("tag name"), QStringLiteral("tagname"), QStringLiteral("variable")};
+    std::optional<std::size_t> first;
+    for (std::size_t column = 0; column < cells.header().size(); ++column) {
+        if (column == address || column == type) {
+            continue;
+        }
+        if (kNames.contains(cellText(cells.header()[column], cells.encoding()).trimmed(),
+                            Qt::CaseInsensitive)) {
+            return column;
+        }
+        first = first.value_or(column);
+    }
+    return first;
 }
 
 std::vector<std::uint8_t> judgeRows(std::shared_ptr<const TableCells> cells, const TableSetup &setup,

@@ -108,6 +108,17 @@ QString cellText(std::string_view cell, const std::string &encoding);
 // The column whose cells most often are addresses; the first of equals.
 std::size_t guessAddressColumn(const TableCells &cells, const ModbusSettings &settings);
 
+// The column whose cells, where not blank, all name data types (BOOL,
+// WORD, REAL …), for a table whose header names none; none when no
+// column does.
+std::optional<std::size_t> guessTypeColumnFromCells(const TableCells &cells, std::size_t address);
+
+// The column an engineer knows a row by: the first headed 名称, 符号, Name,
+// Symbol or Tag (and their like), else the first that is neither the
+// address nor the type.
+std::optional<std::size_t> guessNameColumn(const TableCells &cells, std::size_t address,
+                                           std::optional<std::size_t> type);
+
 // Every row judged, or fewer when cancelled.
 std::vector<std::uint8_t> judgeRows(std::shared_ptr<const TableCells> cells, const TableSetup &setup,
                                     WorkControl &control);

@@ -107,6 +107,13 @@ QString TagTableModel::lookupAddress(int shownRow) const {
 
 QString TagTableModel::tagName(int shownRow) const {
     const std::size_t row = fileRow(shownRow);
+    if (const auto name = guessNameColumn(*m_cells, m_setup.addressColumn, m_setup.typeColumn);
+        name && *name < m_cells->cellCount(row)) {
+        const QString text = cellText(m_cells->cell(row, *name), m_cells->encoding()).trimmed();
+        if (!text.isEmpty()) {
+            return text;
+        }
+    }
     for (std::size_t column = 0; column < m_cells->cellCount(row); ++column) {
         if (column == m_setup.addressColumn || column == m_setup.typeColumn) {
             continue;

@@ -70,8 +70,8 @@ class TagTableModel final : public QAbstractTableModel {
     bool plottable(int shownRow) const {
         return typesOf(shownRow).size() > 0 && shownType(shownRow).has_value();
     }
-    // The row's name for a legend: its first cell that is neither its
-    // address nor its type.
+    // The row's name for a legend: its cell in the name column, else its
+    // first cell that is neither its address nor its type.
     QString tagName(int shownRow) const;
     // The file row's value in the last round, as a trend draws it.
     std::optional<double> plotValue(std::size_t fileRow) const;

@@ -8,6 +8,7 @@
 #include "tag_table/kept_workbook.h"
 #include "tag_table/sheet_converter.h"
 #include "windows/area_menu.h"
+#include "windows/column_layout.h"
 #include "windows/desktop_services.h"
 #include "windows/link_wording.h"
 #include "windows/location_words.h"
@@ -257,10 +258,12 @@ TagTableWindow::TagTableWindow(std::unique_ptr<QSettings> settings, MessageServi
             reorder();
         }
     });
-    resize(1100, 640);
+    const QSize kept = stored::tableWindowSize(*m_settings);
+    resize(kept.isValid() ? kept : QSize(1100, 640));
 }
 
 TagTableWindow::~TagTableWindow() {
+    stored::setTableWindowSize(*m_settings, size());
     delete m_reader; // stops and joins its thread first
     m_reader = nullptr;
     if (m_thread != nullptr) {
@@ -408,6 +411,7 @@ void TagTableWindow::createControls() {
     m_view->addAction(copy);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QTableView::customContextMenuRequested, this, &TagTableWindow::showTypeMenu);
+    m_columns = std::make_unique<ColumnLayout>(m_view, *m_settings);
 
     m_reader = new LiveReader(this);
     connect(m_reader, &LiveReader::roundRead, this,
@@ -529,6 +533,7 @@ void TagTableWindow::startReading(bool watch) {
     }
     const plc::LinkSettings link = m_givenLink.value_or(stored::link(*m_settings));
     auto tags = m_model->startLive(link);
+    m_columns->showLive();
     if (tags.empty()) {
         m_watchAction->setChecked(false);
         m_liveStatus->setText(QStringLiteral("没有可读取的地址"));
@@ -908,6 +913,9 @@ void TagTableWindow::open(const QString &path, const QString &sheet) {
             table->setup.addressColumn = guessAddressColumn(*cells, settings);
             table->setup.typeColumn =
                 tag_table::guessTypeColumn(cells->header(), cells->encoding(), table->setup.addressColumn);
+            if (!table->setup.typeColumn) {
+                table->setup.typeColumn = guessTypeColumnFromCells(*cells, table->setup.addressColumn);
+            }
             control.done = 0;
             table->judged = judgeRows(cells, table->setup, control);
             table->shown = orderRows(cells, table->setup, table->judged, RowOrder{}, control);
@@ -951,11 +959,13 @@ void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
         m_typeColumn->setCurrentIndex(table->setup.typeColumn ? static_cast<int>(*table->setup.typeColumn) + 1
                                                               : 0);
     }
+    m_columns->remember();
     m_model->setTable(cells, table->setup, std::move(table->judged), std::move(table->shown));
     m_view->resizeColumnsToContents();
     for (int column = 0; column < m_model->columnCount(); ++column) {
         m_view->setColumnWidth(column, std::min(m_view->columnWidth(column), 360));
     }
+    arrangeColumns();
     showCounts();
     if (m_watchWhenOpened) {
         m_watchWhenOpened = false;
@@ -1042,10 +1052,27 @@ void TagTableWindow::reconvert() {
                 showCounts();
                 return;
             }
+            m_columns->remember();
             m_model->setTable(cells, setup, std::move(result->first), std::move(result->second));
+            arrangeColumns();
             showCounts();
             resumeWatch();
         });
+}
+
+// The name and address frozen at the left, and the widths kept for this file and sheet.
+void TagTableWindow::arrangeColumns() {
+    const TableSetup &setup = m_model->setup();
+    ColumnLayout::Columns columns;
+    columns.address = static_cast<int>(setup.addressColumn);
+    if (const auto name = guessNameColumn(*m_model->cells(), setup.addressColumn, setup.typeColumn)) {
+        columns.name = static_cast<int>(*name);
+    }
+    columns.liveFirst = m_model->resultColumns();
+    columns.liveCount = TagTableModel::kLiveColumns;
+    const QString key = QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()) + QLatin1Char('\t') +
+                        QString::fromStdString(m_sheet);
+    m_columns->tableShown(key, columns);
 }
 
 void TagTableWindow::reorder() {

@@ -30,6 +30,7 @@ class QThread;
 
 namespace tarnovel {
 
+class ColumnLayout;
 class MessageService;
 struct LoadedTable;
 struct WorkControl;
@@ -142,6 +143,7 @@ class TagTableWindow final : public QMainWindow {
     void showSheets(const std::vector<std::string> &sheets);
     void reconvert();
     void reorder();
+    void arrangeColumns();
     void refreshSoon(bool reconvert);
     std::optional<TableSetup> setupFromControls() const;
     RowOrder orderFromControls() const;
@@ -166,6 +168,7 @@ class TagTableWindow final : public QMainWindow {
 
     std::unique_ptr<QSettings> m_settings;
     MessageService &m_messages;
+    std::unique_ptr<ColumnLayout> m_columns; // before the settings go: it keeps the widths in them
     const tag_table::ResultWording &m_saveWording;
     // A saved table is headed as the window heads it, in every format.
     const tag_table::ChineseHeadings m_savedHeadings{m_saveWording};
