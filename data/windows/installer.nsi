@@ -14,12 +14,16 @@ ManifestDPIAware true
 !include LogicLib.nsh
 !include WordFunc.nsh
 !include WinMessages.nsh
+!include FileFunc.nsh
 !include "${BUILD_DEFINES}"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnovel"
 ; Where QSettings("Tarnovel", "Tarnovel") keeps the windows' settings.
 !define SETTINGS_KEY "Software\Tarnovel"
 !define START_MENU "$SMPROGRAMS\Tarnovel"
+; Tarnovel offered in "Open with" for tag tables, without taking a default.
+!define PROG_ID "Tarnovel.TagTable"
+!define CLASSES "Software\Classes"
 ; The exit status of a silent run that found Tarnovel running.
 !define EXIT_TARNOVEL_RUNS 3
 
@@ -91,6 +95,8 @@ LangString ReadmeEntry ${LANG_SIMPCHINESE} "使用说明"
 LangString ReadmeEntry ${LANG_ENGLISH} "README"
 LangString UninstallEntry ${LANG_SIMPCHINESE} "卸载 Tarnovel"
 LangString UninstallEntry ${LANG_ENGLISH} "Uninstall Tarnovel"
+LangString TagTableType ${LANG_SIMPCHINESE} "Tarnovel 点表"
+LangString TagTableType ${LANG_ENGLISH} "Tarnovel tag table"
 
 VIProductVersion "${VERSION}.0"
 !macro VersionKeys LANG DESCRIPTION COPYRIGHT
@@ -204,7 +210,27 @@ Function .onInit
   !insertmacro MUI_LANGDLL_DISPLAY
 FunctionEnd
 
+; A copy started by an uninstaller that ran in place (_?=) removes it once it
+; has ended: a running exe cannot delete its own file.
+Function un.RemoveUninstaller
+  ${For} $R1 1 150
+    Delete "$INSTDIR\uninstall.exe"
+    ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+      ${Break}
+    ${EndIf}
+    Sleep 200
+  ${Next}
+  RMDir "$INSTDIR"
+FunctionEnd
+
 Function un.onInit
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/removeuninstaller" $R1
+  ${IfNot} ${Errors}
+    Call un.RemoveUninstaller
+    Quit
+  ${EndIf}
   StrCpy $LANGUAGE ${LANG_SIMPCHINESE}
   !insertmacro MUI_UNGETLANGUAGE
 FunctionEnd
@@ -239,9 +265,22 @@ Section "!$(ProgramsSection)" ProgramsSection
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tarnovel.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  ; In place, so that the caller gets its exit status, not its copy's start.
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+
+  WriteRegStr HKCU "${CLASSES}\${PROG_ID}" "" "$(TagTableType)"
+  WriteRegStr HKCU "${CLASSES}\${PROG_ID}\DefaultIcon" "" "$INSTDIR\tarnovel.exe,0"
+  WriteRegStr HKCU "${CLASSES}\${PROG_ID}\shell\open\command" "" '"$INSTDIR\tarnovel.exe" "%1"'
+  WriteRegStr HKCU "${CLASSES}\.csv\OpenWithProgids" "${PROG_ID}" ""
+  WriteRegStr HKCU "${CLASSES}\.xlsx\OpenWithProgids" "${PROG_ID}" ""
+  WriteRegStr HKCU "${CLASSES}\Applications\tarnovel.exe" "FriendlyAppName" "Tarnovel"
+  WriteRegStr HKCU "${CLASSES}\Applications\tarnovel.exe\SupportedTypes" ".csv" ""
+  WriteRegStr HKCU "${CLASSES}\Applications\tarnovel.exe\SupportedTypes" ".xlsx" ""
+  WriteRegStr HKCU "${CLASSES}\Applications\tarnovel.exe\shell\open\command" "" '"$INSTDIR\tarnovel.exe" "%1"'
+  ; SHCNE_ASSOCCHANGED: Explorer's menus see the entries at once.
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd
 
 Section "$(PathSection)" PathSection
@@ -289,9 +328,28 @@ Section "Uninstall"
   !define ShippedFile RemoveShippedFile
   !include /CHARSET=UTF8 "${SHIPPED_FILES}"
   !undef ShippedFile
-  Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
+  ${If} $EXEDIR == $INSTDIR
+    ; Run in place: a copy removes this exe and the folder after it ends.
+    InitPluginsDir
+    GetTempFileName $R0
+    CopyFiles /SILENT "$EXEPATH" "$R0.exe"
+    Delete "$R0"
+    Exec '"$R0.exe" /removeuninstaller _?=$INSTDIR'
+  ${Else}
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+  ${EndIf}
   RMDir /r "${START_MENU}"
   Delete "$DESKTOP\Tarnovel.lnk"
+
+  DeleteRegKey HKCU "${CLASSES}\${PROG_ID}"
+  DeleteRegKey HKCU "${CLASSES}\Applications\tarnovel.exe"
+  DeleteRegValue HKCU "${CLASSES}\.csv\OpenWithProgids" "${PROG_ID}"
+  DeleteRegKey /ifempty HKCU "${CLASSES}\.csv\OpenWithProgids"
+  DeleteRegKey /ifempty HKCU "${CLASSES}\.csv"
+  DeleteRegValue HKCU "${CLASSES}\.xlsx\OpenWithProgids" "${PROG_ID}"
+  DeleteRegKey /ifempty HKCU "${CLASSES}\.xlsx\OpenWithProgids"
+  DeleteRegKey /ifempty HKCU "${CLASSES}\.xlsx"
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

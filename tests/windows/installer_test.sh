@@ -8,8 +8,11 @@
 #   entries there, and the installed tarnovel-cli.exe converts VW100;
 # - while tarnovel.exe runs, a silent install or uninstall fails and changes
 #   no file;
-# - a silent uninstall leaves nothing of Tarnovel but its settings, and takes
-#   its folder out of the PATH again.
+# - Tarnovel is offered in "Open with" for .csv and .xlsx, without taking
+#   their default;
+# - the registry's quiet uninstall exits with status 3 while Tarnovel runs;
+#   when it has ended, it leaves nothing of Tarnovel but its settings, and
+#   takes its folder out of the PATH and "Open with" again.
 # Usage: installer_test.sh WINE-RUN SETUP.EXE PREFIX
 # With INSTALLER_SHOT=FILE.png, the first page is saved there.
 set -euo pipefail
@@ -38,6 +41,12 @@ source "$(dirname "$0")/wait_for.sh"
 reg_value() {
     { timeout 60 "$wine_run" reg query "$1" /v "$2" 2>/dev/null || true; } |
         tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+
+# reg_default KEY: the key's default value, or nothing.
+reg_default() {
+    { timeout 60 "$wine_run" reg query "$1" /ve 2>/dev/null || true; } |
+        tr -d '\r' | sed -n 's/^ *([A-Za-z]*) *REG_[A-Z_]* *//p'
 }
 
 work="$(mktemp -d)"
@@ -116,14 +125,25 @@ settle
 [ "$(reg_value 'HKCU\Environment' Path)" = "$user_path;$install_dir" ] ||
     fail "PATH after a second install: $(reg_value 'HKCU\Environment' Path)"
 
+classes='HKCU\Software\Classes'
+for type in .csv .xlsx; do
+    timeout 60 "$wine_run" reg query "$classes\$type\OpenWithProgids" /v Tarnovel.TagTable >/dev/null 2>&1 ||
+        fail "Tarnovel is not offered to open $type files"
+    [ -z "$(reg_default "$classes\$type")" ] || fail "the installer took the default for $type"
+done
+[ "$(reg_default "$classes\Tarnovel.TagTable\shell\open\command")" = "\"$install_dir\\tarnovel.exe\" \"%1\"" ] ||
+    fail "Open with: $(reg_default "$classes\Tarnovel.TagTable\shell\open\command")"
+quiet="$(reg_value "$uninstall_key" QuietUninstallString)"
+[ "$quiet" = "\"$install_dir\\uninstall.exe\" /S _?=$install_dir" ] || fail "QuietUninstallString: $quiet"
+
 converted="$(timeout 120 "$wine_run" "$user_dir/tarnovel-cli.exe" --format csv VW100 | tr -d '\r' | tail -n 1)"
 echo "Installed tarnovel-cli.exe: $converted"
 [ "$converted" = "VW100,VW100,holding register,40051,400051,50,0x0032,1,,,03,06 16,," ] || fail "unexpected conversion"
 
 # With Tarnovel's window open, neither a silent install nor a silent
 # uninstall touches a file. The copy from the zip runs, so that only its
-# mutex, not a locked exe in the folder, tells that it runs. _?= runs the
-# uninstaller in place, so that its exit status is its own.
+# mutex, not a locked exe in the folder, tells that it runs. The uninstall
+# is the registry's quiet one, which runs in place (_?=) for its own status.
 "$wine_run" "$work/zip/tarnovel.exe" >"$work/tarnovel.log" 2>&1 &
 running=$!
 pids+=("$running")
@@ -131,8 +151,9 @@ wait_for 240 xdotool search --onlyvisible --name "Kestrune—V位地址区" || f
 echo "left by the old version" >"$user_dir/README.txt"
 (cd "$user_dir" && sha256sum -- *) >"$work/before"
 timeout 300 "$wine_run" "$setup" /S && fail "a silent install while Tarnovel runs exited with status 0"
-timeout 300 "$wine_run" "$user_dir/uninstall.exe" /S "_?=$install_dir" &&
-    fail "a silent uninstall while Tarnovel runs exited with status 0"
+status=0
+timeout 300 "$wine_run" "$user_dir/uninstall.exe" /S "_?=$install_dir" || status=$?
+[ "$status" -eq 3 ] || fail "a quiet uninstall while Tarnovel runs exited with status $status, not 3"
 (cd "$user_dir" && sha256sum -- *) | diff "$work/before" - || fail "files changed while Tarnovel ran"
 echo "While tarnovel.exe ran, the silent install and uninstall failed and changed nothing."
 "$wineserver" -k
@@ -140,9 +161,9 @@ wait "$running" || true
 settle
 
 timeout 60 "$wine_run" reg add "$settings_key" /v Probe /d kept /f >/dev/null
-timeout 300 "$wine_run" "$user_dir/uninstall.exe" /S
+timeout 300 "$wine_run" "$user_dir/uninstall.exe" /S "_?=$install_dir" || fail "the quiet uninstall failed"
 settle
-# The uninstaller runs from a copy in the temporary folder, which ends on its own.
+# The uninstaller's copy removes it once it has ended.
 wait_for 40 sh -c "[ ! -e '$user_dir' ]" || true
 left="$( { [ -e "$user_dir" ] && find "$user_dir"; [ -e "$start_menu" ] && find "$start_menu"; } || true)"
 [ -z "$left" ] || fail "left behind after uninstall:"$'\n'"$left"
@@ -150,4 +171,7 @@ timeout 60 "$wine_run" reg query "$uninstall_key" >/dev/null 2>&1 && fail "the u
 [ "$(reg_value 'HKCU\Environment' Path)" = "$user_path" ] ||
     fail "PATH after uninstall: $(reg_value 'HKCU\Environment' Path)"
 [ "$(reg_value "$settings_key" Probe)" = kept ] || fail "a silent uninstall removed the settings"
+for key in "$classes\Tarnovel.TagTable" "$classes\Applications\tarnovel.exe" "$classes\.csv" "$classes\.xlsx"; do
+    timeout 60 "$wine_run" reg query "$key" >/dev/null 2>&1 && fail "left in the registry: $key"
+done
 echo "Installed, converted and uninstalled; the PATH is as before, the settings are kept, nothing else is left."
