@@ -5,6 +5,7 @@
 #include "conversion/address_model.h"
 #include "windows/about_links.h"
 #include "windows/desktop_services.h"
+#include "windows/instance_link.h"
 #include "windows/qt_translations.h"
 #include "windows/song_font.h"
 #include "windows/stored_settings.h"
@@ -27,6 +28,8 @@
 #include <windows.h>
 
 #include <string>
+#else
+#include <unistd.h>
 #endif
 
 namespace tarnovel {
@@ -263,6 +266,19 @@ QStringList tableArguments(const QStringList &arguments) {
     return programArguments(arguments).tables;
 }
 
+namespace {
+
+// One name a user: another user's Tarnovel keeps its own files.
+QString instanceName() {
+#ifdef _WIN32
+    return QStringLiteral("user");
+#else
+    return QStringLiteral("tarnovel-%1").arg(getuid());
+#endif
+}
+
+} // namespace
+
 int runProgram(QApplication &application) {
     application.setApplicationName(QStringLiteral("Tarnovel"));
     application.setApplicationVersion(QStringLiteral(TARNOVEL_VERSION));
@@ -279,9 +295,24 @@ int runProgram(QApplication &application) {
         QSettings settings(QStringLiteral("Tarnovel"), QStringLiteral("Tarnovel"));
         stored::setStart(settings, arguments.start);
     }
+    // Files alone, as "Open with" gives them, open in the Tarnovel that runs.
+    InstanceLink instance(instanceName());
+    if (!arguments.tables.isEmpty() && !arguments.link && arguments.start.isEmpty() &&
+        instance.handOver(arguments.tables)) {
+        return 0;
+    }
     MessageBoxService messages;
     WindowSwitcher switcher(messages, aboutLinks(QCoreApplication::applicationDirPath()),
                             [] { QCoreApplication::quit(); });
+    if (instance.listen()) {
+        QObject::connect(&instance, &InstanceLink::opened, &switcher, [&switcher](const QStringList &paths) {
+            for (const QString &path : paths) {
+                TagTableWindow *window = switcher.openTable(path);
+                window->raise();
+                window->activateWindow();
+            }
+        });
+    }
     // The connection named on the command line serves this run only: the
     // one saved in 连接设置 stays for the next.
     if (arguments.link) {
