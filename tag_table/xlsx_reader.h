@@ -52,6 +52,9 @@ struct XlsxCell {
         Number,  // as General shows it: 40051, 0.5, 1E-07
         Boolean, // TRUE or FALSE
         Error,   // #N/A, #DIV/0! ...
+        // A number shown through a date, time or percentage format, as
+        // Excel shows it: 2026/12/14, 9:30:00, 25%
+        Formatted,
     };
     std::size_t column = 0; // from 0 for column A
     Kind kind = Kind::String;
