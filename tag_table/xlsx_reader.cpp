@@ -1168,6 +1168,54 @@ XlsxReadResult readSheet(Source &source, const std::string &name, const XlsxRowH
     return result;
 }
 
+// Stops at a sheet's first cell with a value or a formula.
+class FirstCellHandler : public XmlHandler {
+  public:
+    bool found = false;
+    void start(std::string_view name, Attributes) override {
+        if (name == "c") {
+            m_inCell = true;
+        } else if (m_inCell && (name == "v" || name == "is" || name == "f")) {
+            found = true;
+            finish();
+        }
+    }
+    void end(std::string_view name) override {
+        if (name == "c")
+            m_inCell = false;
+        else if (name == "sheetData")
+            finish();
+    }
+
+  private:
+    bool m_inCell = false;
+};
+
+XlsxSheetChoice chooseSheet(Source &source) {
+    XlsxSheetChoice choice;
+    const XlsxLimits limits;
+    Zip zip(source, limits);
+    if (!zip.valid()) {
+        choice.fault = XlsxFault::NotZip;
+        return choice;
+    }
+    const auto workbook = openWorkbook(zip);
+    choice.fault = workbook.fault;
+    for (const auto &sheet : workbook.sheets) {
+        FirstCellHandler cells;
+        if (!zip.has(sheet.part) || parsePart(zip, sheet.part, cells) != XlsxFault::None || cells.found) {
+            if (!choice.emptySheets.empty())
+                choice.sheet = sheet.name;
+            break;
+        }
+        choice.emptySheets.push_back(sheet.name);
+    }
+    // Without a sheet that holds a cell, the first is read as before.
+    if (choice.sheet.empty())
+        choice.emptySheets.clear();
+    return choice;
+}
+
 } // namespace
 
 std::string generalNumberText(double number) {
@@ -1249,6 +1297,23 @@ XlsxReadResult readXlsxSheetInMemory(std::string_view bytes, const std::string &
                                      const XlsxRowHandler &handler, const XlsxLimits &limits) {
     Source source{nullptr, bytes, 0};
     return readSheet(source, sheet, handler, limits);
+}
+
+XlsxSheetChoice chooseXlsxSheet(const std::string &path) {
+    auto opened = openFile(path);
+    if (!opened.file) {
+        XlsxSheetChoice choice;
+        choice.fault = XlsxFault::CannotOpen;
+        choice.error = opened.error;
+        return choice;
+    }
+    Source source{opened.file.get(), {}, 0};
+    return chooseSheet(source);
+}
+
+XlsxSheetChoice chooseXlsxSheetInMemory(std::string_view bytes) {
+    Source source{nullptr, bytes, 0};
+    return chooseSheet(source);
 }
 
 } // namespace tarnovel::tag_table

@@ -96,6 +96,20 @@ XlsxSheetList listXlsxSheetsInMemory(std::string_view bytes);
 XlsxReadResult readXlsxSheetInMemory(std::string_view bytes, const std::string &sheet,
                                      const XlsxRowHandler &handler, const XlsxLimits &limits = {});
 
+// The sheet a workbook opens at when none is named: its first worksheet, or
+// when that holds no cell, the first one that does. A workbook whose sheets
+// all hold none opens at its first, as do one that cannot be read and a
+// sheet whose part cannot be: its read then says why.
+struct XlsxSheetChoice {
+    XlsxFault fault = XlsxFault::None;
+    int error = 0;                        // errno, for CannotOpen
+    std::string sheet;                    // the sheet to read, or empty for the first
+    std::vector<std::string> emptySheets; // the sheets passed over before it, which hold no cell
+};
+
+XlsxSheetChoice chooseXlsxSheet(const std::string &path);
+XlsxSheetChoice chooseXlsxSheetInMemory(std::string_view bytes);
+
 // Where a worksheet lies in the workbook's zip.
 struct XlsxSheetPart {
     XlsxFault fault = XlsxFault::None;

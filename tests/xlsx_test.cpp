@@ -571,6 +571,43 @@ TEST(XlsxFaults, AFileThatCannotBeOpenedGivesItsErrno) {
     EXPECT_EQ(read.error, ENOENT);
 }
 
+// Without a sheet named, a workbook whose first sheet holds no cell opens at
+// the first sheet that holds one.
+TEST(XlsxSheets, TheFirstThatHoldsACellIsChosen) {
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> sheets;
+        std::string sheet;
+        std::vector<std::string> empty;
+    };
+    const auto cell = worksheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+    const auto blank = worksheet(R"(<row r="1"><c r="A1" s="1"/></row><row r="3"/>)");
+    const std::vector<Case> cases{
+        {"first_holds_a_cell", {{"A", cell}, {"B", cell}}, "", {}},
+        {"first_two_empty",
+         {{"封面", blank}, {"说明", worksheet("")}, {"符号表", cell}, {"D", cell}},
+         "符号表",
+         {"封面", "说明"}},
+        {"all_empty", {{"A", blank}, {"B", blank}}, "", {}},
+        {"a_formula_without_its_value",
+         {{"A", blank}, {"B", worksheet(R"(<row r="2"><c r="B2"><f>A1</f></c></row>)")}},
+         "B",
+         {"A"}},
+        {"a_damaged_sheet_is_read_for_its_fault",
+         {{"A", blank}, {"B", "<worksheet><sheetData><row>"}, {"C", cell}},
+         "B",
+         {"A"}},
+    };
+    for (const auto &c : cases) {
+        const auto choice = tarnovel::tag_table::chooseXlsxSheetInMemory(zipOf(workbookParts(c.sheets)));
+        EXPECT_EQ(choice.fault, XlsxFault::None) << c.name;
+        EXPECT_EQ(choice.sheet, c.sheet) << c.name;
+        EXPECT_EQ(choice.emptySheets, c.empty) << c.name;
+    }
+    TempFolder folder;
+    EXPECT_EQ(tarnovel::tag_table::chooseXlsxSheet(folder.file("无此文件.xlsx")).error, ENOENT);
+}
+
 // A formula saved without its value, as programs that do not calculate save
 // it, has no cell: the row names its column instead. A cached empty text is a value.
 TEST(XlsxFormulas, WithoutACachedValueAreNamedByColumn) {
