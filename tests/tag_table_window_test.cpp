@@ -174,6 +174,7 @@ class TagTableWindowTest final : public QObject {
     void aWorkbookOpensAndSavesBothWays();
     void flagsANumberExcelMayHaveChanged();
     void aWorkbookSheetIsChosenFromItsSheets();
+    void anEmptyFirstSheetGivesWayToTheTable();
     void savesAWorkbookOverItselfKeptWhole();
     void offersANewWorkbookForOneItCannotKeepWhole();
     void keysAndTheSheetRemembered();
@@ -952,6 +953,36 @@ void TagTableWindowTest::aWorkbookSheetIsChosenFromItsSheets() {
     QVERIFY(waitIdle(*window));
     QVERIFY(window->statusLabel()->text().contains(QStringLiteral("没有名为“Gone”的工作表")));
     QCOMPARE(sheets.count(), 2); // the sheets there are stay offered
+}
+
+// Opened without a sheet chosen, a workbook whose first sheet is empty opens
+// at the table and says so; the empty sheet chosen opens as it is.
+void TagTableWindowTest::anEmptyFirstSheetGivesWayToTheTable() {
+    const QString book = m_folder.filePath(QStringLiteral("cover.xlsx"));
+    {
+        lxw_workbook *workbook = workbook_new(book.toUtf8().constData());
+        workbook_add_worksheet(workbook, "封面");
+        lxw_worksheet *tags = workbook_add_worksheet(workbook, "符号表");
+        worksheet_write_string(tags, 0, 0, "Name", nullptr);
+        worksheet_write_string(tags, 0, 1, "Address", nullptr);
+        worksheet_write_string(tags, 1, 0, "Level", nullptr);
+        worksheet_write_string(tags, 1, 1, "VW100", nullptr);
+        QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+    }
+    auto window = openTable(book);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(window->sheetBox()->currentText(), QStringLiteral("符号表"));
+    QCOMPARE(window->model()->rowCount(), 1);
+    QVERIFY2(window->statusLabel()->text().startsWith(
+                 QStringLiteral("工作表 封面 是空的，已打开 符号表。共 1 行")),
+             qPrintable(window->statusLabel()->text()));
+
+    QComboBox &sheets = *window->sheetBox();
+    sheets.setCurrentIndex(0);
+    emit sheets.activated(0);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(window->model()->rowCount(), 0);
+    QVERIFY(!window->statusLabel()->text().contains(QStringLiteral("已打开")));
 }
 
 // Ctrl+F goes to the filter, Ctrl+S saves where the last save went, Ctrl+L
