@@ -272,10 +272,19 @@ int keepWorkbook(const ModbusSettings &settings, const CellTable &table,
 
 } // namespace
 
-int convertCells(const ModbusSettings &settings, const CellTable &table,
+int convertCells(const ModbusSettings &settings, const CellTable &given,
                  const tag_table::TagTableOptions &options, const std::vector<std::size_t> &columns,
                  const TableWriting &writing, std::FILE *out, const std::string &workbookOut,
                  std::FILE *err) {
+    // Without --sheet, an empty first sheet gives way to the first that holds a cell.
+    CellTable table = given;
+    if (!table.workbook.empty() && table.sheet.empty()) {
+        auto choice = tag_table::chooseXlsxSheet(table.workbook);
+        if (!choice.emptySheets.empty()) {
+            printTo(err, "tarnovel-cli: %s\n", emptySheetsText(choice.emptySheets, choice.sheet).c_str());
+            table.sheet = std::move(choice.sheet);
+        }
+    }
     const EnglishWording english;
     const tag_table::ChineseHeadings chinese(english);
     const tag_table::ResultWording &wording =

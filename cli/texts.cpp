@@ -70,6 +70,12 @@ std::string tableFaultText(const tag_table::HeaderFault &fault) {
     return "the tag table has no column \"" + column + "\"; its columns are " + quotedNames(fault.names);
 }
 
+std::string emptySheetsText(const std::vector<std::string> &empty, const std::string &used) {
+    return (empty.size() == 1 ? "sheet " + quotedNames(empty) + " is empty"
+                              : "sheets " + quotedNames(empty) + " are empty") +
+           "; using sheet " + quotedNames({used});
+}
+
 std::string workbookFaultText(const tag_table::XlsxReadResult &read, const std::string &path,
                               const std::string &asked, const std::vector<std::string> &sheets) {
     using tag_table::XlsxFault;

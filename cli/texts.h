@@ -23,6 +23,10 @@ using tag_table::unknownTypeText;
 // Why a tag table's header cannot be used, as one line without the program's name.
 std::string tableFaultText(const tag_table::HeaderFault &fault);
 
+// The note that the workbook's first sheets, `empty`, hold no cell, and
+// that the sheet `used` is read instead.
+std::string emptySheetsText(const std::vector<std::string> &empty, const std::string &used);
+
 // Why the workbook `path` cannot be read, as one line without the program's
 // name; `sheets` are the sheets it has, named when the one asked for is not
 // among them.

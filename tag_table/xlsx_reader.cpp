@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tag_table/xlsx_reader.h"
 
+#include "tag_table/number_format.h"
 #include "tag_table/xml_scanner.h"
 
 #include <expat.h>
@@ -505,7 +506,12 @@ class WorkbookHandler : public XmlHandler {
         std::string relationship;
     };
     std::vector<Sheet> sheets;
+    bool date1904 = false;
     void start(std::string_view name, Attributes attributes) override {
+        if (name == "workbookPr") {
+            const auto value = attribute(attributes, "date1904");
+            date1904 = value == "1" || value == "true";
+        }
         if (name != "sheet")
             return;
         const auto sheetName = attribute(attributes, "name");
@@ -565,6 +571,91 @@ class SharedStrings : public XmlHandler {
     bool m_inString = false;
     bool m_phonetic = false;
     bool m_collecting = false;
+};
+
+// --- Number formats, by the cell formats (xf) that cells name in s.
+
+class NumberFormats : public XmlHandler {
+  public:
+    // Excel allows some 64,000 cell formats; more are not kept.
+    static constexpr std::size_t kKept = 65536;
+
+    // What a number shows in the cell format `xf`, or nothing for General.
+    std::optional<std::string> show(double number, std::size_t xf) const {
+        if (xf >= m_byXf.size() || m_byXf[xf] == 0)
+            return std::nullopt;
+        return showNumber(number, m_formats[m_byXf[xf]], date1904);
+    }
+    bool date1904 = false;
+
+    void start(std::string_view name, Attributes attributes) override {
+        if (name == "numFmts") {
+            m_inCustom = true;
+        } else if (name == "cellXfs") {
+            m_inXfs = true;
+        } else if (name == "numFmt" && m_inCustom && m_custom.size() < kKept) {
+            const auto id = number(attribute(attributes, "numFmtId"));
+            const auto code = attribute(attributes, "formatCode");
+            if (id && code)
+                m_custom.push_back({*id, std::string(*code)});
+        } else if (name == "xf" && m_inXfs && m_xfIds.size() < kKept) {
+            m_xfIds.push_back(number(attribute(attributes, "numFmtId")).value_or(0));
+        }
+    }
+    void end(std::string_view name) override {
+        if (name == "numFmts") {
+            m_inCustom = false;
+        } else if (name == "cellXfs") {
+            m_inXfs = false;
+            finish(); // nothing after the cell formats is wanted
+        }
+    }
+
+    // Each format id the cell formats use, parsed once; a custom format
+    // takes the place of a built-in one with its id.
+    void settle() {
+        m_formats.assign(1, NumberFormat{}); // 0: General
+        std::vector<std::pair<std::uint32_t, std::size_t>> parsed;
+        for (const auto id : m_xfIds) {
+            const auto known = std::find_if(parsed.begin(), parsed.end(),
+                                            [id](const auto &entry) { return entry.first == id; });
+            if (known != parsed.end()) {
+                m_byXf.push_back(known->second);
+                continue;
+            }
+            const auto custom = std::find_if(m_custom.rbegin(), m_custom.rend(),
+                                             [id](const auto &entry) { return entry.first == id; });
+            auto format =
+                custom != m_custom.rend() ? parseNumberFormat(custom->second) : builtInNumberFormat(id);
+            std::size_t index = 0;
+            if (format.kind != NumberFormat::Kind::General) {
+                index = m_formats.size();
+                m_formats.push_back(std::move(format));
+            }
+            parsed.push_back({id, index});
+            m_byXf.push_back(index);
+        }
+        m_xfIds = {};
+        m_custom = {};
+    }
+
+  private:
+    static std::optional<std::uint32_t> number(std::optional<std::string_view> text) {
+        std::uint32_t value = 0;
+        if (!text)
+            return std::nullopt;
+        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+        if (error != std::errc() || end != text->data() + text->size())
+            return std::nullopt;
+        return value;
+    }
+
+    std::vector<std::pair<std::uint32_t, std::string>> m_custom;
+    std::vector<std::uint32_t> m_xfIds;
+    std::vector<NumberFormat> m_formats;
+    std::vector<std::size_t> m_byXf; // into m_formats
+    bool m_inCustom = false;
+    bool m_inXfs = false;
 };
 
 // --- Merged ranges, found in a first pass over the sheet's part.
@@ -693,9 +784,9 @@ CellType typeOf(std::optional<std::string_view> type) {
 
 class SheetHandler : public XmlHandler {
   public:
-    SheetHandler(const SharedStrings &strings, std::vector<MergedRange> &merges,
+    SheetHandler(const SharedStrings &strings, const NumberFormats &formats, std::vector<MergedRange> &merges,
                  const XlsxRowHandler &handler)
-        : m_strings(strings), m_merges(merges), m_handler(handler) {}
+        : m_strings(strings), m_formats(formats), m_merges(merges), m_handler(handler) {}
 
     std::size_t rows() const { return m_delivered; }
     // The row being read, or delivered empty before it.
@@ -719,7 +810,7 @@ class SheetHandler : public XmlHandler {
         } else if (name == "c") {
             if (!m_inRow || m_inCell)
                 return fail(XlsxFault::Malformed);
-            startCell(attribute(attributes, "r"), attribute(attributes, "t"));
+            startCell(attribute(attributes, "r"), attribute(attributes, "t"), attribute(attributes, "s"));
         } else if (m_inCell && (name == "v" || (name == "t" && m_inInline && !m_phonetic))) {
             m_collecting = true;
             m_hasValue = true;
@@ -788,7 +879,8 @@ class SheetHandler : public XmlHandler {
         m_column = std::numeric_limits<std::size_t>::max(); // none yet: the first cell without r is A
     }
 
-    void startCell(std::optional<std::string_view> ref, std::optional<std::string_view> type) {
+    void startCell(std::optional<std::string_view> ref, std::optional<std::string_view> type,
+                   std::optional<std::string_view> style) {
         std::size_t column = m_column + 1;
         if (ref) {
             const auto cell = parseRef(*ref);
@@ -801,6 +893,10 @@ class SheetHandler : public XmlHandler {
             return fail(XlsxFault::Malformed);
         m_column = column;
         m_type = typeOf(type);
+        // A style that is no number is taken as the default, General.
+        m_style = 0;
+        if (style)
+            std::from_chars(style->data(), style->data() + style->size(), m_style);
         m_inCell = true;
         m_hasValue = false;
         m_hasFormula = false;
@@ -839,8 +935,13 @@ class SheetHandler : public XmlHandler {
                 std::from_chars(cell.text.data(), cell.text.data() + cell.text.size(), number);
             if (error != std::errc() || end != cell.text.data() + cell.text.size())
                 return fail(XlsxFault::Malformed);
-            cell.kind = XlsxCell::Kind::Number;
-            cell.text = generalNumberText(number);
+            if (auto shown = m_formats.show(number, m_style)) {
+                cell.kind = XlsxCell::Kind::Formatted;
+                cell.text = std::move(*shown);
+            } else {
+                cell.kind = XlsxCell::Kind::Number;
+                cell.text = generalNumberText(number);
+            }
         }
         m_row.cells.push_back(std::move(cell));
     }
@@ -885,6 +986,7 @@ class SheetHandler : public XmlHandler {
     }
 
     const SharedStrings &m_strings;
+    const NumberFormats &m_formats;
     std::vector<MergedRange> &m_merges;
     const XlsxRowHandler &m_handler;
     std::size_t m_nextMerge = 0;
@@ -894,6 +996,7 @@ class SheetHandler : public XmlHandler {
     std::size_t m_rowNumber = 0;
     std::size_t m_column = 0;
     CellType m_type = CellType::Number;
+    std::size_t m_style = 0;
     CellText m_text;
     bool m_inData = false;
     bool m_inRow = false;
@@ -915,7 +1018,9 @@ struct Workbook {
     };
     std::vector<Sheet> sheets;
     std::string sharedStrings; // the part's name, or empty
+    std::string styles;        // the part's name, or empty
     std::string part;          // the workbook's own part
+    bool date1904 = false;     // serial numbers count days from 1904
 };
 
 Workbook failedWorkbook(XlsxFault fault) {
@@ -953,9 +1058,13 @@ Workbook openWorkbook(Zip &zip) {
     if (const auto fault = parsePart(zip, relationshipsPart, relationships); fault != XlsxFault::None)
         return failedWorkbook(fault);
     const auto folder = folderOf(workbookPart);
-    for (const auto &relationship : relationships.relationships)
+    for (const auto &relationship : relationships.relationships) {
         if (endsWith(relationship.type, "/sharedStrings"))
             workbook.sharedStrings = resolveTarget(folder, relationship.target);
+        else if (endsWith(relationship.type, "/styles"))
+            workbook.styles = resolveTarget(folder, relationship.target);
+    }
+    workbook.date1904 = sheets.date1904;
     // Chart sheets and dialog sheets hold no rows: only worksheets are listed.
     for (const auto &sheet : sheets.sheets) {
         const auto found = std::find_if(
@@ -1027,13 +1136,26 @@ XlsxReadResult readSheet(Source &source, const std::string &name, const XlsxRowH
             return result;
         strings.compact();
     }
+    NumberFormats formats;
+    formats.date1904 = workbook.date1904;
+    // Damaged styles leave every number as General shows it; only the
+    // limits on inflating stop the read.
+    if (!workbook.styles.empty() && zip.has(workbook.styles)) {
+        const auto fault = parsePart(zip, workbook.styles, formats);
+        if (fault == XlsxFault::Bomb) {
+            result.fault = fault;
+            return result;
+        }
+        if (fault == XlsxFault::None)
+            formats.settle();
+    }
     MergesHandler merges;
     merges.limit = limits.mergedCells;
     result.fault = findMerges(zip, sheet->part, merges);
     if (result.fault != XlsxFault::None)
         return result;
 
-    SheetHandler rows(strings, merges.ranges, handler);
+    SheetHandler rows(strings, formats, merges.ranges, handler);
     result.fault = parsePart(zip, sheet->part, rows,
                              [&](std::uint64_t read, std::uint64_t size) { rows.progress(read, size); });
     if (result.fault == XlsxFault::None)
@@ -1044,6 +1166,54 @@ XlsxReadResult readSheet(Source &source, const std::string &name, const XlsxRowH
     if (result.fault != XlsxFault::None)
         result.row = rows.currentRow();
     return result;
+}
+
+// Stops at a sheet's first cell with a value or a formula.
+class FirstCellHandler : public XmlHandler {
+  public:
+    bool found = false;
+    void start(std::string_view name, Attributes) override {
+        if (name == "c") {
+            m_inCell = true;
+        } else if (m_inCell && (name == "v" || name == "is" || name == "f")) {
+            found = true;
+            finish();
+        }
+    }
+    void end(std::string_view name) override {
+        if (name == "c")
+            m_inCell = false;
+        else if (name == "sheetData")
+            finish();
+    }
+
+  private:
+    bool m_inCell = false;
+};
+
+XlsxSheetChoice chooseSheet(Source &source) {
+    XlsxSheetChoice choice;
+    const XlsxLimits limits;
+    Zip zip(source, limits);
+    if (!zip.valid()) {
+        choice.fault = XlsxFault::NotZip;
+        return choice;
+    }
+    const auto workbook = openWorkbook(zip);
+    choice.fault = workbook.fault;
+    for (const auto &sheet : workbook.sheets) {
+        FirstCellHandler cells;
+        if (!zip.has(sheet.part) || parsePart(zip, sheet.part, cells) != XlsxFault::None || cells.found) {
+            if (!choice.emptySheets.empty())
+                choice.sheet = sheet.name;
+            break;
+        }
+        choice.emptySheets.push_back(sheet.name);
+    }
+    // Without a sheet that holds a cell, the first is read as before.
+    if (choice.sheet.empty())
+        choice.emptySheets.clear();
+    return choice;
 }
 
 } // namespace
@@ -1127,6 +1297,23 @@ XlsxReadResult readXlsxSheetInMemory(std::string_view bytes, const std::string &
                                      const XlsxRowHandler &handler, const XlsxLimits &limits) {
     Source source{nullptr, bytes, 0};
     return readSheet(source, sheet, handler, limits);
+}
+
+XlsxSheetChoice chooseXlsxSheet(const std::string &path) {
+    auto opened = openFile(path);
+    if (!opened.file) {
+        XlsxSheetChoice choice;
+        choice.fault = XlsxFault::CannotOpen;
+        choice.error = opened.error;
+        return choice;
+    }
+    Source source{opened.file.get(), {}, 0};
+    return chooseSheet(source);
+}
+
+XlsxSheetChoice chooseXlsxSheetInMemory(std::string_view bytes) {
+    Source source{nullptr, bytes, 0};
+    return chooseSheet(source);
 }
 
 } // namespace tarnovel::tag_table

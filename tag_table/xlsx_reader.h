@@ -52,6 +52,9 @@ struct XlsxCell {
         Number,  // as General shows it: 40051, 0.5, 1E-07
         Boolean, // TRUE or FALSE
         Error,   // #N/A, #DIV/0! ...
+        // A number shown through a date, time or percentage format, as
+        // Excel shows it: 2026/12/14, 9:30:00, 25%
+        Formatted,
     };
     std::size_t column = 0; // from 0 for column A
     Kind kind = Kind::String;
@@ -92,6 +95,20 @@ XlsxReadResult readXlsxSheet(const std::string &path, const std::string &sheet, 
 XlsxSheetList listXlsxSheetsInMemory(std::string_view bytes);
 XlsxReadResult readXlsxSheetInMemory(std::string_view bytes, const std::string &sheet,
                                      const XlsxRowHandler &handler, const XlsxLimits &limits = {});
+
+// The sheet a workbook opens at when none is named: its first worksheet, or
+// when that holds no cell, the first one that does. A workbook whose sheets
+// all hold none opens at its first, as do one that cannot be read and a
+// sheet whose part cannot be: its read then says why.
+struct XlsxSheetChoice {
+    XlsxFault fault = XlsxFault::None;
+    int error = 0;                        // errno, for CannotOpen
+    std::string sheet;                    // the sheet to read, or empty for the first
+    std::vector<std::string> emptySheets; // the sheets passed over before it, which hold no cell
+};
+
+XlsxSheetChoice chooseXlsxSheet(const std::string &path);
+XlsxSheetChoice chooseXlsxSheetInMemory(std::string_view bytes);
 
 // Where a worksheet lies in the workbook's zip.
 struct XlsxSheetPart {

@@ -232,7 +232,8 @@ XlsxWriteFault XlsxWriter::writeRow(std::size_t number, const std::vector<XlsxCe
             error = worksheet_write_boolean(sheet, row, column, cell.text == "TRUE", nullptr);
             break;
         case XlsxCell::Kind::String:
-        case XlsxCell::Kind::Error: // the library writes no error values: their text stays
+        case XlsxCell::Kind::Error:     // the library writes no error values: their text stays
+        case XlsxCell::Kind::Formatted: // as shown: the source's format is not carried over
             error = worksheet_write_string(sheet, row, column, cell.text.c_str(), nullptr);
             break;
         }

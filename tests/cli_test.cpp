@@ -1008,6 +1008,30 @@ INSTANTIATE_TEST_SUITE_P(
                                  kPumpsCsv}),
     [](const auto &info) { return info.param.name; });
 
+// Without --sheet, an empty first sheet gives way to the first that holds
+// a table, and the run says so; asked for by name, the empty sheet is read.
+TEST(Cli, AnEmptyFirstSheetGivesWayToTheTable) {
+    using namespace workbook_parts;
+    const std::string book = scratchFile(
+        "cover.xlsx",
+        zipOf(workbookParts(
+            {{"封面", worksheet(R"(<row r="1"><c r="A1" s="1"/></row>)")},
+             {"说明", worksheet("")},
+             {"Pumps",
+              worksheet(inlineCell("Address") +
+                        R"(<row r="2"><c r="A2" t="inlineStr"><is><t>VW100</t></is></c></row>)")}})));
+    const CliRun chosen = runCli({"--csv", book, "--column", "Address", "--columns", "plc"});
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_EQ(chosen.out, "Address,plc\r\nVW100,VW100\r\n");
+    EXPECT_TRUE(
+        chosen.err.starts_with("tarnovel-cli: sheets \"封面\", \"说明\" are empty; using sheet \"Pumps\"\n"))
+        << chosen.err;
+    const CliRun named =
+        runCli({"--csv", book, "--sheet", "说明", "--column", "Address", "--columns", "plc"});
+    EXPECT_NE(named.status, 0);
+    EXPECT_EQ(named.err, "tarnovel-cli: the tag table is empty: it has no header row\n");
+}
+
 #ifndef _WIN32
 // An independent reader: openpyxl sees the table's cells with their kinds
 // and the results as text cells, from a workbook and from a CSV table.

@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <minizip/zip.h>
 #include <xlsxwriter.h>
 
 #ifndef _WIN32
@@ -107,6 +108,42 @@ QStringList shownColumn(const QAbstractItemModel &model, const QString &heading)
     return cells;
 }
 
+// A workbook of one sheet "Tags" from its sheetData's rows, its parts
+// written as they are given; false when the zip cannot be written.
+bool writeWorkbookParts(const QString &path, const std::string &rows) {
+    const std::string head = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+    const std::string relationships = "http://schemas.openxmlformats.org/package/2006/relationships";
+    const std::string type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const std::string main = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+    const std::vector<std::pair<std::string, std::string>> parts = {
+        {"_rels/.rels", head + R"(<Relationships xmlns=")" + relationships +
+                            R"("><Relationship Id="rId1" Type=")" + type +
+                            R"(officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+        {"xl/workbook.xml",
+         head + "<workbook " + main + R"( xmlns:r=")" + type.substr(0, type.size() - 1) +
+             R"("><sheets><sheet name="Tags" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels", head + R"(<Relationships xmlns=")" + relationships +
+                                           R"("><Relationship Id="rId1" Type=")" + type +
+                                           R"(worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"},
+        {"xl/worksheets/sheet1.xml",
+         head + "<worksheet " + main + "><sheetData>" + rows + "</sheetData></worksheet>"},
+    };
+    zipFile zip = zipOpen64(path.toUtf8().constData(), APPEND_STATUS_CREATE);
+    if (zip == nullptr) {
+        return false;
+    }
+    bool written = true;
+    for (const auto &[name, bytes] : parts) {
+        zip_fileinfo info{};
+        written = written &&
+                  zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                        6, 0) == ZIP_OK &&
+                  zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK &&
+                  zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && written;
+}
+
 // The tarnovel-cli built beside the test; under Wine the build's Linux path
 // is reached as drive Z:.
 QString cliProgram() {
@@ -174,6 +211,8 @@ class TagTableWindowTest final : public QObject {
     void aWorkbookOpensAndSavesBothWays();
     void flagsANumberExcelMayHaveChanged();
     void aWorkbookSheetIsChosenFromItsSheets();
+    void anEmptyFirstSheetGivesWayToTheTable();
+    void warnsOfAFormulaWithoutItsValue();
     void savesAWorkbookOverItselfKeptWhole();
     void offersANewWorkbookForOneItCannotKeepWhole();
     void keysAndTheSheetRemembered();
@@ -959,6 +998,52 @@ void TagTableWindowTest::aWorkbookSheetIsChosenFromItsSheets() {
     QVERIFY(waitIdle(*window));
     QVERIFY(window->statusLabel()->text().contains(QStringLiteral("没有名为“Gone”的工作表")));
     QCOMPARE(sheets.count(), 2); // the sheets there are stay offered
+}
+
+// Opened without a sheet chosen, a workbook whose first sheet is empty opens
+// at the table and says so; the empty sheet chosen opens as it is.
+void TagTableWindowTest::anEmptyFirstSheetGivesWayToTheTable() {
+    const QString book = m_folder.filePath(QStringLiteral("cover.xlsx"));
+    {
+        lxw_workbook *workbook = workbook_new(book.toUtf8().constData());
+        workbook_add_worksheet(workbook, "封面");
+        lxw_worksheet *tags = workbook_add_worksheet(workbook, "符号表");
+        worksheet_write_string(tags, 0, 0, "Name", nullptr);
+        worksheet_write_string(tags, 0, 1, "Address", nullptr);
+        worksheet_write_string(tags, 1, 0, "Level", nullptr);
+        worksheet_write_string(tags, 1, 1, "VW100", nullptr);
+        QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+    }
+    auto window = openTable(book);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(window->sheetBox()->currentText(), QStringLiteral("符号表"));
+    QCOMPARE(window->model()->rowCount(), 1);
+    QVERIFY2(window->statusLabel()->text().startsWith(
+                 QStringLiteral("工作表 封面 是空的，已打开 符号表。共 1 行")),
+             qPrintable(window->statusLabel()->text()));
+
+    QComboBox &sheets = *window->sheetBox();
+    sheets.setCurrentIndex(0);
+    emit sheets.activated(0);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(window->model()->rowCount(), 0);
+    QVERIFY(!window->statusLabel()->text().contains(QStringLiteral("已打开")));
+}
+
+// A formula saved without its value in the address or type column is said
+// on its row, as tarnovel-cli says it.
+void TagTableWindowTest::warnsOfAFormulaWithoutItsValue() {
+    const QString book = m_folder.filePath(QStringLiteral("formulas.xlsx"));
+    QVERIFY(writeWorkbookParts(
+        book, R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c>)"
+              R"(<c r="B1" t="inlineStr"><is><t>Address</t></is></c></row>)"
+              R"(<row r="2"><c r="A2" t="inlineStr"><is><t>Level</t></is></c><c r="B2"><f>C9</f></c></row>)"
+              R"(<row r="3"><c r="A3" t="inlineStr"><is><t>Run</t></is></c>)"
+              R"(<c r="B3" t="inlineStr"><is><t>Q0.1</t></is></c></row>)"));
+    auto window = openTable(book);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(shownColumn(*window->model(), QStringLiteral("提示")),
+             QStringList({QStringLiteral("公式没有缓存值：请在 Excel 中重新计算后保存"), QString()}));
 }
 
 // Ctrl+F goes to the filter, Ctrl+S saves where the last save went, Ctrl+L

@@ -3,6 +3,9 @@
 // Excel workbooks: small ones built here part by part, for what Excel and
 // other programs write and for hostile archives, and ones the writer makes,
 // read back by the reader and by openpyxl.
+#include "tag_table/english_wording.h"
+#include "tag_table/output_buffer.h"
+#include "tag_table/sheet_converter.h"
 #include "tag_table/xlsx_reader.h"
 #include "tag_table/xlsx_writer.h"
 #include "tests/workbook_parts.h"
@@ -89,15 +92,16 @@ std::string columnName(std::size_t column) {
     return name;
 }
 
-// A row as "3 A'text B=40051 C?TRUE D!#N/A": ' a string, = a number, ? a
-// boolean, ! an error.
+// A row as "3 A'text B=40051 C?TRUE D!#N/A E#25%": ' a string, = a number,
+// ? a boolean, ! an error, # a number shown through its format.
 std::string describe(const XlsxRow &row) {
     std::string text = std::to_string(row.number);
     for (const auto &cell : row.cells) {
-        const char kind = cell.kind == XlsxCell::Kind::Number    ? '='
-                          : cell.kind == XlsxCell::Kind::Boolean ? '?'
-                          : cell.kind == XlsxCell::Kind::Error   ? '!'
-                                                                 : '\'';
+        const char kind = cell.kind == XlsxCell::Kind::Number      ? '='
+                          : cell.kind == XlsxCell::Kind::Boolean   ? '?'
+                          : cell.kind == XlsxCell::Kind::Error     ? '!'
+                          : cell.kind == XlsxCell::Kind::Formatted ? '#'
+                                                                   : '\'';
         text.append(" ").append(columnName(cell.column)).append(1, kind).append(cell.text);
     }
     return text;
@@ -236,6 +240,167 @@ TEST(XlsxNumbers, ShowAsGeneralDoesForTypicalValues) {
                                                             {123456.789, "123456.789"}};
     for (const auto &[number, text] : cases)
         EXPECT_EQ(generalNumberText(number), text) << number;
+}
+
+// --- Number formats: dates, times and percentages as Excel on Chinese
+// Windows shows them; every other format as General.
+
+// A workbook of the sheet's `rows`, whose cell format 1 is number format
+// `id`, or the custom `code` under that id. A date format in the cell
+// styles' own list, which cells do not name, comes first.
+std::string styledSheet(const std::string &rows, unsigned id, const std::string &code,
+                        bool date1904 = false) {
+    auto parts = workbookParts({{"S", worksheet(rows)}});
+    std::string escaped;
+    for (const char c : code)
+        escaped += c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, c);
+    const auto custom = code.empty() ? std::string()
+                                     : R"(<numFmts count="1"><numFmt numFmtId=")" + std::to_string(id) +
+                                           R"(" formatCode=")" + escaped + R"("/></numFmts>)";
+    parts.push_back({"xl/styles.xml", kXmlHead + "<styleSheet " + kMain + ">" + custom +
+                                          R"(<cellStyleXfs count="1"><xf numFmtId="14"/></cellStyleXfs>)" +
+                                          R"(<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId=")" +
+                                          std::to_string(id) + R"(" applyNumberFormat="1"/></cellXfs>)" +
+                                          "</styleSheet>"});
+    for (auto &[name, bytes] : parts) {
+        if (name == "xl/_rels/workbook.xml.rels")
+            bytes.insert(bytes.find("</Relationships>"),
+                         R"(<Relationship Id="rIdY" Type=")" + kRelType + R"(styles" Target="styles.xml"/>)");
+        if (name == "xl/workbook.xml" && date1904)
+            bytes.insert(bytes.find("<sheets>"), R"(<workbookPr date1904="1"/>)");
+    }
+    return zipOf(parts);
+}
+
+struct FormatCase {
+    std::string name;
+    unsigned id = 0;
+    std::string code; // a custom format under `id`, or empty for the built-in one
+    std::string value;
+    std::string shown; // the cell as describe() gives it: # shown through its format, = as General
+    bool date1904 = false;
+};
+
+void PrintTo(const FormatCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class XlsxFormats : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(XlsxFormats, ShowTheCellAsExcelDoes) {
+    const auto &c = GetParam();
+    const auto read = readRows(styledSheet(R"(<row r="1"><c r="A1" s="1"><v>)" + c.value + "</v></c></row>",
+                                           c.id, c.code, c.date1904));
+    EXPECT_EQ(read.result.fault, XlsxFault::None);
+    EXPECT_EQ(read.rows, std::vector<std::string>{"1 A" + c.shown});
+}
+
+// 46005.5625 is Sunday 14 December 2025, 13:30.
+const std::string kDay = "46005.5625";
+
+INSTANTIATE_TEST_SUITE_P(
+    BuiltIn, XlsxFormats,
+    testing::Values(
+        FormatCase{"id_0_general", 0, "", "40051", "=40051"},
+        FormatCase{"id_2_decimals_stay_general", 2, "", "40051.1", "=40051.1"},
+        FormatCase{"id_9", 9, "", "0.25", "#25%"},
+        FormatCase{"id_10_rounds_half_away", 10, "", "0.12345", "#12.35%"},
+        FormatCase{"id_11_exponent_stays_general", 11, "", "46005", "=46005"},
+        FormatCase{"id_14", 14, "", kDay, "#2025/12/14"}, FormatCase{"id_15", 15, "", kDay, "#14-Dec-25"},
+        FormatCase{"id_16", 16, "", kDay, "#14-Dec"}, FormatCase{"id_17", 17, "", kDay, "#Dec-25"},
+        FormatCase{"id_18", 18, "", kDay, "#1:30 PM"},
+        FormatCase{"id_19", 19, "", "0.000011574", "#12:00:01 AM"},
+        FormatCase{"id_20", 20, "", kDay, "#13:30"}, FormatCase{"id_21", 21, "", kDay, "#13:30:00"},
+        FormatCase{"id_22", 22, "", kDay, "#2025/12/14 13:30"},
+        FormatCase{"id_27", 27, "", kDay, "#2025年12月"}, FormatCase{"id_28", 28, "", kDay, "#12月14日"},
+        FormatCase{"id_29", 29, "", kDay, "#12月14日"}, FormatCase{"id_30", 30, "", kDay, "#12-14-25"},
+        FormatCase{"id_31", 31, "", kDay, "#2025年12月14日"}, FormatCase{"id_32", 32, "", kDay, "#13时30分"},
+        FormatCase{"id_33", 33, "", kDay, "#13时30分00秒"}, FormatCase{"id_34", 34, "", kDay, "#下午1时30分"},
+        FormatCase{"id_35", 35, "", "0.25", "#上午6时00分00秒"},
+        FormatCase{"id_36", 36, "", kDay, "#2025年12月"},
+        FormatCase{"id_45", 45, "", "0.001736111", "#02:30"},
+        FormatCase{"id_46", 46, "", "1.500231481", "#36:00:20"},
+        FormatCase{"id_47", 47, "", "0.001739120", "#02:30.3"},
+        FormatCase{"id_49_text_stays_general", 49, "", "40051", "=40051"},
+        FormatCase{"id_50", 50, "", kDay, "#2025年12月"}, FormatCase{"id_51", 51, "", kDay, "#12月14日"},
+        FormatCase{"id_52", 52, "", kDay, "#2025年12月"}, FormatCase{"id_53", 53, "", kDay, "#12月14日"},
+        FormatCase{"id_54", 54, "", kDay, "#12月14日"}, FormatCase{"id_55", 55, "", kDay, "#下午1时30分"},
+        FormatCase{"id_56", 56, "", kDay, "#下午1时30分00秒"},
+        FormatCase{"id_57", 57, "", kDay, "#2025年12月"}, FormatCase{"id_58", 58, "", kDay, "#12月14日"}),
+    [](const auto &info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Custom, XlsxFormats,
+    testing::Values(
+        FormatCase{"quoted_chinese", 176, R"(yyyy"年"mm"月"dd"日" hh:mm)", kDay, "#2025年12月14日 13:30"},
+        FormatCase{"locale_escapes_and_a_text_section", 177, R"([$-804]yyyy\-mm\-dd;@)", kDay, "#2025-12-14"},
+        FormatCase{"month_and_minute_by_their_neighbours", 178, "m/d h:mm", kDay, "#12/14 13:30"},
+        FormatCase{"minutes_before_seconds", 179, "m:ss", "0.001736111", "#2:30"},
+        FormatCase{"weekdays", 180, "dddd ddd aaaa aaa", kDay, "#Sunday Sun 星期日 日"},
+        FormatCase{"month_names", 181, "mmmm mmm mmmmm yy", "45658", "#January Jan J 25"},
+        FormatCase{"lower_case_am_pm", 182, "hh:mm am/pm", "0", "#12:00 am"},
+        FormatCase{"a_p", 183, "h A/P", "0.5", "#12 P"},
+        FormatCase{"elapsed_minutes", 184, "[mm]:ss", "1.5", "#2160:00"},
+        FormatCase{"percent_with_colour_and_sections", 185, "[Red]0.0%;[Blue]-0.0%", "0.5", "#50.0%"},
+        FormatCase{"percent_three_decimals", 186, "0.000%", "0.0012345", "#0.123%"},
+        FormatCase{"percent_grouped", 187, "#,##0%", "12.5", "#1250%"},
+        FormatCase{"fixed_decimals_stay_general", 188, "0.00", "40051", "=40051"},
+        FormatCase{"grouping_stays_general", 189, "#,##0", "40051", "=40051"},
+        FormatCase{"exponent_is_no_year", 190, "0.00E+00", "40051", "=40051"},
+        FormatCase{"general_word", 191, "General", "40051.1", "=40051.1"}),
+    [](const auto &info) { return info.param.name; });
+
+// Serial numbers: Excel's 29 February 1900, the 1904 date system, the ends
+// of Excel's years, and times rounded to the second shown.
+INSTANTIATE_TEST_SUITE_P(
+    Serials, XlsxFormats,
+    testing::Values(FormatCase{"serial_0_is_january_0", 14, "", "0", "#1900/1/0"},
+                    FormatCase{"serial_59", 14, "", "59", "#1900/2/28"},
+                    FormatCase{"serial_60_is_february_29", 14, "", "60", "#1900/2/29"},
+                    FormatCase{"serial_61", 14, "", "61", "#1900/3/1"},
+                    FormatCase{"serial_1_weekday_as_excel_counts", 180, "dddd", "1", "#Sunday"},
+                    FormatCase{"serial_0_in_1904", 14, "", "0", "#1904/1/1", true},
+                    FormatCase{"serial_46005_in_1904", 14, "", "46005", "#2029/12/15", true},
+                    FormatCase{"weekday_in_1904", 180, "dddd", "0", "#Friday", true},
+                    FormatCase{"last_day", 14, "", "2958465", "#9999/12/31"},
+                    FormatCase{"after_the_last_day_as_general", 14, "", "2958466", "=2958466"},
+                    FormatCase{"negative_as_general", 14, "", "-1", "=-1"},
+                    FormatCase{"rounded_up_to_the_next_day", 181, "yyyy/m/d h:mm:ss", "46005.999999",
+                               "#2025/12/15 0:00:00"},
+                    FormatCase{"minutes_cut_after_the_second_is_rounded", 20, "", "0.437499", "#10:30"},
+                    FormatCase{"minutes_not_rounded", 20, "", "0.4372685", "#10:29"},
+                    FormatCase{"tenths_rounded", 47, "", "0.00000058", "#00:00.1"}),
+    [](const auto &info) { return info.param.name; });
+
+// A date in the address column is read as it shows, which is no address:
+// an error, and not the warning for a number that lost a zero.
+TEST(XlsxFormats, ADateInTheAddressColumnIsItsShownText) {
+    TempFolder folder;
+    const auto path = folder.file("dates.xlsx");
+    writeFile(path, styledSheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Address</t></is></c></row>)"
+                                R"(<row r="2"><c r="A2" s="1"><v>40051.1</v></c></row>)",
+                                14, ""));
+    struct Target final : tarnovel::tag_table::ByteTarget {
+        bool write(std::string_view bytes) override {
+            text.append(bytes);
+            return true;
+        }
+        std::string text;
+    } csv;
+    {
+        using namespace tarnovel::tag_table;
+        OutputBuffer out(csv);
+        CsvSheetSink sink(out);
+        TagTableOptions options;
+        options.column = "Address";
+        const EnglishWording wording;
+        const auto done = convertWorkbook(path, "", options, {100, tarnovel::CpuFamily::Smart},
+                                          {kWarning, kError}, wording, sink);
+        EXPECT_EQ(done.failed, 1u);
+    }
+    const auto row = csv.text.substr(csv.text.find("\r\n") + 2);
+    EXPECT_TRUE(row.starts_with("2009/8/26,,")) << row;
+    EXPECT_EQ(row.find("type it as text"), std::string::npos) << row;
 }
 
 // --- Sheets.
@@ -404,6 +569,43 @@ TEST(XlsxFaults, AFileThatCannotBeOpenedGivesItsErrno) {
     const auto read = readXlsxSheet(path, {}, [](const XlsxRow &) { return true; });
     EXPECT_EQ(read.fault, XlsxFault::CannotOpen);
     EXPECT_EQ(read.error, ENOENT);
+}
+
+// Without a sheet named, a workbook whose first sheet holds no cell opens at
+// the first sheet that holds one.
+TEST(XlsxSheets, TheFirstThatHoldsACellIsChosen) {
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> sheets;
+        std::string sheet;
+        std::vector<std::string> empty;
+    };
+    const auto cell = worksheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+    const auto blank = worksheet(R"(<row r="1"><c r="A1" s="1"/></row><row r="3"/>)");
+    const std::vector<Case> cases{
+        {"first_holds_a_cell", {{"A", cell}, {"B", cell}}, "", {}},
+        {"first_two_empty",
+         {{"封面", blank}, {"说明", worksheet("")}, {"符号表", cell}, {"D", cell}},
+         "符号表",
+         {"封面", "说明"}},
+        {"all_empty", {{"A", blank}, {"B", blank}}, "", {}},
+        {"a_formula_without_its_value",
+         {{"A", blank}, {"B", worksheet(R"(<row r="2"><c r="B2"><f>A1</f></c></row>)")}},
+         "B",
+         {"A"}},
+        {"a_damaged_sheet_is_read_for_its_fault",
+         {{"A", blank}, {"B", "<worksheet><sheetData><row>"}, {"C", cell}},
+         "B",
+         {"A"}},
+    };
+    for (const auto &c : cases) {
+        const auto choice = tarnovel::tag_table::chooseXlsxSheetInMemory(zipOf(workbookParts(c.sheets)));
+        EXPECT_EQ(choice.fault, XlsxFault::None) << c.name;
+        EXPECT_EQ(choice.sheet, c.sheet) << c.name;
+        EXPECT_EQ(choice.emptySheets, c.empty) << c.name;
+    }
+    TempFolder folder;
+    EXPECT_EQ(tarnovel::tag_table::chooseXlsxSheet(folder.file("无此文件.xlsx")).error, ENOENT);
 }
 
 // A formula saved without its value, as programs that do not calculate save

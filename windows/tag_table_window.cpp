@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStringList>
 #include <QTableView>
 #include <QThread>
 #include <QToolBar>
@@ -52,7 +53,8 @@ namespace tarnovel {
 
 // What the reading thread hands the window.
 struct LoadedTable {
-    CellsRead read; // its cells move to `cells` once read
+    CellsRead read;                       // its cells move to `cells` once read
+    std::vector<std::string> emptySheets; // passed over for the first sheet that holds a cell
     std::shared_ptr<const TableCells> cells;
     SourceStamp stamp;
     TableSetup setup;
@@ -885,6 +887,7 @@ void TagTableWindow::open(const QString &path, const QString &sheet) {
     }
     m_path = path;
     m_sheet.clear();
+    m_sheetNote.clear();
     setWindowTitle(tableWindowTitle(path));
     m_status->setText(QStringLiteral("正在读取 %1 …").arg(shownName(path)));
     auto table = std::make_shared<LoadedTable>();
@@ -899,10 +902,18 @@ void TagTableWindow::open(const QString &path, const QString &sheet) {
             table->stamp = stampOf(path);
             const std::string file = path.toStdString();
             const bool workbook = tag_table::looksLikeWorkbook(file);
-            table->read = workbook ? readWorkbookCells(file, sheet, control) : readCsvCells(file, control);
+            // With no sheet chosen, empty first sheets give way to the first that holds a cell.
+            const auto firstTable = [&] {
+                auto choice = tag_table::chooseXlsxSheet(file);
+                table->emptySheets = std::move(choice.emptySheets);
+                return readWorkbookCells(file, choice.sheet, control);
+            };
+            table->read = !workbook       ? readCsvCells(file, control)
+                          : sheet.empty() ? firstTable()
+                                          : readWorkbookCells(file, sheet, control);
             if (fallBack && table->read.failure == CellsFailure::Workbook &&
                 table->read.workbookFault == tag_table::XlsxFault::UnknownSheet) {
-                table->read = readWorkbookCells(file, {}, control);
+                table->read = firstTable();
             }
             if (table->read.failure != CellsFailure::None) {
                 return;
@@ -934,6 +945,14 @@ void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
         return;
     }
     m_sheet = table->read.sheet;
+    if (!table->emptySheets.empty()) {
+        QStringList empty;
+        for (const std::string &name : table->emptySheets) {
+            empty << QString::fromStdString(name);
+        }
+        m_sheetNote = QStringLiteral("工作表 %1 是空的，已打开 %2。")
+                          .arg(empty.join(QStringLiteral("、")), QString::fromStdString(m_sheet));
+    }
     if (!table->read.sheets.empty()) {
         stored::setTableSheet(*m_settings, m_path, QString::fromStdString(m_sheet));
     }
@@ -1097,11 +1116,11 @@ void TagTableWindow::reorder() {
 
 void TagTableWindow::showCounts() {
     const auto counts = m_model->counts();
-    QString text = QStringLiteral("共 %1 行，已转换 %2，警告 %3，错误 %4")
-                       .arg(counts.rows)
-                       .arg(counts.converted)
-                       .arg(counts.warnings)
-                       .arg(counts.errors);
+    QString text = m_sheetNote + QStringLiteral("共 %1 行，已转换 %2，警告 %3，错误 %4")
+                                     .arg(counts.rows)
+                                     .arg(counts.converted)
+                                     .arg(counts.warnings)
+                                     .arg(counts.errors);
     if (static_cast<std::size_t>(m_model->rowCount()) != counts.rows) {
         text += QStringLiteral("；显示 %1 行").arg(m_model->rowCount());
     }

@@ -217,6 +217,7 @@ class TagTableWindow final : public QMainWindow {
     QString m_path;
     QString m_savingTo;  // the target of the save running, if one is
     std::string m_sheet; // the workbook's sheet shown, or empty
+    QString m_sheetNote; // that empty sheets were passed over for it, or empty
     SourceStamp m_stamp;
     std::optional<std::size_t> m_sortColumn;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
