@@ -424,6 +424,7 @@ class LiveValuesTest final : public QObject {
             const auto samples = trend->history().samples(series);
             QVERIFY(!samples.empty());
             QCOMPARE(samples.back().value, drawn[series]);
+            QCOMPARE(samples.back().real, series == 0); // the REAL's CSV text is its float's
         }
         QCOMPARE(server.otherRequests(), 0);
     }

@@ -225,3 +225,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RefusalCase> &info) { return info.param.name; });
 
 } // namespace
+
+namespace {
+
+using tarnovel::live::sampleText;
+
+// A REAL is written as its float's shortest text, kept so through the
+// history and its thinning; other numbers as the double they are.
+TEST(SampleText, ARealIsItsFloat) {
+    const struct {
+        const char *name;
+        Sample sample;
+        const char *text;
+    } rows[] = {
+        {"real 0.1", {0, static_cast<double>(0.1F), true}, "0.1"},
+        {"the same double, not real", {0, static_cast<double>(0.1F), false}, "0.10000000149011612"},
+        {"real 100.5", {0, 100.5, true}, "100.5"},
+        {"real smallest", {0, static_cast<double>(1e-45F), true}, "1e-45"},
+        {"dint", {0, -2147483648.0, false}, "-2147483648"},
+        {"dword", {0, 4294967295.0, false}, "4294967295"},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(sampleText(row.sample), row.text) << row.name;
+    }
+}
+
+TEST(SampleText, TheTypeStaysWithThinnedSamples) {
+    HistoryLimits limits;
+    limits.wholeSpanMs = 1'000;
+    limits.firstBucketMs = 100;
+    SampleHistory history(2, limits);
+    const std::vector<bool> real = {true, false};
+    for (std::int64_t t = 0; t < 5'000; t += 10) {
+        const std::optional<double> round[] = {static_cast<double>(0.1F), 7.0};
+        ASSERT_EQ(history.addRound(kStartMs + t, round, real), RoundRefusal::None);
+    }
+    const auto first = history.samples(0);
+    ASSERT_LT(first.size(), 500u); // thinned
+    for (const Sample &sample : {first.front(), first.back()}) {
+        EXPECT_EQ(sampleText(sample), "0.1");
+    }
+    EXPECT_EQ(sampleText(history.samples(1).front()), "7");
+}
+
+} // namespace

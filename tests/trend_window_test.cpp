@@ -295,6 +295,26 @@ class TrendWindowTest : public QObject {
         QVERIFY(cells[2].size() < cells[0].size()); // the failed reads
     }
 
+    // A REAL is written as the value column shows it, its float's shortest
+    // text; a DINT, or a REAL's double fed as no REAL, as the number.
+    void csvWritesARealAsItsFloat() {
+        RecordingMessages messages;
+        TrendWindow window({{QStringLiteral("VD100"), QString()}, {QStringLiteral("VD104"), QString()}},
+                           messages);
+        const double tenth = static_cast<double>(0.1F);
+        window.addRound(kStartMs, {tenth, -7.0}, {true, false});
+        window.addRound(kStartMs + 200, {tenth, 3.0});
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("趋势.csv"));
+        QVERIFY(window.exportCsv(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[1].endsWith(",0.1,-7\r"), lines[1].constData());
+        QVERIFY2(lines[2].endsWith(",0.10000000149011612,3\r"), lines[2].constData());
+    }
+
     // A folder that is not there: told, and no file appears.
     void exportToAMissingFolderIsTold_data() {
         QTest::addColumn<bool>("png");

@@ -613,10 +613,12 @@ void TagTableWindow::feedTrend() {
         return;
     }
     QVector<std::optional<double>> values;
+    std::vector<bool> real;
     for (const std::size_t row : m_trendRows) {
         values.push_back(m_model->plotValue(row));
+        real.push_back(m_model->readType(row) == DataType::Real);
     }
-    m_trend->addRound(QDateTime::currentMSecsSinceEpoch(), values);
+    m_trend->addRound(QDateTime::currentMSecsSinceEpoch(), values, real);
 }
 
 TrendWindow *TagTableWindow::showTrend() {

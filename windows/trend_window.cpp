@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -61,12 +60,6 @@ QString exportFailureText(const QString &target, int openError, int error) {
     }
     return QStringLiteral("写入 %1 失败（%2），磁盘可能已满。原有文件未改动。")
         .arg(shownName(target), system);
-}
-
-void appendNumber(std::string &out, double value) {
-    std::array<char, 32> digits{};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out.append(digits.data(), result.ptr);
 }
 
 } // namespace
@@ -137,14 +130,15 @@ TrendWindow::TrendWindow(QVector<TrendSeries> series, MessageService &messages, 
 
 TrendWindow::~TrendWindow() = default;
 
-void TrendWindow::addRound(qint64 msSinceEpoch, const QVector<std::optional<double>> &values) {
+void TrendWindow::addRound(qint64 msSinceEpoch, const QVector<std::optional<double>> &values,
+                           const std::vector<bool> &real) {
     std::vector<std::optional<double>> round(m_history.seriesCount());
     for (std::size_t i = 0; i < round.size() && i < static_cast<std::size_t>(values.size()); ++i) {
         const auto &value = values[static_cast<qsizetype>(i)];
         // A REAL's NaN or infinity has no place on the axis: a gap, as a failed read.
         round[i] = value && std::isfinite(*value) ? value : std::nullopt;
     }
-    if (m_history.addRound(msSinceEpoch, round) != live::RoundRefusal::None) {
+    if (m_history.addRound(msSinceEpoch, round, real) != live::RoundRefusal::None) {
         return;
     }
     ++m_roundsSinceSync;
@@ -166,8 +160,9 @@ void TrendWindow::addRound(qint64 msSinceEpoch, const QVector<std::optional<doub
     m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TrendWindow::addRound(const QDateTime &time, const QVector<std::optional<double>> &values) {
-    addRound(time.toMSecsSinceEpoch(), values);
+void TrendWindow::addRound(const QDateTime &time, const QVector<std::optional<double>> &values,
+                           const std::vector<bool> &real) {
+    addRound(time.toMSecsSinceEpoch(), values, real);
 }
 
 void TrendWindow::setPaused(bool paused) {
@@ -297,7 +292,7 @@ bool TrendWindow::exportCsv(const QString &path) {
                 text += ',';
                 if (next[i] < series[i].size() && series[i][next[i]].timeMs == *time) {
                     if (!std::isnan(series[i][next[i]].value)) {
-                        appendNumber(text, series[i][next[i]].value);
+                        text += live::sampleText(series[i][next[i]]);
                     }
                     ++next[i];
                 }

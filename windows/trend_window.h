@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class QCustomPlot;
 class QLabel;
@@ -46,9 +47,12 @@ class TrendWindow final : public QWidget {
     // One polling round: values[i] for series i, none where its read
     // failed, BOOL as 0 or 1. Values past the series plotted are ignored,
     // missing ones count as failed; a round not later than the last one is
-    // dropped. Costs one queued replot, also for many series.
-    void addRound(qint64 msSinceEpoch, const QVector<std::optional<double>> &values);
-    void addRound(const QDateTime &time, const QVector<std::optional<double>> &values);
+    // dropped. `real[i]`: series i was read as a REAL, whose CSV text is
+    // the float's. Costs one queued replot, also for many series.
+    void addRound(qint64 msSinceEpoch, const QVector<std::optional<double>> &values,
+                  const std::vector<bool> &real = {});
+    void addRound(const QDateTime &time, const QVector<std::optional<double>> &values,
+                  const std::vector<bool> &real = {});
 
     // Paused, samples are still stored but the picture stands still.
     void setPaused(bool paused);
