@@ -73,4 +73,27 @@ std::string utcOffsetName(std::chrono::system_clock::time_point when) {
     return "UTC" + offsetText(offsetMinutes(parts.local, parts.utc));
 }
 
+std::string localSpanText(std::chrono::system_clock::time_point from,
+                          std::chrono::system_clock::time_point to) {
+    const auto local = [](std::chrono::system_clock::time_point when) {
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(when.time_since_epoch());
+        return brokenDown(static_cast<std::time_t>(seconds.count())).local;
+    };
+    const std::tm first = local(from);
+    const std::tm last = local(to);
+    const bool sameDay = first.tm_year == last.tm_year && first.tm_yday == last.tm_yday;
+    char text[128];
+    const int length =
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d \xE2\x80\x93 ", first.tm_year + 1900,
+                      first.tm_mon + 1, first.tm_mday, first.tm_hour, first.tm_min, first.tm_sec);
+    std::string result(text, static_cast<std::size_t>(length));
+    if (!sameDay) {
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d ", last.tm_year + 1900, last.tm_mon + 1,
+                      last.tm_mday);
+        result += text;
+    }
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", last.tm_hour, last.tm_min, last.tm_sec);
+    return result + text;
+}
+
 } // namespace tarnovel::live

@@ -23,4 +23,9 @@ std::string localTimeText(std::chrono::system_clock::time_point when, TimeStyle 
 // The local zone's offset from UTC at `when`: "UTC+08:00", "UTC-03:30".
 std::string utcOffsetName(std::chrono::system_clock::time_point when);
 
+// The local date and a span of time to the second: "2026-12-14 10:51:48 – 10:53:12",
+// the end's date too where it falls on another day.
+std::string localSpanText(std::chrono::system_clock::time_point from,
+                          std::chrono::system_clock::time_point to);
+
 } // namespace tarnovel::live

@@ -3,6 +3,7 @@
 // The trend's sample store: the last hour whole, older samples thinned to
 // each bucket's extremes, memory bounded however long it runs.
 #include "live_read/sample_history.h"
+#include "live_read/value_axes.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,35 @@ TEST(SampleText, TheTypeStaysWithThinnedSamples) {
         EXPECT_EQ(sampleText(sample), "0.1");
     }
     EXPECT_EQ(sampleText(history.samples(1).front()), "7");
+}
+
+} // namespace
+
+namespace {
+
+using tarnovel::live::ValueSpan;
+
+// The trend's analogue series share a value axis unless their sizes lie
+// more than a hundredfold apart; then the large ones get the second.
+TEST(ValueAxes, SplitOnlyFarApartSizes) {
+    using Spans = std::vector<std::optional<ValueSpan>>;
+    const struct {
+        const char *name;
+        Spans spans;
+        std::vector<int> axes;
+    } rows[] = {
+        {"one series", {ValueSpan{0, 5000}}, {0}},
+        {"fiftyfold", {ValueSpan{0, 10}, ValueSpan{0, 500}}, {0, 0}},
+        {"a hundredfold exactly", {ValueSpan{0, 1}, ValueSpan{0, 100}}, {0, 0}},
+        {"a thousandfold", {ValueSpan{1000, 2000}, ValueSpan{0, 1}}, {1, 0}},
+        {"cut at the widest gap", {ValueSpan{0, 1}, ValueSpan{0, 5}, ValueSpan{0, 10000}}, {0, 0, 1}},
+        {"negative sizes count", {ValueSpan{-5000, -4000}, ValueSpan{0, 2}}, {1, 0}},
+        {"no values and zeros go first", {std::nullopt, ValueSpan{0, 0}, ValueSpan{0, 3}}, {0, 0, 0}},
+        {"zeros beside a split", {ValueSpan{0, 0}, ValueSpan{0, 0.5}, ValueSpan{0, 900}}, {0, 0, 1}},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(tarnovel::live::valueAxes(row.spans), row.axes) << row.name;
+    }
 }
 
 } // namespace
