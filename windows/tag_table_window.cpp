@@ -645,7 +645,7 @@ TrendWindow *TagTableWindow::showTrend() {
                                           .arg(m_model->lookupAddress(row)));
             return nullptr;
         }
-        series.push_back({m_model->lookupAddress(row), m_model->tagName(row)});
+        series.push_back({m_model->lookupAddress(row), m_model->tagName(row), m_model->shownType(row)});
         fileRows.push_back(m_model->fileRow(row));
     }
     if (m_trend) {
