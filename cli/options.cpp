@@ -81,7 +81,9 @@ constexpr const char *kReadFooter =
     "  value       the value: 1, 200, -2, 100.5; a VD without a type DINT 1, REAL 1e-45\n"
     "              (JSON: a number or true/false, a VD without a type \"dint\" and \"real\")\n"
     "  raw         the bits or registers as read, in hexadecimal: 0xFFFE\n"
-    "  time        when its reply came, local ISO 8601 time: 2026-12-13T10:58:01.123+01:00\n"
+    "  time        when its reply came, local ISO 8601 time: 2026-12-13T10:58:01.123+01:00;\n"
+    "              with --time excel 2026-12-13 10:58:01.123, a date-time to Excel, and the\n"
+    "              header names the offset: time (UTC+01:00)\n"
     "Text shows time (when polling), input, plc, reference, type, value and error; the other\n"
     "formats every column but time, then time first when polling.\n"
     "\n"
@@ -228,6 +230,12 @@ void defineReadCommand(CLI::App &app, Options &options) {
         ->option_text("N")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1000000000}))
         ->needs(interval);
+    command
+        ->add_option("--time", read.time,
+                     "How times are written: iso (default), or excel\nfor a date-time Excel reads, its "
+                     "offset from UTC\nin the CSV header")
+        ->option_text("iso|excel")
+        ->check(CLI::IsMember({"iso", "excel"}, CLI::ignore_case));
     command->add_flag(
         "--stats", read.stats,
         "Print one round's requests, bytes on the line and\nmodelled line time to standard error, and at the "
@@ -362,6 +370,7 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
     options.addresses = read.addresses;
     options.type = typeOf(read.common);
     options.stats = read.stats;
+    options.time = lowerAscii(read.time) == "excel" ? live::TimeStyle::Excel : live::TimeStyle::Iso;
     if (read.interval > 0) {
         options.interval = std::chrono::milliseconds(std::llround(read.interval * 1000));
     }

@@ -40,6 +40,7 @@ struct ReadOptionsText {
     double interval = 0; // seconds; 0 when not given
     std::uint64_t repeat = 0;
     bool stats = false;
+    std::string time = "iso"; // --time: iso or excel
     std::string tcp;
     std::string rtu;
     int baud = 9600;

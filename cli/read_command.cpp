@@ -35,7 +35,7 @@ using tag_table::HeldTable;
 bool fillRow(const HeldRow &tag, std::string_view encoding, const live::Round &round,
              const ReadOptions &options, RowCells &cells, ReadCells &readCells) {
     readCells = {};
-    readCells.time = live::isoLocalTime(round.started);
+    readCells.time = live::localTimeText(round.started, options.time);
     if (tag.fault != tag_table::RowFault::None) {
         cells.fillError(tag.input, EnglishWording().rowFault(tag.fault, tag.quoteLine, tag.typeCell,
                                                              options.tableOptions.column));
@@ -47,7 +47,7 @@ bool fillRow(const HeldRow &tag, std::string_view encoding, const live::Round &r
         return false;
     }
     readCells = live::readTagCells(cells, tag.input, *conversion, options.settings,
-                                   live::readingOf(*conversion, tag.type, round), options.link);
+                                   live::readingOf(*conversion, tag.type, round), options.link, options.time);
     if (tag.foreign) {
         cells.addWarning(EnglishWording().rowNote(tag_table::RowNote::ForeignText, encoding));
     }
@@ -58,18 +58,19 @@ bool fillRow(const HeldRow &tag, std::string_view encoding, const live::Round &r
 // the cells appended in its delimiter, or rows of their own.
 class ReadRows {
   public:
-    ReadRows(const HeldTable &tags, OutputFormat format, Output &out, std::vector<std::size_t> columns)
+    ReadRows(const HeldTable &tags, OutputFormat format, Output &out, std::vector<std::size_t> columns,
+             std::string_view timeHeading)
         : m_tags(tags), m_out(out), m_columns(std::move(columns)) {
         if (!tags.table) {
             // Text shows one short line an address, with no header.
-            m_writer = makeRowWriter(format, out, m_columns, false);
+            m_writer = makeRowWriter(format, out, m_columns, false, timeHeading);
         } else if (!tags.head.empty()) {
             // The head's own ending follows the names appended to its last line.
             const auto end = tags.head.find_last_not_of("\r\n") + 1;
             m_out.append(std::string_view(tags.head).substr(0, end));
             for (const std::size_t column : m_columns) {
                 m_out.append(tags.delimiter);
-                m_out.append(live::readColumnName(column));
+                m_out.append(live::readColumnHeading(column, timeHeading));
             }
             m_out.append(end < tags.head.size() ? std::string_view(tags.head).substr(end) : "\n");
         }
@@ -255,7 +256,8 @@ int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE
     const OutputFormat format = tags.table ? OutputFormat::Csv : options.format;
     ReadRows writer(tags, format, output,
                     options.columns.empty() ? live::defaultReadColumns(format == OutputFormat::Text, polling)
-                                            : options.columns);
+                                            : options.columns,
+                    live::timeHeading("time", options.time, std::chrono::system_clock::now()));
     RoundTally total;
     std::size_t strayBytes = 0;
     bool stoppedUnread = false; // a stop cut a request short, or came after one failed

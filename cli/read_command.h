@@ -4,6 +4,7 @@
 
 #include "cli/row_writer.h"
 #include "conversion/address_model.h"
+#include "live_read/local_time.h"
 #include "plc_link/modbus_link.h"
 #include "tag_table/table_columns.h"
 
@@ -28,6 +29,7 @@ struct ReadOptions {
     std::optional<std::uint64_t> repeat;               // rounds; none: until stopped
     std::vector<std::size_t> columns;                  // --columns; empty for the format's own
     bool stats = false;
+    live::TimeStyle time = live::TimeStyle::Iso; // --time
 };
 
 // Reads the addresses from the PLC in as few requests as the line model

@@ -53,9 +53,9 @@ std::vector<std::string_view> namesOf(const std::vector<std::size_t> &columns) {
 
 class CsvWriter final : public RowWriter {
   public:
-    CsvWriter(Output &out, std::vector<std::size_t> columns)
+    CsvWriter(Output &out, std::vector<std::size_t> columns, std::string_view timeHeading)
         : RowWriter(std::move(columns)), m_out(out), m_rows(out), m_every(m_columns == everyColumn()) {
-        live::appendReadHeader(m_rows, m_columns);
+        live::appendReadHeader(m_rows, m_columns, timeHeading);
     }
 
     void writeRow(const RowCells &cells, const live::ReadCells *read) override {
@@ -273,13 +273,13 @@ class TextWriter final : public RowWriter {
 } // namespace
 
 std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out, std::vector<std::size_t> columns,
-                                         bool textHeader) {
+                                         bool textHeader, std::string_view timeHeading) {
     if (columns.empty()) {
         columns = everyColumn();
     }
     switch (format) {
     case OutputFormat::Csv:
-        return std::make_unique<CsvWriter>(out, std::move(columns));
+        return std::make_unique<CsvWriter>(out, std::move(columns), timeHeading);
     case OutputFormat::Json:
     case OutputFormat::JsonLines:
         return std::make_unique<JsonWriter>(out, std::move(columns), format == OutputFormat::JsonLines);

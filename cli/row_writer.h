@@ -66,9 +66,9 @@ class RowWriter {
 
 // `columns` index the converter's columns and read's (live::readColumnName);
 // empty for the converter's every one. `textHeader` false for text without
-// its header line.
+// its header line. `timeHeading`: what a CSV header calls the time column.
 std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, Output &out, std::vector<std::size_t> columns,
-                                         bool textHeader = true);
+                                         bool textHeader = true, std::string_view timeHeading = "time");
 
 // The converter's columns a format shows unless --columns chooses: text at
 // a terminal shows few, to fit a line of 80 columns; otherwise every one.

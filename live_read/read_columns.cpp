@@ -15,6 +15,18 @@ std::string_view readColumnName(std::size_t column) {
     return column < kColumns.size() ? kColumns[column] : kReadColumns[column - kColumns.size()];
 }
 
+std::string timeHeading(std::string_view name, TimeStyle style, std::chrono::system_clock::time_point at) {
+    std::string heading(name);
+    if (style == TimeStyle::Excel) {
+        heading += " (" + utcOffsetName(at) + ")";
+    }
+    return heading;
+}
+
+std::string_view readColumnHeading(std::size_t column, std::string_view time) {
+    return column == kTime ? time : readColumnName(column);
+}
+
 std::optional<std::vector<std::size_t>> parseColumns(std::string_view list, std::size_t known) {
     std::vector<std::size_t> columns;
     while (true) {

@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "live_read/local_time.h"
 #include "live_read/value_decoding.h"
 #include "tag_table/row_cells.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -20,6 +22,13 @@ inline constexpr std::array<std::string_view, 4> kReadColumns = {"type", "value"
 enum ReadColumn : std::size_t { kType = tag_table::kColumns.size(), kValue, kRaw, kTime, kAllReadColumns };
 
 std::string_view readColumnName(std::size_t column);
+
+// What a header calls the time column: the face's `name`, with the zone's
+// offset at `at` for Excel times, which carry none of their own:
+// "time (UTC+08:00)".
+std::string timeHeading(std::string_view name, TimeStyle style, std::chrono::system_clock::time_point at);
+// A column's name in a header, time's as `time`.
+std::string_view readColumnHeading(std::size_t column, std::string_view time);
 
 // The column names of `list` ("plc,value,time"), as indexes; none with a
 // repeated name or one that is not among the first `known` columns (the

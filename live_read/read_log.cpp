@@ -13,10 +13,10 @@ namespace tarnovel::live {
 
 ReadCells readTagCells(tag_table::RowCells &cells, std::string_view input,
                        const AddressConversion &conversion, const ModbusSettings &settings,
-                       const TagReading &reading, const plc::LinkSettings &link) {
+                       const TagReading &reading, const plc::LinkSettings &link, TimeStyle style) {
     cells.fill(input, conversion, settings);
     ReadCells read;
-    read.time = isoLocalTime(reading.at);
+    read.time = localTimeText(reading.at, style);
     read.value = reading.value;
     if (!read.value) {
         cells.setError(notReadText(reading, conversion.location.table, link));
@@ -24,15 +24,26 @@ ReadCells readTagCells(tag_table::RowCells &cells, std::string_view input,
     return read;
 }
 
-void appendReadHeader(tag_table::CsvRows &rows, const std::vector<std::size_t> &columns) {
+void appendReadHeader(tag_table::CsvRows &rows, const std::vector<std::size_t> &columns,
+                      std::string_view time, std::span<const std::string> tableHeader) {
+    for (const std::string &cell : tableHeader) {
+        rows.cell(cell);
+    }
     for (const std::size_t column : columns) {
-        rows.cell(readColumnName(column));
+        rows.cell(readColumnHeading(column, time));
     }
     rows.endRecord();
 }
 
 void appendReadRecord(tag_table::CsvRows &rows, const std::vector<std::size_t> &columns,
-                      const tag_table::RowCells &cells, const ReadCells &read) {
+                      const tag_table::RowCells &cells, const ReadCells &read,
+                      std::span<const std::string> tableCells, std::size_t width) {
+    for (const std::string &cell : tableCells) {
+        rows.cell(cell);
+    }
+    for (std::size_t blank = tableCells.size(); blank < width; ++blank) {
+        rows.cell({});
+    }
     for (const std::size_t column : columns) {
         if (column < tag_table::kColumns.size()) {
             rows.cell(cells[column]);
@@ -77,9 +88,10 @@ class RoundLog::FileTarget final : public tag_table::ByteTarget {
 };
 
 RoundLog::RoundLog(const std::string &utf8Path, std::vector<LoggedTag> tags, ModbusSettings settings,
-                   plc::LinkSettings link)
-    : m_tags(std::move(tags)), m_settings(settings), m_link(std::move(link)),
-      m_columns(defaultReadColumns(false, true)), m_file(std::make_unique<FileTarget>(utf8Path)) {
+                   plc::LinkSettings link, LogHeading heading)
+    : m_tags(std::move(tags)), m_settings(settings), m_link(std::move(link)), m_heading(std::move(heading)),
+      m_columns(defaultReadColumns(false, true)), m_width(m_heading.tableHeader.size()),
+      m_file(std::make_unique<FileTarget>(utf8Path)) {
     if (m_file->file() == nullptr) {
         m_error = LogError::CannotOpen;
         m_systemError = errno != 0 ? errno : EIO;
@@ -103,13 +115,21 @@ LogError RoundLog::append(const std::vector<TagReading> &readings) {
     tag_table::RowCells cells(wording);
     tag_table::CsvRows rows(*m_out);
     if (m_headerDue) {
-        appendReadHeader(rows, m_columns);
+        if (m_heading.byteOrderMark) {
+            m_out->append("\xEF\xBB\xBF");
+        }
+        // The offset of the first round: a log that runs into another
+        // offset, as summer time begins, keeps its header's.
+        const auto at = readings.empty() ? std::chrono::system_clock::now() : readings.front().at;
+        appendReadHeader(rows, m_columns, timeHeading(m_heading.timeName, m_heading.time, at),
+                         m_heading.tableHeader);
         m_headerDue = false;
     }
     for (std::size_t tag = 0; tag < m_tags.size() && tag < readings.size(); ++tag) {
-        const ReadCells read =
-            readTagCells(cells, m_tags[tag].input, m_tags[tag].conversion, m_settings, readings[tag], m_link);
-        appendReadRecord(rows, m_columns, cells, read);
+        const LoggedTag &logged = m_tags[tag];
+        const ReadCells read = readTagCells(cells, logged.input, logged.conversion, m_settings, readings[tag],
+                                            m_link, m_heading.time);
+        appendReadRecord(rows, m_columns, cells, read, logged.cells, m_width);
     }
     m_out->flush();
     check();

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,16 +20,25 @@
 namespace tarnovel::live {
 
 // The cells of a read tag: the converter's in `cells`, with a failed read's
-// error, and the read's own (value and time) as the result.
+// error, and the read's own (value, and time in `style`) as the result.
 ReadCells readTagCells(tag_table::RowCells &cells, std::string_view input,
                        const AddressConversion &conversion, const ModbusSettings &settings,
-                       const TagReading &reading, const plc::LinkSettings &link);
+                       const TagReading &reading, const plc::LinkSettings &link,
+                       TimeStyle style = TimeStyle::Iso);
 
-// A read's CSV header: the names of `columns`, one record.
-void appendReadHeader(tag_table::CsvRows &rows, const std::vector<std::size_t> &columns);
-// One read row: the texts of `columns`, one record.
+// A log of reads, whichever face writes it, has the table's own cells of a
+// row first, as they came, then the read columns: tarnovel-cli read --csv
+// appends to the table's records, the 点表 window's 记录 writes the cells.
+
+// A read's CSV header: the table's own header cells, then the headings of
+// `columns` (time's as `time`), one record.
+void appendReadHeader(tag_table::CsvRows &rows, const std::vector<std::size_t> &columns,
+                      std::string_view time = "time", std::span<const std::string> tableHeader = {});
+// One read row: the table's own cells, as many as `width` at least, then
+// the texts of `columns`, one record.
 void appendReadRecord(tag_table::CsvRows &rows, const std::vector<std::size_t> &columns,
-                      const tag_table::RowCells &cells, const ReadCells &read);
+                      const tag_table::RowCells &cells, const ReadCells &read,
+                      std::span<const std::string> tableCells = {}, std::size_t width = 0);
 
 // Why a read log stopped taking rounds.
 enum class LogError {
@@ -38,15 +48,25 @@ enum class LogError {
     WriteFailed, // another write or flush failed: a lost drive, no permission, too large a file
 };
 
-// One tag a read log writes a row for each round: what the converter's
-// cells are made from.
+// One tag a read log writes a row for each round: its table row's own
+// cells and what the converter's cells are made from.
 struct LoggedTag {
     std::string input; // as given, UTF-8
     AddressConversion conversion;
+    std::vector<std::string> cells; // the table's own cells of its row, UTF-8
+};
+
+// What a log's header says, in the words of the face that writes it, and
+// how its times are written.
+struct LogHeading {
+    std::vector<std::string> tableHeader; // the table's own header cells, UTF-8
+    std::string timeName = "time";
+    TimeStyle time = TimeStyle::Iso;
+    bool byteOrderMark = false; // a new file starts with UTF-8's mark, which Excel needs to read it so
 };
 
 // A log of polling rounds: every round's rows appended to a CSV file with
-// the columns and cells of `tarnovel-cli read --interval --format csv`, and
+// the columns and cells of `tarnovel-cli read --csv --interval`, and
 // flushed, so that a round is in the file as soon as it is read. A new or
 // empty file gets the header line with the first round; an existing log is
 // continued.
@@ -55,7 +75,7 @@ class RoundLog {
   public:
     // `utf8Path` on every system.
     RoundLog(const std::string &utf8Path, std::vector<LoggedTag> tags, ModbusSettings settings,
-             plc::LinkSettings link);
+             plc::LinkSettings link, LogHeading heading = {});
     RoundLog(const RoundLog &) = delete;
     RoundLog &operator=(const RoundLog &) = delete;
     ~RoundLog();
@@ -74,7 +94,9 @@ class RoundLog {
     std::vector<LoggedTag> m_tags;
     ModbusSettings m_settings;
     plc::LinkSettings m_link;
+    LogHeading m_heading;
     std::vector<std::size_t> m_columns;
+    std::size_t m_width = 0; // the table's own cells a row, at least
     std::unique_ptr<FileTarget> m_file;
     std::unique_ptr<tag_table::OutputBuffer> m_out;
     LogError m_error = LogError::None;

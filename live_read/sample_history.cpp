@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "live_read/sample_history.h"
 
+#include "live_read/value_text.h"
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -22,7 +25,17 @@ SampleHistory::SampleHistory(std::size_t seriesCount, HistoryLimits limits)
     m_limits.thinnedCap = std::max<std::size_t>(m_limits.thinnedCap, 2);
 }
 
-RoundRefusal SampleHistory::addRound(std::int64_t timeMs, std::span<const std::optional<double>> values) {
+std::string sampleText(const Sample &sample) {
+    if (sample.real) {
+        return shortestFloatText(static_cast<float>(sample.value));
+    }
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, sample.value).ptr;
+    return {text, end};
+}
+
+RoundRefusal SampleHistory::addRound(std::int64_t timeMs, std::span<const std::optional<double>> values,
+                                     const std::vector<bool> &real) {
     if (values.size() != m_series.size()) {
         return RoundRefusal::WrongWidth;
     }
@@ -33,7 +46,8 @@ RoundRefusal SampleHistory::addRound(std::int64_t timeMs, std::span<const std::o
     bool full = false;
     for (std::size_t i = 0; i < m_series.size(); ++i) {
         Series &series = m_series[i];
-        series.whole.push_back({timeMs, values[i].value_or(std::numeric_limits<double>::quiet_NaN())});
+        series.whole.push_back({timeMs, values[i].value_or(std::numeric_limits<double>::quiet_NaN()),
+                                i < real.size() && real[i]});
         while (series.whole.size() > m_limits.wholeCap ||
                series.whole.front().timeMs <= timeMs - m_limits.wholeSpanMs) {
             thin(series, series.whole.front());

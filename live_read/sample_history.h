@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace tarnovel::live {
@@ -16,7 +17,13 @@ namespace tarnovel::live {
 struct Sample {
     std::int64_t timeMs = 0;
     double value = 0.0;
+    bool real = false; // read as a REAL: its text is the float's, not the double's
 };
+
+// A sample's value as the value column shows it: a REAL as the shortest
+// text of its float (0.1, not 0.100000001490116), other types as the
+// shortest text of the number.
+std::string sampleText(const Sample &sample);
 
 // How much a history keeps. The defaults bound a series to
 // wholeCap + 2 * thinnedCap = 80,192 samples (about 1.3 MB), however long
@@ -48,8 +55,10 @@ class SampleHistory {
   public:
     explicit SampleHistory(std::size_t seriesCount, HistoryLimits limits = {});
 
-    // One value per series, none where that series' read failed.
-    RoundRefusal addRound(std::int64_t timeMs, std::span<const std::optional<double>> values);
+    // One value per series, none where that series' read failed; `real`
+    // says which were read as REAL, none when it is empty.
+    RoundRefusal addRound(std::int64_t timeMs, std::span<const std::optional<double>> values,
+                          const std::vector<bool> &real = {});
 
     std::size_t seriesCount() const { return m_series.size(); }
     // A series' samples, oldest first: the thinned ones, then the whole ones.

@@ -32,6 +32,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <qcustomplot.h>
+
 #include <memory>
 #include <vector>
 
@@ -376,8 +378,9 @@ class LiveValuesTest final : public QObject {
     }
 
     // 趋势 draws the selected rows' values from each round read while it is
-    // open, named by their addresses and tags; a row without one number to
-    // draw is refused with a message.
+    // open, named by their addresses and tags, a REAL kept as one and a BOOL
+    // on the bits' axis; a row without one number to draw is refused with a
+    // message.
     void trendPlotsTheSelectedRows() {
         PlcTestServer::Memory memory;
         memory.putDouble(100, 0x42C80000); // 100.0
@@ -424,7 +427,11 @@ class LiveValuesTest final : public QObject {
             const auto samples = trend->history().samples(series);
             QVERIFY(!samples.empty());
             QCOMPARE(samples.back().value, drawn[series]);
+            QCOMPARE(samples.back().real, series == 0); // the REAL's CSV text is its float's
         }
+        // The BOOL row on the bits' own axis.
+        QVERIFY(trend->bitsRect() != nullptr);
+        QCOMPARE(trend->plot()->graph(1)->valueAxis(), trend->bitsRect()->axis(QCPAxis::atLeft));
         QCOMPARE(server.otherRequests(), 0);
     }
 

@@ -702,6 +702,41 @@ TEST_P(PlcReadTime, EndsInTheLocalOffset) {
     EXPECT_LT(std::labs(utc - static_cast<long>(std::time(nullptr))), 60L) << time;
 }
 
+// --time excel: local time as Excel reads a date-time, the offset named in
+// the header instead, also after a table's own header.
+TEST_P(PlcReadTime, ExcelTimeNamesTheOffsetInTheHeader) {
+    if (std::getenv("TARNOVEL_CLI_UNDER_TEST") != nullptr) {
+        GTEST_SKIP() << "Wine takes the zone from its own set-up";
+    }
+    PlcTestServer server(plcMemory(), Behaviour::Plc);
+    const std::string host = server.startTcp();
+    const char *before = std::getenv("TZ");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("TZ", GetParam().tz.c_str(), 1);
+    const auto run = runCli(
+        {"read", "--tcp", host, "--format", "csv", "--columns", "time,value", "--time", "excel", "VW100"});
+    const auto table = runCli({"read", "--tcp", host, "--csv",
+                               cli_runner::scratchFile("excel_time.csv", "Name;Address\r\nPump;VW100\r\n"),
+                               "--column", "Address", "--columns", "time", "--time", "Excel"});
+    before != nullptr ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(table.status, 0) << table.err;
+    const std::string heading = "time (UTC" + GetParam().offset + ")";
+    const auto rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 2U) << run.out;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{heading, "value"}));
+    EXPECT_EQ(table.out.substr(0, table.out.find('\r')), "Name;Address;" + heading);
+    const std::string time = rows[1][0];
+    ASSERT_EQ(time.size(), 23U) << time; // 2026-12-13 10:58:01.123
+    std::tm local{};
+    ASSERT_NE(strptime(time.c_str(), "%Y-%m-%d %H:%M:%S", &local), nullptr) << time;
+    const int sign = GetParam().offset[0] == '-' ? -1 : 1;
+    const long offset = sign * (std::stol(GetParam().offset.substr(1, 2)) * 3600 +
+                                std::stol(GetParam().offset.substr(4, 2)) * 60);
+    const long utc = static_cast<long>(timegm(&local)) - offset;
+    EXPECT_LT(std::labs(utc - static_cast<long>(std::time(nullptr))), 60L) << time;
+}
+
 INSTANTIATE_TEST_SUITE_P(Zones, PlcReadTime,
                          testing::Values(ZoneCase{"east_05_30", "IST-5:30", "+05:30"},
                                          ZoneCase{"west_03_30", "NST3:30", "-03:30"},

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 记录 in the 点表 window against a slave of our own on 127.0.0.1: the file
 // after a read ends holds whole rounds, row for row what tarnovel-cli read
-// writes for the same addresses, and a failed write stops the log but not
-// the read.
+// --csv --time excel writes for the same table, and a failed write stops the
+// log but not the read.
 #include "recording_messages.h"
 #include "tag_table/english_wording.h"
 #include "tests/live_window_support.h"
@@ -18,12 +18,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -57,9 +59,21 @@ QList<QByteArray> records(const QByteArray &bytes) {
     return lines;
 }
 
-// A record without its first cell, the time: no cell before it is quoted.
-QByteArray afterTime(const QByteArray &record) {
-    return record.mid(record.indexOf(',') + 1);
+// The table's own two cells, of which the first may be quoted with a comma.
+qsizetype tableCellsEnd(const QByteArray &record) {
+    const qsizetype first = record.startsWith('"') ? record.indexOf("\",", 1) + 1 : record.indexOf(',');
+    return record.indexOf(',', first + 1);
+}
+
+// A record without its time, the cell after the table's own.
+QByteArray withoutTime(const QByteArray &record) {
+    const qsizetype time = tableCellsEnd(record);
+    return record.left(time) + record.mid(record.indexOf(',', time + 1));
+}
+
+QByteArray timeOf(const QByteArray &record) {
+    const qsizetype time = tableCellsEnd(record) + 1;
+    return record.mid(time, record.indexOf(',', time) - time);
 }
 
 // Rounds read so far, from the status line's 轮数.
@@ -95,9 +109,17 @@ class ReadLogTest final : public QObject {
 
     std::unique_ptr<QSettings> settings() const { return settingsIn(m_folder); }
     void setLink(const std::string &target) const { storeLink(*settings(), target, false, 2000); }
+    // A name each, one with a comma, before the address.
+    QString tablePath() const {
+        QByteArray text = "名称,地址\n";
+        for (const QString &address : kAddresses) {
+            text += (address == kAddresses[1] ? "\"泵,主\"" : "名" + address.toUtf8()) + "," +
+                    address.toUtf8() + "\n";
+        }
+        return writeTable(m_folder, QStringLiteral("tags.csv"), text);
+    }
     std::unique_ptr<TagTableWindow> openTable() {
-        const QString path = writeTable(m_folder, QStringLiteral("tags.csv"),
-                                        "地址\n" + kAddresses.join(QLatin1Char('\n')).toUtf8() + "\n");
+        const QString path = tablePath();
         auto window = std::make_unique<TagTableWindow>(settings(), m_messages, m_english);
         window->open(path);
         waitIdle(*window);
@@ -118,12 +140,19 @@ class ReadLogTest final : public QObject {
     }
 
   private slots:
-    void initTestCase() { QVERIFY(m_folder.isValid()); }
+    void initTestCase() {
+        QVERIFY(m_folder.isValid());
+        // A zone of a fixed offset for the headers, also for tarnovel-cli.
+        qputenv("TZ", "CST-8");
+        tzset();
+    }
     void init() { settings()->clear(); }
 
     // However 监视 ends, the log holds the header once and whole rounds, a
-    // row a tag in the table's order, each what tarnovel-cli read writes
-    // for the same addresses but the time; a second read continues the file.
+    // row a tag in the table's order, each what tarnovel-cli read --csv
+    // writes for the same table (its own cells first) but the time, which is
+    // local for Excel with the offset in the header; a second read continues
+    // the file.
     void logIsTheCommandLines_data() {
         QTest::addColumn<bool>("closeWindow");
         QTest::newRow("stop") << false;
@@ -152,31 +181,39 @@ class ReadLogTest final : public QObject {
         }
 
         QProcess cli;
-        QStringList arguments = {
-            QStringLiteral("read"),       QStringLiteral("--tcp"),    QString::fromStdString(target),
-            QStringLiteral("--interval"), QStringLiteral("0.1"),      QStringLiteral("--repeat"),
-            QStringLiteral("1"),          QStringLiteral("--format"), QStringLiteral("csv")};
-        cli.start(cliProgram(), arguments + kAddresses);
+        cli.start(cliProgram(),
+                  {QStringLiteral("read"), QStringLiteral("--tcp"), QString::fromStdString(target),
+                   QStringLiteral("--interval"), QStringLiteral("0.1"), QStringLiteral("--repeat"),
+                   QStringLiteral("1"), QStringLiteral("--time"), QStringLiteral("excel"),
+                   QStringLiteral("--csv"), tablePath(), QStringLiteral("--column"), QStringLiteral("地址")});
         QVERIFY(cli.waitForFinished(30000));
-        const QList<QByteArray> expected = records(cli.readAllStandardOutput());
+        QList<QByteArray> expected =
+            records(cli.readAllStandardOutput().replace("\r\n", "\n").replace('\n', "\r\n"));
         QCOMPARE(expected.size(), 1 + kAddresses.size());
-        QVERIFY(expected[0].startsWith("time,input,plc,"));
+        QVERIFY2(expected[0].startsWith("名称,地址,time (UTC+08:00),input,plc,"), expected[0].constData());
 
-        QList<QByteArray> written = records(fileBytes(log));
-        QCOMPARE(written.count(expected[0]), 1);
-        QCOMPARE(written.takeFirst(), expected[0]);
+        const QByteArray bytes = fileBytes(log);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF")); // for Excel to read it as UTF-8
+        QList<QByteArray> written = records(bytes.mid(3));
+        const QByteArray header = written.takeFirst();
+        QCOMPARE(header, QByteArray(expected[0]).replace("time (", "时间 ("));
+        QCOMPARE(written.count(header), 0);
         QVERIFY(written.size() >= 2 * kAddresses.size());
         QCOMPARE(written.size() % kAddresses.size(), 0);
+        const QRegularExpression excelTime(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"));
         for (qsizetype row = 0; row < written.size(); ++row) {
-            QCOMPARE(afterTime(written[row]), afterTime(expected[1 + row % kAddresses.size()]));
+            QCOMPARE(withoutTime(written[row]), withoutTime(expected[1 + row % kAddresses.size()]));
+            QVERIFY2(excelTime.match(QString::fromUtf8(timeOf(written[row]))).hasMatch(),
+                     written[row].constData());
         }
         if (!closeWindow) {
             // The next read appends to the same file, without a second header.
             const qsizetype before = written.size();
             window->readOnce();
             QTRY_VERIFY_WITH_TIMEOUT(!window->reading(), kLongestWaitMs);
-            const QList<QByteArray> again = records(fileBytes(log));
-            QCOMPARE(again.count(expected[0]), 1);
+            const QList<QByteArray> again = records(fileBytes(log).mid(3));
+            QCOMPARE(again.count(header), 1);
             QCOMPARE(again.size(), 1 + before + kAddresses.size());
         }
         QCOMPARE(server.otherRequests(), 0);

@@ -3,6 +3,7 @@
 // The trend's sample store: the last hour whole, older samples thinned to
 // each bucket's extremes, memory bounded however long it runs.
 #include "live_read/sample_history.h"
+#include "live_read/value_axes.h"
 
 #include <gtest/gtest.h>
 
@@ -223,5 +224,78 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"OneValueForTwoSeries", 2'000, 1, RoundRefusal::WrongWidth},
                     RefusalCase{"ThreeValuesForTwoSeries", 2'000, 3, RoundRefusal::WrongWidth}),
     [](const testing::TestParamInfo<RefusalCase> &info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+using tarnovel::live::sampleText;
+
+// A REAL is written as its float's shortest text, kept so through the
+// history and its thinning; other numbers as the double they are.
+TEST(SampleText, ARealIsItsFloat) {
+    const struct {
+        const char *name;
+        Sample sample;
+        const char *text;
+    } rows[] = {
+        {"real 0.1", {0, static_cast<double>(0.1F), true}, "0.1"},
+        {"the same double, not real", {0, static_cast<double>(0.1F), false}, "0.10000000149011612"},
+        {"real 100.5", {0, 100.5, true}, "100.5"},
+        {"real smallest", {0, static_cast<double>(1e-45F), true}, "1e-45"},
+        {"dint", {0, -2147483648.0, false}, "-2147483648"},
+        {"dword", {0, 4294967295.0, false}, "4294967295"},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(sampleText(row.sample), row.text) << row.name;
+    }
+}
+
+TEST(SampleText, TheTypeStaysWithThinnedSamples) {
+    HistoryLimits limits;
+    limits.wholeSpanMs = 1'000;
+    limits.firstBucketMs = 100;
+    SampleHistory history(2, limits);
+    const std::vector<bool> real = {true, false};
+    for (std::int64_t t = 0; t < 5'000; t += 10) {
+        const std::optional<double> round[] = {static_cast<double>(0.1F), 7.0};
+        ASSERT_EQ(history.addRound(kStartMs + t, round, real), RoundRefusal::None);
+    }
+    const auto first = history.samples(0);
+    ASSERT_LT(first.size(), 500u); // thinned
+    for (const Sample &sample : {first.front(), first.back()}) {
+        EXPECT_EQ(sampleText(sample), "0.1");
+    }
+    EXPECT_EQ(sampleText(history.samples(1).front()), "7");
+}
+
+} // namespace
+
+namespace {
+
+using tarnovel::live::ValueSpan;
+
+// The trend's analogue series share a value axis unless their sizes lie
+// more than a hundredfold apart; then the large ones get the second.
+TEST(ValueAxes, SplitOnlyFarApartSizes) {
+    using Spans = std::vector<std::optional<ValueSpan>>;
+    const struct {
+        const char *name;
+        Spans spans;
+        std::vector<int> axes;
+    } rows[] = {
+        {"one series", {ValueSpan{0, 5000}}, {0}},
+        {"fiftyfold", {ValueSpan{0, 10}, ValueSpan{0, 500}}, {0, 0}},
+        {"a hundredfold exactly", {ValueSpan{0, 1}, ValueSpan{0, 100}}, {0, 0}},
+        {"a thousandfold", {ValueSpan{1000, 2000}, ValueSpan{0, 1}}, {1, 0}},
+        {"cut at the widest gap", {ValueSpan{0, 1}, ValueSpan{0, 5}, ValueSpan{0, 10000}}, {0, 0, 1}},
+        {"negative sizes count", {ValueSpan{-5000, -4000}, ValueSpan{0, 2}}, {1, 0}},
+        {"no values and zeros go first", {std::nullopt, ValueSpan{0, 0}, ValueSpan{0, 3}}, {0, 0, 0}},
+        {"zeros beside a split", {ValueSpan{0, 0}, ValueSpan{0, 0.5}, ValueSpan{0, 900}}, {0, 0, 1}},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(tarnovel::live::valueAxes(row.spans), row.axes) << row.name;
+    }
+}
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 
 namespace {
@@ -50,6 +51,12 @@ class TrendWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // Times in the PNG's title are local: a zone of a fixed offset.
+    void initTestCase() {
+        qputenv("TZ", "CST-8");
+        tzset();
+    }
+
     // Each round adds a point to every graph, a failed read a gap; the view
     // follows the newest round with the values in view.
     void roundsGrowTheGraphs() {
@@ -293,6 +300,102 @@ class TrendWindowTest : public QObject {
             }
         }
         QVERIFY(cells[2].size() < cells[0].size()); // the failed reads
+    }
+
+    // A REAL is written as the value column shows it, its float's shortest
+    // text; a DINT, or a REAL's double fed as no REAL, as the number.
+    void csvWritesARealAsItsFloat() {
+        RecordingMessages messages;
+        TrendWindow window({{QStringLiteral("VD100"), QString()}, {QStringLiteral("VD104"), QString()}},
+                           messages);
+        const double tenth = static_cast<double>(0.1F);
+        window.addRound(kStartMs, {tenth, -7.0}, {true, false});
+        window.addRound(kStartMs + 200, {tenth, 3.0});
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("趋势.csv"));
+        QVERIFY(window.exportCsv(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[1].endsWith(",0.1,-7\r"), lines[1].constData());
+        QVERIFY2(lines[2].endsWith(",0.10000000149011612,3\r"), lines[2].constData());
+    }
+
+    // BOOL rows are steps on an axis of their own, 0 to 1; analogue rows a
+    // thousandfold apart get a value axis each, rows alike share one.
+    void bitsAndFarApartValuesGetAxesOfTheirOwn() {
+        RecordingMessages messages;
+        TrendWindow window({{QStringLiteral("VW100"), QString(), tarnovel::DataType::Int},
+                            {QStringLiteral("Q0.0"), QString(), tarnovel::DataType::Bool},
+                            {QStringLiteral("VD200"), QString(), tarnovel::DataType::Real},
+                            {QStringLiteral("VW102"), QString(), tarnovel::DataType::Int}},
+                           messages);
+        for (int n = 0; n < 50; ++n) {
+            window.addRound(kStartMs + n * 200, {1000.0 + n, static_cast<double>(n % 2), n * 0.01, 2000.0});
+        }
+        QCustomPlot *plot = window.plot();
+        QCPAxisRect *bits = window.bitsRect();
+        QVERIFY(bits != nullptr);
+        QCPAxis *bitAxis = bits->axis(QCPAxis::atLeft);
+        QCOMPARE(plot->graph(1)->valueAxis(), bitAxis);
+        QCOMPARE(plot->graph(1)->lineStyle(), QCPGraph::lsStepLeft);
+        QCOMPARE(bitAxis->range(), QCPRange(-0.1, 1.1));
+        QCOMPARE(bits->axis(QCPAxis::atBottom)->range(), plot->xAxis->range());
+        QCOMPARE(plot->graph(0)->valueAxis(), plot->yAxis2);
+        QCOMPARE(plot->graph(3)->valueAxis(), plot->yAxis2);
+        QCOMPARE(plot->graph(2)->valueAxis(), plot->yAxis);
+        QVERIFY(plot->yAxis2->visible());
+        QVERIFY(plot->yAxis->range().upper < 1.0);
+        QVERIFY(plot->yAxis2->range().contains(2000.0));
+        // The legend is no inset of the values' rect: it lies outside it.
+        QVERIFY(plot->axisRect()->insetLayout()->elementCount() == 0);
+        QVERIFY(plot->plotLayout()->hasElement(2, 0));
+        QCOMPARE(plot->plotLayout()->element(2, 0), static_cast<QCPLayoutElement *>(plot->legend));
+
+        TrendWindow alike(threeRows(), messages);
+        feed(alike, 0, 50);
+        QVERIFY(alike.bitsRect() == nullptr);
+        QVERIFY(!alike.plot()->yAxis2->visible());
+    }
+
+    // The PNG says its date and time span in a title the window does not
+    // show; past midnight the end names its day too.
+    void pngTitleSaysTheSpan_data() {
+        QTest::addColumn<qint64>("fromMs");
+        QTest::addColumn<qint64>("toMs");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("one day") << kStartMs << kStartMs + 84'000
+                                 << QStringLiteral("2026-12-11 22:40:00 – 22:41:24");
+        QTest::newRow("past midnight") << kStartMs + 4'790'000 << kStartMs + 4'810'000
+                                       << QStringLiteral("2026-12-11 23:59:50 – 2026-12-12 00:00:10");
+    }
+    void pngTitleSaysTheSpan() {
+        QFETCH(qint64, fromMs);
+        QFETCH(qint64, toMs);
+        QFETCH(QString, title);
+        RecordingMessages messages;
+        TrendWindow window(threeRows(), messages);
+        feed(window, 0, 10);
+        window.plot()->xAxis->setRange(static_cast<double>(fromMs) / 1000.0,
+                                       static_cast<double>(toMs) / 1000.0);
+        QCOMPARE(window.pngTitle(), title);
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("趋势.png"));
+        QVERIFY(window.exportPng(path));
+        const QImage image(path);
+        const QImage shown = window.plot()->toPixmap().toImage().convertToFormat(image.format());
+        QCOMPARE(image.size(), shown.size());
+        // The title's dark text over the top rows, above what the window shows.
+        int dark = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                dark += qGray(image.pixel(x, y)) < 128 && image.pixel(x, y) != shown.pixel(x, y);
+            }
+        }
+        QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
+        QCOMPARE(window.plot()->plotLayout()->rowCount(), 2); // the title went again
     }
 
     // A folder that is not there: told, and no file appears.

@@ -135,6 +135,15 @@ std::optional<double> TagTableModel::plotValue(std::size_t fileRow) const {
     return reading && reading->value ? live::plotValue(*reading->value) : std::nullopt;
 }
 
+std::optional<DataType> TagTableModel::readType(std::size_t fileRow) const {
+    const auto tag = m_liveOf.find(fileRow);
+    if (tag == m_liveOf.end()) {
+        return std::nullopt;
+    }
+    const auto &reading = m_live[tag->second].reading;
+    return reading && reading->value ? reading->value->type : std::nullopt;
+}
+
 QString TagTableModel::rowsText(const std::vector<int> &shownRows) const {
     QStringList headings;
     for (int column = 0; column < columnCount(); ++column) {

@@ -75,6 +75,8 @@ class TagTableModel final : public QAbstractTableModel {
     QString tagName(int shownRow) const;
     // The file row's value in the last round, as a trend draws it.
     std::optional<double> plotValue(std::size_t fileRow) const;
+    // The type the file row was read as in the last round, if it has a value.
+    std::optional<DataType> readType(std::size_t fileRow) const;
     // Shows the row as `type` from now on; gives its tag in the read started last, if any.
     std::optional<std::size_t> setType(int shownRow, DataType type);
 

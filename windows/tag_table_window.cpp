@@ -620,10 +620,12 @@ void TagTableWindow::feedTrend() {
         return;
     }
     QVector<std::optional<double>> values;
+    std::vector<bool> real;
     for (const std::size_t row : m_trendRows) {
         values.push_back(m_model->plotValue(row));
+        real.push_back(m_model->readType(row) == DataType::Real);
     }
-    m_trend->addRound(QDateTime::currentMSecsSinceEpoch(), values);
+    m_trend->addRound(QDateTime::currentMSecsSinceEpoch(), values, real);
 }
 
 TrendWindow *TagTableWindow::showTrend() {
@@ -650,7 +652,7 @@ TrendWindow *TagTableWindow::showTrend() {
                                           .arg(m_model->lookupAddress(row)));
             return nullptr;
         }
-        series.push_back({m_model->lookupAddress(row), m_model->tagName(row)});
+        series.push_back({m_model->lookupAddress(row), m_model->tagName(row), m_model->shownType(row)});
         fileRows.push_back(m_model->fileRow(row));
     }
     if (m_trend) {
@@ -742,13 +744,37 @@ std::unique_ptr<live::RoundLog> TagTableWindow::openLog() {
     if (m_logPath.isEmpty()) {
         return nullptr;
     }
+    // Each row with its table row's own cells, as tarnovel-cli read --csv
+    // writes them, under the table's header. The tags of a read of an older
+    // table have none here: their log is opened only to try the place.
+    const std::shared_ptr<const TableCells> &table = m_model->cells();
+    const auto utf8 = [&table](std::string_view cell) {
+        return cellText(cell, table->encoding()).toStdString();
+    };
+    live::LogHeading heading;
+    heading.timeName = "时间";
+    heading.time = live::TimeStyle::Excel;
+    heading.byteOrderMark = true;
+    if (table && table->hasHeader()) {
+        for (const std::string &cell : table->header()) {
+            heading.tableHeader.push_back(utf8(cell));
+        }
+    }
     std::vector<live::LoggedTag> tags;
     tags.reserve(m_readTags.size());
+    std::size_t width = heading.tableHeader.size();
     for (const LiveTag &tag : m_readTags) {
-        tags.push_back({tag.input, tag.conversion});
+        std::vector<std::string> cells;
+        const std::size_t count = table && tag.row < table->rowCount() ? table->cellCount(tag.row) : 0;
+        for (std::size_t column = 0; column < count; ++column) {
+            cells.push_back(utf8(table->cell(tag.row, column)));
+        }
+        width = std::max(width, cells.size());
+        tags.push_back({tag.input, tag.conversion, std::move(cells)});
     }
+    heading.tableHeader.resize(width); // a row longer than the header still has its cells under one
     auto log = std::make_unique<live::RoundLog>(m_logPath.toStdString(), std::move(tags), m_readSettings,
-                                                m_readLink);
+                                                m_readLink, std::move(heading));
     if (log->error() != live::LogError::None) {
         logStopped(log->error());
         return nullptr;

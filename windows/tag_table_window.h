@@ -96,7 +96,8 @@ class TagTableWindow final : public QMainWindow {
     // handed out by `lookupRead`; none stops reading it.
     void setLookup(const std::optional<AddressConversion> &conversion);
     // 记录: every round of the reads from now on appended to the CSV file
-    // `path`, with the columns of tarnovel-cli read --interval --format csv;
+    // `path`, row for row as tarnovel-cli read --csv --interval --time excel
+    // writes the table (the time headed in Chinese, and UTF-8 with its mark);
     // each read closes it when it ends and the next opens it again, until
     // the log is stopped or a write fails. False when the file cannot be opened.
     bool startLog(const QString &path);

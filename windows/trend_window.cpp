@@ -3,6 +3,7 @@
 #include "windows/trend_window.h"
 
 #include "live_read/local_time.h"
+#include "live_read/value_axes.h"
 #include "tag_table/csv_cell.h"
 #include "tag_table/saved_file.h"
 #include "windows/desktop_services.h"
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -63,10 +63,9 @@ QString exportFailureText(const QString &target, int openError, int error) {
         .arg(shownName(target), system);
 }
 
-void appendNumber(std::string &out, double value) {
-    std::array<char, 32> digits{};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out.append(digits.data(), result.ptr);
+std::chrono::system_clock::time_point timePoint(double key) {
+    return std::chrono::system_clock::time_point(
+        std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(key * 1000.0))));
 }
 
 } // namespace
@@ -108,16 +107,61 @@ TrendWindow::TrendWindow(QVector<TrendSeries> series, MessageService &messages, 
     auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
     ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss"));
     m_plot->xAxis->setTicker(ticker);
-    m_plot->xAxis->setLabel(QStringLiteral("时间"));
-    m_plot->legend->setVisible(true);
     m_plot->setPlottingHint(QCP::phFastPolylines, true);
     // Time is what one looks along; the values fit themselves to what is shown.
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     m_plot->axisRect()->setRangeDrag(Qt::Horizontal);
     m_plot->axisRect()->setRangeZoom(Qt::Horizontal);
     for (qsizetype i = 0; i < static_cast<qsizetype>(m_history.seriesCount()); ++i) {
+        m_isBits.push_back(series[i].type == DataType::Bool);
+    }
+    QCPAxis *timeAxis = m_plot->xAxis;
+    if (std::find(m_isBits.begin(), m_isBits.end(), true) != m_isBits.end()) {
+        // Bits as steps between 0 and 1 below the values, on the same time.
+        m_bits = new QCPAxisRect(m_plot);
+        m_plot->plotLayout()->addElement(1, 0, m_bits);
+        m_plot->plotLayout()->setRowStretchFactor(1, 0.25);
+        auto *margins = new QCPMarginGroup(m_plot);
+        m_plot->axisRect()->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+        m_bits->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+        timeAxis = m_bits->axis(QCPAxis::atBottom);
+        timeAxis->setTicker(ticker);
+        auto bitTicks = QSharedPointer<QCPAxisTickerText>::create();
+        bitTicks->addTick(0, QStringLiteral("0"));
+        bitTicks->addTick(1, QStringLiteral("1"));
+        m_bits->axis(QCPAxis::atLeft)->setTicker(bitTicks);
+        m_bits->axis(QCPAxis::atLeft)->setRange(-0.1, 1.1);
+        m_bits->setRangeDrag(Qt::Horizontal);
+        m_bits->setRangeZoom(Qt::Horizontal);
+        // Either time axis moves the other.
+        connect(m_plot->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), timeAxis,
+                [timeAxis](const QCPRange &range) {
+                    if (timeAxis->range() != range) {
+                        timeAxis->setRange(range);
+                    }
+                });
+        connect(timeAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), m_plot->xAxis,
+                [this](const QCPRange &range) {
+                    if (m_plot->xAxis->range() != range) {
+                        m_plot->xAxis->setRange(range);
+                    }
+                });
+    }
+    timeAxis->setLabel(QStringLiteral("时间"));
+    // The legend in a row of its own below, where it hides no line.
+    m_plot->legend->setVisible(true);
+    m_plot->legend->setFillOrder(QCPLegend::foColumnsFirst);
+    m_plot->legend->setWrap(4);
+    m_plot->plotLayout()->addElement(m_plot->plotLayout()->rowCount(), 0, m_plot->legend);
+    m_plot->plotLayout()->setRowStretchFactor(m_plot->plotLayout()->rowCount() - 1, 0.001);
+    for (qsizetype i = 0; i < static_cast<qsizetype>(m_history.seriesCount()); ++i) {
         m_legends << trendLegendText(series[i]);
-        QCPGraph *graph = m_plot->addGraph();
+        const bool bits = m_isBits[static_cast<std::size_t>(i)];
+        QCPGraph *graph =
+            bits ? m_plot->addGraph(timeAxis, m_bits->axis(QCPAxis::atLeft)) : m_plot->addGraph();
+        if (bits) {
+            graph->setLineStyle(QCPGraph::lsStepLeft);
+        }
         graph->setName(m_legends.back());
         // Hours of samples in view draw quickly only with thin, aliased lines:
         // a thicker pen is stroked as an outline (114 ms against 19 ms for two
@@ -137,14 +181,15 @@ TrendWindow::TrendWindow(QVector<TrendSeries> series, MessageService &messages, 
 
 TrendWindow::~TrendWindow() = default;
 
-void TrendWindow::addRound(qint64 msSinceEpoch, const QVector<std::optional<double>> &values) {
+void TrendWindow::addRound(qint64 msSinceEpoch, const QVector<std::optional<double>> &values,
+                           const std::vector<bool> &real) {
     std::vector<std::optional<double>> round(m_history.seriesCount());
     for (std::size_t i = 0; i < round.size() && i < static_cast<std::size_t>(values.size()); ++i) {
         const auto &value = values[static_cast<qsizetype>(i)];
         // A REAL's NaN or infinity has no place on the axis: a gap, as a failed read.
         round[i] = value && std::isfinite(*value) ? value : std::nullopt;
     }
-    if (m_history.addRound(msSinceEpoch, round) != live::RoundRefusal::None) {
+    if (m_history.addRound(msSinceEpoch, round, real) != live::RoundRefusal::None) {
         return;
     }
     ++m_roundsSinceSync;
@@ -166,8 +211,9 @@ void TrendWindow::addRound(qint64 msSinceEpoch, const QVector<std::optional<doub
     m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TrendWindow::addRound(const QDateTime &time, const QVector<std::optional<double>> &values) {
-    addRound(time.toMSecsSinceEpoch(), values);
+void TrendWindow::addRound(const QDateTime &time, const QVector<std::optional<double>> &values,
+                           const std::vector<bool> &real) {
+    addRound(time.toMSecsSinceEpoch(), values, real);
 }
 
 void TrendWindow::setPaused(bool paused) {
@@ -228,30 +274,61 @@ void TrendWindow::timeRangeChanged() {
 }
 
 void TrendWindow::fitValueAxis() {
-    QCPRange seen;
-    bool found = false;
-    for (int i = 0; i < m_plot->graphCount(); ++i) {
+    // The analogue rows' spans in view decide their axes; bits keep theirs.
+    std::vector<std::optional<live::ValueSpan>> spans(m_isBits.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
         bool ok = false;
-        const QCPRange range = m_plot->graph(i)->getValueRange(ok, QCP::sdBoth, m_plot->xAxis->range());
-        if (ok) {
-            seen = found ? QCPRange(std::min(seen.lower, range.lower), std::max(seen.upper, range.upper))
-                         : range;
-            found = true;
+        const QCPRange range =
+            m_plot->graph(static_cast<int>(i))->getValueRange(ok, QCP::sdBoth, m_plot->xAxis->range());
+        if (ok && !m_isBits[i]) {
+            spans[i] = live::ValueSpan{range.lower, range.upper};
         }
     }
-    if (!found) {
-        return;
+    const std::vector<int> axes = live::valueAxes(spans);
+    std::array<std::optional<QCPRange>, 2> seen;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (m_isBits[i]) {
+            continue;
+        }
+        QCPAxis *axis = axes[i] == 0 ? m_plot->yAxis : m_plot->yAxis2;
+        m_plot->graph(static_cast<int>(i))->setValueAxis(axis);
+        if (spans[i]) {
+            auto &range = seen[static_cast<std::size_t>(axes[i])];
+            range = range ? QCPRange(std::min(range->lower, spans[i]->lower),
+                                     std::max(range->upper, spans[i]->upper))
+                          : QCPRange(spans[i]->lower, spans[i]->upper);
+        }
     }
-    // A flat line, as a BOOL that never changed, still gets room around it.
-    const double margin = seen.size() > 0 ? seen.size() * 0.05 : std::max(std::abs(seen.lower) * 0.05, 0.5);
-    m_plot->yAxis->setRange(seen.lower - margin, seen.upper + margin);
+    m_plot->yAxis2->setVisible(seen[1].has_value());
+    for (std::size_t axis = 0; axis < seen.size(); ++axis) {
+        if (!seen[axis]) {
+            continue;
+        }
+        const QCPRange range = *seen[axis];
+        // A flat line still gets room around it.
+        const double margin =
+            range.size() > 0 ? range.size() * 0.05 : std::max(std::abs(range.lower) * 0.05, 0.5);
+        (axis == 0 ? m_plot->yAxis : m_plot->yAxis2)->setRange(range.lower - margin, range.upper + margin);
+    }
+}
+
+QString TrendWindow::pngTitle() const {
+    const QCPRange shown = m_plot->xAxis->range();
+    return QString::fromStdString(live::localSpanText(timePoint(shown.lower), timePoint(shown.upper)));
 }
 
 bool TrendWindow::exportPng(const QString &path) {
+    // The picture says when it was: a title row for the file alone.
+    auto *title = new QCPTextElement(m_plot, pngTitle(), QFont(font().family(), 11));
+    m_plot->plotLayout()->insertRow(0);
+    m_plot->plotLayout()->addElement(0, 0, title);
+    const QPixmap picture = m_plot->toPixmap();
+    m_plot->plotLayout()->remove(title);
+    m_plot->plotLayout()->simplify();
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    m_plot->toPixmap().save(&buffer, "PNG");
+    picture.save(&buffer, "PNG");
     tag_table::SavedFile file(path.toStdString());
     if (file.openError() == 0) {
         file.write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
@@ -297,7 +374,7 @@ bool TrendWindow::exportCsv(const QString &path) {
                 text += ',';
                 if (next[i] < series[i].size() && series[i][next[i]].timeMs == *time) {
                     if (!std::isnan(series[i][next[i]].value)) {
-                        appendNumber(text, series[i][next[i]].value);
+                        text += live::sampleText(series[i][next[i]]);
                     }
                     ++next[i];
                 }
