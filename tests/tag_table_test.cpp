@@ -68,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
             "sep_line_crlf", "sep=;\r\nName;Address\r\nP,1;VW100\r\n", {"2:Name|Address", "3:P,1|VW100"}},
         PieceCase{"sep_line_after_bom_and_blank_line", "\xEF\xBB\xBF\nsep=,\nA;B,C\n", {"3:A;B|C"}},
         PieceCase{"no_sep_line", "Name;Address\rP;VW100", {"1:Name|Address", "2:P|VW100"}},
-        PieceCase{"sep_as_a_header", "sep=;x\nA;B\n", {"1:sep=|x", "2:A|B"}}),
+        PieceCase{"sep_as_a_header", "sep=;x\nA;B\n", {"1:sep=|x", "2:A|B"}},
+        // A cell's blanks are its own, quoted or not, as Excel reads them.
+        PieceCase{"blanks_around_cells",
+                  "Name, Address \n  x ,\t VB101 \n\" y \",\"  VB102 \"\n",
+                  {"1:Name| Address ", "2:  x |\t VB101 ", "3: y |  VB102 "}}),
     [](const auto &info) { return info.param.name; });
 
 // The header decides the width that short rows are padded to.
