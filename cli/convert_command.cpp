@@ -73,6 +73,17 @@ int ioFailure(std::FILE *err, const char *what, int error) {
 
 namespace {
 
+// A CSV file that Excel, opened by a double-click, would show garbled.
+void warnIfGarbled(const Output &output, const TableWriting &writing, std::FILE *err) {
+    if (!writing.csvFile.empty() && output.garbledInExcel()) {
+        printTo(err, "tarnovel-cli: %s\n", garbledCsvText(writing.csvFile).c_str());
+    }
+}
+
+} // namespace
+
+namespace {
+
 void convertArguments(const ConvertOptions &options, Output &output, RowWriter &writer, FailureTally &tally) {
     const EnglishWording wording;
     RowCells cells(wording);
@@ -149,7 +160,7 @@ int convertTable(const ModbusSettings &settings, std::FILE *table, const tag_tab
     const tag_table::ChineseHeadings chinese(english);
     const tag_table::ResultWording &wording =
         writing.chineseHeadings ? static_cast<const tag_table::ResultWording &>(chinese) : english;
-    Output output(out);
+    Output output(out, writing.bom);
     output.setEncoding(options.encoding);
     const auto done = tag_table::convertTable(
         table, options, settings, columns.empty() ? defaultColumns(OutputFormat::Csv, false) : columns,
@@ -165,6 +176,7 @@ int convertTable(const ModbusSettings &settings, std::FILE *table, const tag_tab
     if (output.failed()) {
         return ioFailure(err, "cannot write the output", output.error());
     }
+    warnIfGarbled(output, writing, err);
     return FailureTally(done.rows, done.failed, "line " + std::to_string(done.firstFailedLine))
         .finish(err, "rows");
 }
@@ -301,7 +313,7 @@ int convertCells(const ModbusSettings &settings, const CellTable &given,
     };
     tag_table::SheetConversion done;
     if (workbookOut.empty()) {
-        Output output(out);
+        Output output(out, writing.bom);
         tag_table::CsvSheetSink sink(output);
         done = convert(sink);
         output.flush();
@@ -311,6 +323,7 @@ int convertCells(const ModbusSettings &settings, const CellTable &given,
         if (output.failed()) {
             return ioFailure(err, "cannot write the output", output.error());
         }
+        warnIfGarbled(output, writing, err);
     } else {
         tag_table::XlsxWriter writer(workbookOut, sheetNameOf(table));
         tag_table::XlsxSheetSink sink(writer);

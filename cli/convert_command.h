@@ -45,6 +45,8 @@ int runConvert(const ConvertOptions &options, std::FILE *in, std::FILE *out, std
 struct TableWriting {
     bool chineseHeadings = false; // --headers zh: the window's headings, not kColumns' names
     bool newWorkbook = false;     // --new-workbook: a workbook's sheet alone, into a workbook of its own
+    bool bom = false;             // --bom: a UTF-8 BOM in front of CSV, for Excel
+    std::string csvFile;          // the .csv file written, warned of when Excel would show it garbled
 };
 
 // A tag table from `table`, written to `out` as it came with the result

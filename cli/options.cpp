@@ -483,7 +483,14 @@ int runConverter(Options &options, std::FILE *in, std::FILE *out, std::FILE *err
                 file.c_str());
         return kUsageError;
     }
-    const TableWriting writing{options.headers == "zh", options.newWorkbook};
+    // Excel opens a .csv file by a double-click in the system's code page unless it has a BOM.
+    const bool csvFile = workbookOut.empty() && lowerAscii(options.output).ends_with(".csv");
+    const TableWriting writing{options.headers == "zh", options.newWorkbook, options.bom,
+                               csvFile && !options.bom ? options.output : std::string()};
+    if (options.bom && !workbookOut.empty()) {
+        printTo(err, "tarnovel-cli: --bom is for CSV output; a workbook (.xlsx) needs none\n");
+        return kUsageError;
+    }
     if (workbook) {
         table.file.reset(); // the workbook reader opens it itself
         return convertCells(convert.settings, {options.table.csvFile, options.sheet, nullptr}, table.options,
@@ -535,6 +542,10 @@ void defineOptions(CLI::App &app, Options &options) {
                  "With --output FILE.xlsx: a new workbook of the tag\nsheet alone, not a copy of the "
                  "input workbook")
         ->needs(app.get_option("--output"));
+    app.add_flag("--bom", options.bom,
+                 "A UTF-8 BOM in front of the CSV written, so that\nExcel on Chinese Windows opens its "
+                 "Chinese text\nas it is, not garbled")
+        ->needs(app.get_option("--csv"));
     defineReadCommand(app, options);
 }
 

@@ -63,6 +63,7 @@ struct Options {
     std::string sheet;               // --sheet: a workbook's sheet; empty for the first
     std::string headers;             // --headers: "zh" for the window's Chinese headings
     bool newWorkbook = false;        // --new-workbook: not the input workbook kept whole
+    bool bom = false;                // --bom: a UTF-8 BOM in front of CSV output
     CLI::App *readCommand = nullptr; // parsed when `read` was given
 };
 

@@ -4,6 +4,7 @@
 
 #include "cli/native_io.h"
 #include "live_read/read_columns.h"
+#include "tag_table/bom_target.h"
 #include "tag_table/output_buffer.h"
 #include "tag_table/row_cells.h"
 
@@ -28,16 +29,20 @@ using tag_table::appendCsvCell;
 
 // The stream a buffer writes to, set up before the buffer that uses it.
 struct StreamHolder {
-    explicit StreamHolder(std::FILE *file) : m_stream(file) {}
+    StreamHolder(std::FILE *file, bool bom) : m_stream(file), m_csv(m_stream, bom) {}
     StreamWriter m_stream;
+    tag_table::BomTarget m_csv;
 };
 
 // Buffered writing to a stream; a failed write is remembered, not thrown.
+// `bom`: a UTF-8 BOM goes in front, for Excel (--bom).
 class Output : private StreamHolder, public tag_table::OutputBuffer {
   public:
-    explicit Output(std::FILE *file) : StreamHolder(file), OutputBuffer(m_stream) {}
+    explicit Output(std::FILE *file, bool bom = false) : StreamHolder(file, bom), OutputBuffer(m_csv) {}
     // The encoding of what follows, for a console to show (a tag table's).
     void setEncoding(std::string encoding) { m_stream.setEncoding(std::move(encoding)); }
+    // What was written holds non-ASCII text without a BOM.
+    bool garbledInExcel() const { return m_csv.garbledInExcel(); }
 };
 
 // Rows in one format, streaming: text (aligned), CSV (RFC 4180, CRLF), a

@@ -30,6 +30,11 @@ std::string quotedNames(const std::vector<std::string> &names) {
 
 } // namespace
 
+std::string garbledCsvText(const std::string &path) {
+    return "warning: " + printable(path) +
+           " holds non-ASCII text without a BOM; Excel on Chinese Windows shows it garbled; add --bom";
+}
+
 std::string typingHintText(std::string_view help) {
     return std::string("type one address a line, end with ") + kEndOfInput +
            "; or give the addresses as arguments (" + std::string(help) + ")";

@@ -39,6 +39,9 @@ std::string cellFaultText(tag_table::CellFault fault, std::size_t line);
 // Why the workbook `path` cannot be written.
 std::string workbookWriteFaultText(const tag_table::XlsxWriteResult &result, const std::string &path);
 
+// The warning for a CSV file written without a BOM that holds non-ASCII text.
+std::string garbledCsvText(const std::string &path);
+
 // What a person typing addresses at a terminal is told; `help` is the help
 // command that says more.
 std::string typingHintText(std::string_view help);

@@ -290,6 +290,29 @@ SheetConversion convertCsvRows(std::FILE *table, const TagTableOptions &options,
     return result;
 }
 
+SheetConversion convertHeldRecords(const RecordFeed &feed, const TagTableOptions &options,
+                                   const ModbusSettings &settings, const std::vector<std::size_t> &results,
+                                   const ResultWording &wording, SheetSink &sink) {
+    TagTableOptions utf8 = options;
+    utf8.encoding = "utf-8";
+    SheetRows rows(utf8, settings, results, wording, sink);
+    CsvRecords records(rows);
+    feed(records);
+    return rows.finish();
+}
+
+SheetConversion convertHeldSheet(const SheetRowFeed &feed, const TagTableOptions &options,
+                                 const ModbusSettings &settings, const std::vector<std::size_t> &results,
+                                 const ResultWording &wording, SheetSink &sink) {
+    TagTableOptions utf8 = options;
+    utf8.encoding = "utf-8";
+    SheetRows rows(utf8, settings, results, wording, sink);
+    feed([&rows](const XlsxRow &row) {
+        return rows.take(row.number, row.cells, 0, {}, row.uncachedFormulas);
+    });
+    return rows.finish();
+}
+
 bool looksLikeWorkbook(const std::string &utf8Path) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(openFile(utf8Path, "rb"), &std::fclose);
     char head[4] = {};

@@ -6,11 +6,13 @@
 #include "tag_table/output_buffer.h"
 #include "tag_table/row_cells.h"
 #include "tag_table/table_columns.h"
+#include "tag_table/tag_table_reader.h"
 #include "tag_table/xlsx_reader.h"
 #include "tag_table/xlsx_writer.h"
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +92,20 @@ SheetConversion convertWorkbook(const std::string &utf8Path, const std::string &
 SheetConversion convertCsvRows(std::FILE *table, const TagTableOptions &options,
                                const ModbusSettings &settings, const std::vector<std::size_t> &results,
                                const ResultWording &wording, SheetSink &sink);
+
+// A table held in memory since its file was read (the file may be gone):
+// `feed` hands over its records, or a workbook's rows, in order, the header's
+// first, and they are converted as convertCsvRows and convertWorkbook convert
+// them from the file.
+using RecordFeed = std::function<void(TagTableReader::Sink &)>;
+SheetConversion convertHeldRecords(const RecordFeed &feed, const TagTableOptions &options,
+                                   const ModbusSettings &settings, const std::vector<std::size_t> &results,
+                                   const ResultWording &wording, SheetSink &sink);
+// `feed` calls its argument with each row; false from it: no more is wanted.
+using SheetRowFeed = std::function<void(const std::function<bool(const XlsxRow &)> &)>;
+SheetConversion convertHeldSheet(const SheetRowFeed &feed, const TagTableOptions &options,
+                                 const ModbusSettings &settings, const std::vector<std::size_t> &results,
+                                 const ResultWording &wording, SheetSink &sink);
 
 // Whether a file starts as a zip archive does, as an XLSX workbook.
 bool looksLikeWorkbook(const std::string &utf8Path);

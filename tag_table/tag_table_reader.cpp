@@ -22,6 +22,12 @@ constexpr int kFieldBegun = 2;
 // Bytes passed on at a time, so that a long record is never held whole.
 constexpr std::size_t kPassAt = 1 << 16;
 
+// Blanks are part of a cell, as in Excel: libcsv would drop those around an
+// unquoted one, and a saved table would lose them.
+int noBlankIsSpace(unsigned char) {
+    return 0;
+}
+
 bool isLineBreak(char byte) {
     return byte == '\r' || byte == '\n';
 }
@@ -98,6 +104,7 @@ TagTableReader::TagTableReader(Sink &sink, std::optional<char> delimiter, std::s
       m_parser(std::make_unique<Parser>()) {
     csv_init(&m_parser->csv, 0);
     csv_set_blk_size(&m_parser->csv, kPassAt); // a long field grows in steps, not byte by byte
+    csv_set_space_func(&m_parser->csv, noBlankIsSpace);
     startRecord();
 }
 
@@ -310,6 +317,7 @@ void TagTableReader::rereadUnclosedQuote() {
     csv_free(&m_parser->csv);
     csv_init(&m_parser->csv, 0);
     csv_set_blk_size(&m_parser->csv, kPassAt);
+    csv_set_space_func(&m_parser->csv, noBlankIsSpace);
     csv_set_delim(&m_parser->csv, static_cast<unsigned char>(delimiter()));
     csv_set_quote(&m_parser->csv, unusedByte(rest));
     m_quotesPlain = true;

@@ -92,6 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "unknown data type \"类类类类类类类类类类类类类\""},
         UsageCase{"csv_without_column", {"--csv", kTable}, 2},
+        UsageCase{"bom_for_a_workbook",
+                  {"--csv", kTable, "--column", "Address", "--bom", "--output", "bom.xlsx"},
+                  2,
+                  "--bom is for CSV output"},
+        UsageCase{"bom_without_a_table", {"--bom", "VW100"}, 2, "--bom requires --csv"},
         UsageCase{"csv_missing_file",
                   {"--csv", "/nonexistent/tags.csv", "--column", "Address"},
                   3,
@@ -1031,6 +1036,66 @@ TEST(Cli, AnEmptyFirstSheetGivesWayToTheTable) {
     EXPECT_NE(named.status, 0);
     EXPECT_EQ(named.err, "tarnovel-cli: the tag table is empty: it has no header row\n");
 }
+
+// --bom puts a UTF-8 BOM in front of the CSV that would be written without
+// it, once; a .csv file of non-ASCII text written without one is warned of.
+struct BomCase {
+    std::string name;
+    std::string table;
+    std::vector<std::string> args; // after --csv TABLE --column Address; "@out" for a .csv file
+    bool bomAdded;                 // else the bytes are those without --bom
+    bool warned;
+};
+
+void PrintTo(const BomCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CliBom : public testing::TestWithParam<BomCase> {};
+
+TEST_P(CliBom, WritesItOnceAndWarnsWithoutIt) {
+    const auto &c = GetParam();
+    const std::string table =
+        scratchFile("bom_" + c.name + (c.table.starts_with("PK") ? ".xlsx" : ".csv"), c.table);
+    const std::string out = scratchPath("bom_" + c.name + "_out.csv");
+    std::vector<std::string> args{"--csv", table, "--column", "Address"};
+    std::vector<std::string> plain = args;
+    bool toFile = false;
+    for (const std::string &arg : c.args) {
+        toFile = toFile || arg == "@out";
+        args.push_back(arg == "@out" ? out : arg);
+        if (arg != "--bom" && arg != "--output" && arg != "@out") {
+            plain.push_back(arg);
+        }
+    }
+    const CliRun run = runCli(args);
+    const CliRun without = runCli(plain);
+    ASSERT_EQ(run.status, without.status) << run.err;
+    const std::string written = toFile ? readFile(out) : run.out;
+    EXPECT_EQ(written, (c.bomAdded ? "\xEF\xBB\xBF" : "") + without.out);
+    const std::string warning = "tarnovel-cli: warning: " + out +
+                                " holds non-ASCII text without a BOM; Excel on Chinese Windows shows it "
+                                "garbled; add --bom\n";
+    EXPECT_EQ(run.err, (c.warned ? warning : "") + without.err);
+}
+
+const std::string kAsciiTable = "Name,Address\nPump,VW100\n";
+const std::string kChineseTable = "名称,Address\n泵,VW100\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Excel, CliBom,
+    testing::Values(
+        BomCase{"to_stdout", kAsciiTable, {"--bom"}, true, false},
+        BomCase{"to_file", kChineseTable, {"--bom", "--output", "@out"}, true, false},
+        BomCase{"table_with_its_own", "\xEF\xBB\xBF" + kChineseTable, {"--bom"}, false, false},
+        BomCase{"workbook", tagBook(), {"--bom", "--output", "@out"}, true, false},
+        BomCase{"failed_rows", "Address\nbad\nVW0\n", {"--bom", "--output", "@out"}, true, false},
+        BomCase{"chinese_headings", kAsciiTable, {"--headers", "zh", "--output", "@out"}, false, true},
+        BomCase{"chinese_file", kChineseTable, {"--output", "@out"}, false, true},
+        BomCase{"ascii_file", kAsciiTable, {"--output", "@out"}, false, false},
+        BomCase{"chinese_to_stdout", kChineseTable, {}, false, false},
+        BomCase{"own_bom_file", "\xEF\xBB\xBF" + kChineseTable, {"--output", "@out"}, false, false}),
+    [](const auto &info) { return info.param.name; });
 
 #ifndef _WIN32
 // An independent reader: openpyxl sees the table's cells with their kinds

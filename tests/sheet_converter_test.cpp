@@ -169,6 +169,41 @@ TEST(SheetConverter, ACsvTableBecomesAWorkbookWithTextResults) {
     EXPECT_EQ(texts(read[4]), (std::vector<std::string>{"0=Last", "1=I0.1", "2=I0.1", "3=10002"}));
 }
 
+// Blanks around a cell are the cell's own: a new workbook and a CSV of the
+// rows keep them, quoted in the table or not, while the address converts.
+TEST(SheetConverter, BlanksAroundACellAreKeptInEverySave) {
+    const std::string csv = write("blanks.csv", "Name,Address\n  x ,  VB101 \n\" y\t\",\" VB102  \"\n");
+    const std::string book = scratch("blanks.xlsx");
+    const EnglishWording wording;
+    const auto convert = [&](SheetSink &sink) {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(csv.c_str(), "rb"),
+                                                                    &std::fclose);
+        return convertCsvRows(file.get(), byName("Address"), kSettings, {kPlc}, wording, sink);
+    };
+    StringTarget text;
+    {
+        OutputBuffer out(text);
+        CsvSheetSink sink(out);
+        EXPECT_EQ(convert(sink).failed, 0U);
+    }
+    EXPECT_EQ(text.text, "Name,Address,plc\r\n  x ,  VB101 ,VB101\r\n y\t, VB102  ,VB102\r\n");
+    {
+        XlsxWriter writer(book, "Tags");
+        XlsxSheetSink sink(writer);
+        EXPECT_EQ(convert(sink).failed, 0U);
+        ASSERT_EQ(writer.finish().fault, XlsxWriteFault::None);
+    }
+    std::vector<std::string> cells;
+    readXlsxSheet(book, "", [&cells](const XlsxRow &row) {
+        for (const auto &cell : row.cells) {
+            cells.push_back(cell.text);
+        }
+        return true;
+    });
+    EXPECT_EQ(cells, (std::vector<std::string>{"Name", "Address", "plc", "  x ", "  VB101 ", "VB101", " y\t",
+                                               " VB102  ", "VB102"}));
+}
+
 // A number that Excel may have changed from what was typed is flagged:
 // 40051.10 is kept as 40051.1, and 00014 as 14; text is taken as typed.
 TEST(SheetConverter, AnAddressExcelMayHaveChangedIsFlagged) {

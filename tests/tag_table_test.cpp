@@ -3,6 +3,7 @@
 // The tag table reader fed in pieces of every size: a table's first lines
 // are held until its delimiter is known, and no piece boundary may change
 // the records, their lines or a byte of what is passed on.
+#include "tag_table/bom_target.h"
 #include "tag_table/table_columns.h"
 #include "tag_table/tag_table_reader.h"
 #include "tag_table/text_encoding.h"
@@ -67,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
             "sep_line_crlf", "sep=;\r\nName;Address\r\nP,1;VW100\r\n", {"2:Name|Address", "3:P,1|VW100"}},
         PieceCase{"sep_line_after_bom_and_blank_line", "\xEF\xBB\xBF\nsep=,\nA;B,C\n", {"3:A;B|C"}},
         PieceCase{"no_sep_line", "Name;Address\rP;VW100", {"1:Name|Address", "2:P|VW100"}},
-        PieceCase{"sep_as_a_header", "sep=;x\nA;B\n", {"1:sep=|x", "2:A|B"}}),
+        PieceCase{"sep_as_a_header", "sep=;x\nA;B\n", {"1:sep=|x", "2:A|B"}},
+        // A cell's blanks are its own, quoted or not, as Excel reads them.
+        PieceCase{"blanks_around_cells",
+                  "Name, Address \n  x ,\t VB101 \n\" y \",\"  VB102 \"\n",
+                  {"1:Name| Address ", "2:  x |\t VB101 ", "3: y |  VB102 "}}),
     [](const auto &info) { return info.param.name; });
 
 // The header decides the width that short rows are padded to.
@@ -142,5 +147,60 @@ TEST(TableEncoding, IsDecidedByTheStartOfTheFile) {
         EXPECT_EQ(tarnovel::tag_table::tableEncodingOf(c.start, c.cut), c.encoding) << c.name;
     }
 }
+
+// Bytes in the pieces a writer hands over, with flushes ("|") between some:
+// the BOM goes in front once, whatever the pieces, and never before a BOM
+// of the table's own.
+struct BomPieces {
+    std::string name;
+    std::vector<std::string> pieces; // "|" flushes
+    bool bom;
+    std::string written;
+    bool garbled;
+};
+
+void PrintTo(const BomPieces &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class BomTargetPieces : public testing::TestWithParam<BomPieces> {};
+
+TEST_P(BomTargetPieces, PutsOneBomInFront) {
+    struct Collected : tarnovel::tag_table::ByteTarget {
+        std::string bytes;
+        bool write(std::string_view more) override {
+            bytes.append(more);
+            return true;
+        }
+    } collected;
+    const auto &c = GetParam();
+    tarnovel::tag_table::BomTarget target(collected, c.bom);
+    for (const std::string &piece : c.pieces) {
+        EXPECT_TRUE(piece == "|" ? target.flush() : target.write(piece));
+    }
+    EXPECT_TRUE(target.flush());
+    EXPECT_EQ(collected.bytes, c.written);
+    EXPECT_EQ(target.garbledInExcel(), c.garbled);
+}
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+INSTANTIATE_TEST_SUITE_P(
+    Excel, BomTargetPieces,
+    testing::Values(
+        BomPieces{"whole", {"a,b\r\n"}, true, kBom + "a,b\r\n", false},
+        BomPieces{"flushed_before_any_byte", {"|", "a", "|", "b"}, true, kBom + "ab", false},
+        BomPieces{"byte_by_byte_own_bom",
+                  {"\xEF", "\xBB", "\xBF", "\xE6\xB3\xB5"},
+                  true,
+                  kBom + "\xE6\xB3\xB5",
+                  false},
+        BomPieces{"own_bom_then_more", {kBom + "x", "\xE6\xB3\xB5"}, true, kBom + "x\xE6\xB3\xB5", false},
+        BomPieces{"two_bytes_only", {"ab"}, true, kBom + "ab", false},
+        BomPieces{"nothing", {}, true, "", false},
+        BomPieces{"non_ascii_without", {"ab", "\xE6\xB3\xB5"}, false, "ab\xE6\xB3\xB5", true},
+        BomPieces{"ascii_without", {"ab\r\n"}, false, "ab\r\n", false},
+        BomPieces{"own_bom_without", {kBom + "\xE6\xB3\xB5"}, false, kBom + "\xE6\xB3\xB5", false}),
+    [](const auto &info) { return info.param.name; });
 
 } // namespace

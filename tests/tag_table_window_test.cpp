@@ -37,8 +37,9 @@
 #include <minizip/zip.h>
 #include <xlsxwriter.h>
 
-#ifndef _WIN32
 #include <algorithm>
+
+#ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -204,7 +205,10 @@ class TagTableWindowTest final : public QObject {
     void failedSavesLeaveTheOldFileWhole();
     void asksBeforeOverwritingTheSource();
     void namesTheRowsExcelWouldChange();
-    void aDeletedSourceIsNotSaved();
+    void savesACsvForExcel_data();
+    void savesACsvForExcel();
+    void aDeletedSourceIsSavedFromTheTableHeld_data();
+    void aDeletedSourceIsSavedFromTheTableHeld();
     void closingDuringASaveAsksFirst_data();
     void closingDuringASaveAsksFirst();
     void quittingDuringASaveLeavesTheTargetAsItWas();
@@ -700,18 +704,136 @@ void TagTableWindowTest::namesTheRowsExcelWouldChange() {
     QVERIFY(!QFile::exists(target));
 }
 
-void TagTableWindowTest::aDeletedSourceIsNotSaved() {
-    const QString path = writeTable(QStringLiteral("gone.csv"), "Address\nVW0\n");
+// The BOM choice writes the plain CSV's bytes after a BOM, unless the table
+// has its own; a plain CSV of non-ASCII text without one is warned of once.
+void TagTableWindowTest::savesACsvForExcel_data() {
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<bool>("bomAdded");
+    QTest::newRow("UTF-8 table") << QByteArray("名称,Address\n泵,VW0\n") << true;
+    QTest::newRow("table with its own BOM") << QByteArray("\xEF\xBB\xBF名称,Address\n泵,VW0\n") << false;
+}
+
+void TagTableWindowTest::savesACsvForExcel() {
+    QFETCH(QByteArray, table);
+    QFETCH(bool, bomAdded);
+    auto window = openTable(QStringLiteral("excel-bom.csv"), table);
+    QVERIFY(waitIdle(*window));
+    const QString withBom = m_folder.filePath(QStringLiteral("excel-bom-out.csv"));
+    window->saveAs(withBom, tarnovel::SaveFormat::CsvBom);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(m_messages.shown, QStringList());
+    const QString plain = m_folder.filePath(QStringLiteral("excel-plain-out.csv"));
+    window->saveAs(plain, tarnovel::SaveFormat::Csv);
+    QVERIFY(waitIdle(*window));
+    window->saveAs(plain, tarnovel::SaveFormat::Csv);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(fileBytes(withBom), (bomAdded ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + fileBytes(plain));
+    QCOMPARE(m_messages.shown.size(), bomAdded ? 1 : 0);
+    if (bomAdded) {
+        QVERIFY2(m_messages.shown[0].contains(QStringLiteral("没有 BOM")) &&
+                     m_messages.shown[0].contains(QStringLiteral("“CSV（UTF-8 带 BOM，Excel）”")),
+                 qPrintable(m_messages.shown[0]));
+    }
+}
+
+// A source gone since it was opened: the table held is saved, the same cells
+// as a save from the file gives. A workbook can then no longer be kept
+// whole: asked first, it becomes a new one.
+void TagTableWindowTest::aDeletedSourceIsSavedFromTheTableHeld_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("asked");
+    const int csv = int(tarnovel::SaveFormat::Csv);
+    const int xlsx = int(tarnovel::SaveFormat::Xlsx);
+    QTest::newRow("CSV table as CSV") << "gone.csv" << csv << false;
+    QTest::newRow("CSV table as a workbook") << "gone.csv" << xlsx << false;
+    QTest::newRow("workbook as CSV") << "gone.xlsx" << csv << false;
+    QTest::newRow("workbook as a new workbook") << "gone.xlsx" << xlsx << true;
+}
+
+void TagTableWindowTest::aDeletedSourceIsSavedFromTheTableHeld() {
+    QFETCH(QString, source);
+    QFETCH(int, format);
+    QFETCH(bool, asked);
+    using tarnovel::tag_table::XlsxCell;
+    const QString path = m_folder.filePath(source);
+    if (source.endsWith(QStringLiteral(".csv"))) {
+        writeTable(source, "\nName;Address\n  x ;  VB101 \n\"two\nlines\";VW0\n\n;empty\n1\nbad;VX9\n");
+    } else {
+        tarnovel::tag_table::XlsxWriter writer(path.toStdString(), "Tags");
+        const auto text = [](std::size_t column, const char *value) {
+            return XlsxCell{column, XlsxCell::Kind::String, value};
+        };
+        QCOMPARE(writer.writeRow(2, {text(0, "Name"), text(1, "Address")}),
+                 tarnovel::tag_table::XlsxWriteFault::None);
+        QCOMPARE(writer.writeRow(3, {text(0, "  x "), text(1, "  VB101 ")}),
+                 tarnovel::tag_table::XlsxWriteFault::None);
+        QCOMPARE(writer.writeRow(5, {text(0, "Pump"), {1, XlsxCell::Kind::Number, "40051"}}),
+                 tarnovel::tag_table::XlsxWriteFault::None);
+        QCOMPARE(writer.writeRow(6, {text(1, "VX9")}), tarnovel::tag_table::XlsxWriteFault::None);
+        QCOMPARE(writer.finish().fault, tarnovel::tag_table::XlsxWriteFault::None);
+    }
     auto window = openTable(path);
     QVERIFY(waitIdle(*window));
-    QVERIFY(QFile::remove(path));
-    QCOMPARE(window->model()->rowCount(), 1); // the window keeps what it showed
-    const QString target = m_folder.filePath(QStringLiteral("gone-out.csv"));
-    window->saveAs(target);
+    const auto saveFormat = tarnovel::SaveFormat(format);
+    const QString suffix =
+        saveFormat == tarnovel::SaveFormat::Xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+    const QString before = m_folder.filePath(QStringLiteral("gone-before") + suffix);
+    const QString after = m_folder.filePath(QStringLiteral("gone-after") + suffix);
+    window->saveAs(before, saveFormat);
     QVERIFY(waitIdle(*window));
-    QCOMPARE(m_messages.shown.size(), 1);
-    QVERIFY(m_messages.shown[0].contains(QStringLiteral("已不存在")));
-    QVERIFY(!QFile::exists(target));
+    QVERIFY(QFile::remove(path));
+    const int rows = window->model()->rowCount();
+    m_messages.shown.clear();
+    window->saveAs(after, saveFormat);
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(window->model()->rowCount(), rows); // the window keeps what it showed
+    QCOMPARE(m_messages.shown.size(), asked ? 1 : 0);
+    if (asked) {
+        QVERIFY2(m_messages.shown[0].contains(QStringLiteral("已不存在")) &&
+                     m_messages.shown[0].contains(QStringLiteral("新工作簿")),
+                 qPrintable(m_messages.shown[0]));
+    }
+    // Each saved file's cells, by row and column.
+    const auto cellsOf = [](const QString &saved) {
+        QStringList cells;
+        if (saved.endsWith(QStringLiteral(".xlsx"))) {
+            const auto read = tarnovel::tag_table::readXlsxSheet(
+                saved.toStdString(), {}, [&cells](const tarnovel::tag_table::XlsxRow &row) {
+                    for (const auto &cell : row.cells) {
+                        cells << QStringLiteral("%1:%2 %3")
+                                     .arg(row.number)
+                                     .arg(cell.column)
+                                     .arg(QString::fromStdString(cell.text));
+                    }
+                    return true;
+                });
+            if (read.fault != tarnovel::tag_table::XlsxFault::None) {
+                cells << QStringLiteral("unreadable");
+            }
+            return cells;
+        }
+        const QByteArray bytes = fileBytes(saved);
+        Records records;
+        tarnovel::tag_table::TagTableReader reader(records);
+        reader.feed(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        reader.finish();
+        for (std::size_t row = 0; row < records.rows.size(); ++row) {
+            for (std::size_t column = 0; column < records.rows[row].size(); ++column) {
+                cells << QStringLiteral("%1:%2 %3")
+                             .arg(row)
+                             .arg(column)
+                             .arg(QString::fromStdString(records.rows[row][column]));
+            }
+        }
+        return cells;
+    };
+    const QStringList saved = cellsOf(after);
+    // The blanks around a cell are kept.
+    QVERIFY2(std::any_of(saved.begin(), saved.end(),
+                         [](const QString &cell) { return cell.endsWith(QStringLiteral(":0   x ")); }),
+             qPrintable(saved.join(QLatin1Char('|'))));
+    QCOMPARE(saved, cellsOf(before));
 }
 
 // A table big enough that its save is still running when the window goes.

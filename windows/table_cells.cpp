@@ -15,9 +15,10 @@
 
 namespace tarnovel {
 
-void TableCells::setHeader(const std::vector<std::string> &cells, std::size_t count, char delimiter,
-                           std::string_view encoding) {
+void TableCells::setHeader(const std::vector<std::string> &cells, std::size_t count, std::size_t line,
+                           char delimiter, std::string_view encoding) {
     m_header.assign(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(count));
+    m_headerLine = line;
     m_delimiter = delimiter;
     m_encoding = encoding;
     m_hasHeader = true;
@@ -110,7 +111,7 @@ void TableCellsSink::record(const tag_table::TagTableReader::Record &record) {
     // As the converter does: records without cells before the header change nothing.
     if (!m_cells.hasHeader()) {
         if (!record.cells.empty()) {
-            m_cells.setHeader(record.cells, record.cellCount, record.delimiter, record.encoding);
+            m_cells.setHeader(record.cells, record.cellCount, record.line, record.delimiter, record.encoding);
             // A column no header has: the converter then says what the file really is.
             tag_table::TagTableOptions probe;
             probe.column.assign(1, '\x01');
@@ -211,7 +212,7 @@ CellsRead readWorkbookCells(const std::string &path, const std::string &sheet, W
         // As in a CSV table: blank rows before the header change nothing.
         if (!read.cells.hasHeader()) {
             if (!blank) {
-                read.cells.setHeader(texts, texts.size(), ',');
+                read.cells.setHeader(texts, texts.size(), row.number, ',');
             }
         } else if (!read.cells.addRow(texts, texts.size(), row.number, blank, 0)) {
             read.failure = CellsFailure::TooLarge;

@@ -26,8 +26,8 @@ class TableCells {
     // Room for `rows` rows like those read so far: growing by copies would
     // touch every page twice.
     void reserveRows(std::size_t rows);
-    // The first record with cells, and the table's encoding: a workbook's is UTF-8.
-    void setHeader(const std::vector<std::string> &cells, std::size_t count, char delimiter,
+    // The first record with cells, its line, and the table's encoding: a workbook's is UTF-8.
+    void setHeader(const std::vector<std::string> &cells, std::size_t count, std::size_t line, char delimiter,
                    std::string_view encoding = "utf-8");
     // False when the cells no longer fit the 32-bit offsets. `foreign`: a
     // cell is not valid in the table's encoding.
@@ -36,6 +36,7 @@ class TableCells {
 
     bool hasHeader() const { return m_hasHeader; }
     const std::vector<std::string> &header() const { return m_header; }
+    std::size_t headerLine() const { return m_headerLine; }
     char delimiter() const { return m_delimiter; }
     // As tableTextToUtf8 takes it: the cells are its bytes.
     const std::string &encoding() const { return m_encoding; }
@@ -57,6 +58,7 @@ class TableCells {
   private:
     bool m_hasHeader = false;
     std::vector<std::string> m_header;
+    std::size_t m_headerLine = 1;
     char m_delimiter = ',';
     std::string m_encoding = "utf-8";
     std::string m_text;

@@ -2,17 +2,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/table_saving.h"
 
+#include "tag_table/bom_target.h"
 #include "tag_table/kept_workbook.h"
 #include "tag_table/output_buffer.h"
 #include "tag_table/sheet_converter.h"
 #include "tag_table/table_converter.h"
+#include "windows/table_cells.h"
 #include "windows/work_control.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -79,13 +83,15 @@ std::vector<std::size_t> everyColumn() {
     return every;
 }
 
-// The source must be as it was opened, and the target a file or nothing.
-std::optional<SaveOutcome> refusal(const QString &source, const SourceStamp &stamp, const QString &target) {
+// The source must be as it was opened, or gone with the table `held`, and
+// the target a file or nothing.
+std::optional<SaveOutcome> refusal(const QString &source, const SourceStamp &stamp, const QString &target,
+                                   const TableCells *held = nullptr) {
     const SourceStamp now = stampOf(source);
-    if (now.size < 0) {
+    if (now.size < 0 && held == nullptr) {
         return SaveOutcome{SaveFailure::SourceGone, 0, {}};
     }
-    if (now.size != stamp.size || now.modified != stamp.modified) {
+    if (now.size >= 0 && (now.size != stamp.size || now.modified != stamp.modified)) {
         return SaveOutcome{SaveFailure::SourceChanged, 0, {}};
     }
     // A rename over a folder, a device or a pipe would put a file in its place.
@@ -115,6 +121,77 @@ std::optional<SaveOutcome> sheetFailure(const tag_table::SheetConversion &done, 
     return std::nullopt;
 }
 
+// The rows of a table held since its file was read, converted as they were
+// from the file.
+tag_table::SheetConversion convertHeld(const TableCells &cells, bool workbook,
+                                       const tag_table::TagTableOptions &options,
+                                       const ModbusSettings &settings,
+                                       const tag_table::ResultWording &wording, tag_table::SheetSink &sink,
+                                       WorkControl &control) {
+    control.total = cells.rowCount() + 1;
+    if (workbook) {
+        return tag_table::convertHeldSheet(
+            [&](const std::function<bool(const tag_table::XlsxRow &)> &take) {
+                tag_table::XlsxRow row;
+                const auto fill = [&row](std::size_t count, auto textAt, auto numberAt) {
+                    row.cells.clear();
+                    for (std::size_t column = 0; column < count; ++column) {
+                        const std::string_view text = textAt(column);
+                        if (!text.empty()) {
+                            row.cells.push_back({column,
+                                                 numberAt(column) ? tag_table::XlsxCell::Kind::Number
+                                                                  : tag_table::XlsxCell::Kind::String,
+                                                 std::string(text)});
+                        }
+                    }
+                };
+                row.number = cells.headerLine();
+                fill(
+                    cells.header().size(),
+                    [&](std::size_t column) { return std::string_view(cells.header()[column]); },
+                    [](std::size_t) { return false; });
+                if (!take(row)) {
+                    return;
+                }
+                for (std::size_t i = 0; i < cells.rowCount(); ++i) {
+                    control.done = i;
+                    row.number = cells.line(i);
+                    fill(
+                        cells.cellCount(i), [&](std::size_t column) { return cells.cell(i, column); },
+                        [&](std::size_t column) { return cells.mayHaveLostAZero(i, column); });
+                    row.uncachedFormulas.clear();
+                    for (std::size_t column = 0; column < std::max(cells.cellCount(i), cells.header().size());
+                         ++column) {
+                        if (cells.uncached(i, column)) {
+                            row.uncachedFormulas.push_back(column);
+                        }
+                    }
+                    if (!take(row)) {
+                        return;
+                    }
+                }
+            },
+            options, settings, everyColumn(), wording, sink);
+    }
+    return tag_table::convertHeldRecords(
+        [&](tag_table::TagTableReader::Sink &records) {
+            std::vector<std::string> texts = cells.header();
+            records.record(
+                {texts, texts.size(), false, cells.headerLine(), 0, cells.delimiter(), cells.encoding()});
+            for (std::size_t i = 0; i < cells.rowCount() && !control.cancelled; ++i) {
+                control.done = i;
+                texts.resize(cells.cellCount(i));
+                for (std::size_t column = 0; column < texts.size(); ++column) {
+                    texts[column].assign(cells.cell(i, column));
+                }
+                records.record({texts, texts.size(), cells.blank(i), cells.line(i),
+                                cells.unclosedQuoteLine(i), cells.delimiter(), cells.encoding(),
+                                cells.foreign(i)});
+            }
+        },
+        options, settings, everyColumn(), wording, sink);
+}
+
 } // namespace
 
 SourceStamp stampOf(const QString &path) {
@@ -133,14 +210,16 @@ std::FILE *openForReading(const QString &path) {
 SaveOutcome saveConvertedCsv(const QString &source, const std::string &sheet, const SourceStamp &stamp,
                              const tag_table::TagTableOptions &options, const ModbusSettings &settings,
                              const tag_table::ResultWording &wording, const QString &target,
-                             WorkControl &control) {
-    if (const auto refused = refusal(source, stamp, target)) {
+                             WorkControl &control, bool bom, const TableCells *held) {
+    if (const auto refused = refusal(source, stamp, target, held)) {
         return *refused;
     }
-    const bool workbook = tag_table::looksLikeWorkbook(source.toStdString());
+    const bool gone = held != nullptr && stampOf(source).size < 0;
+    // A workbook's table is known by its sheet.
+    const bool workbook = gone ? !sheet.empty() : tag_table::looksLikeWorkbook(source.toStdString());
     errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> table(workbook ? nullptr : openForReading(source));
-    if (!workbook && !table) {
+    std::unique_ptr<std::FILE, FileCloser> table(workbook || gone ? nullptr : openForReading(source));
+    if (!workbook && !gone && !table) {
         return {SaveFailure::SourceUnreadable, errno, {}};
     }
     control.total = static_cast<std::uint64_t>(stamp.size);
@@ -148,13 +227,18 @@ SaveOutcome saveConvertedCsv(const QString &source, const std::string &sheet, co
     if (!file.open(QIODevice::WriteOnly)) {
         return {SaveFailure::CannotCreate, 0, file.errorString()};
     }
-    SaveTarget bytes(file, table.get(), control);
+    SaveTarget saved(file, table.get(), control);
+    tag_table::BomTarget bytes(saved, bom);
     tag_table::TableConversion done;
     tag_table::SheetConversion converted;
     int writeError = 0;
     {
         tag_table::OutputBuffer out(bytes);
-        if (workbook) {
+        if (gone) {
+            tag_table::CsvSheetSink csv(out);
+            CancellableSink sink(csv, control);
+            converted = convertHeld(*held, workbook, options, settings, wording, sink, control);
+        } else if (workbook) {
             tag_table::CsvSheetSink csv(out);
             CancellableSink sink(csv, control);
             converted = tag_table::convertWorkbook(source.toStdString(), sheet, options, settings,
@@ -167,7 +251,7 @@ SaveOutcome saveConvertedCsv(const QString &source, const std::string &sheet, co
     }
     table.reset(); // closed before the rename, which Microsoft Windows refuses over an open file
     std::optional<SaveOutcome> failed;
-    if (workbook) {
+    if (workbook || gone) {
         failed = sheetFailure(converted, control);
     } else if (control.cancelled) {
         failed = SaveOutcome{SaveFailure::Cancelled, 0, {}};
@@ -186,7 +270,9 @@ SaveOutcome saveConvertedCsv(const QString &source, const std::string &sheet, co
     if (!file.commit()) {
         return {SaveFailure::CommitFailed, 0, file.errorString()};
     }
-    return {};
+    SaveOutcome outcome;
+    outcome.garbledInExcel = bytes.garbledInExcel();
+    return outcome;
 }
 
 SaveOutcome saveKeptXlsx(const QString &source, const std::string &sheet, const SourceStamp &stamp,
@@ -221,23 +307,25 @@ SaveOutcome saveKeptXlsx(const QString &source, const std::string &sheet, const 
 SaveOutcome saveConvertedXlsx(const QString &source, const std::string &sheet, const SourceStamp &stamp,
                               const tag_table::TagTableOptions &options, const ModbusSettings &settings,
                               const tag_table::ResultWording &wording, const QString &target,
-                              WorkControl &control) {
-    if (const auto refused = refusal(source, stamp, target)) {
+                              WorkControl &control, const TableCells *held) {
+    if (const auto refused = refusal(source, stamp, target, held)) {
         return *refused;
     }
     const std::string path = source.toStdString();
-    const bool workbook = tag_table::looksLikeWorkbook(path);
+    const bool gone = held != nullptr && stampOf(source).size < 0;
+    const bool workbook = gone ? !sheet.empty() : tag_table::looksLikeWorkbook(path);
     errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> table(workbook ? nullptr : openForReading(source));
-    if (!workbook && !table) {
+    std::unique_ptr<std::FILE, FileCloser> table(workbook || gone ? nullptr : openForReading(source));
+    if (!workbook && !gone && !table) {
         return {SaveFailure::SourceUnreadable, errno, {}};
     }
     tag_table::XlsxWriter writer(target.toStdString(), "点表");
     tag_table::XlsxSheetSink xlsx(writer);
     CancellableSink sink(xlsx, control);
     const auto done =
-        workbook ? tag_table::convertWorkbook(path, sheet, options, settings, everyColumn(), wording, sink)
-                 : tag_table::convertCsvRows(table.get(), options, settings, everyColumn(), wording, sink);
+        gone       ? convertHeld(*held, workbook, options, settings, wording, sink, control)
+        : workbook ? tag_table::convertWorkbook(path, sheet, options, settings, everyColumn(), wording, sink)
+                   : tag_table::convertCsvRows(table.get(), options, settings, everyColumn(), wording, sink);
     table.reset();
     if (const auto failed = sheetFailure(done, control)) {
         return *failed; // the writer, unfinished, leaves the target as it was

@@ -13,6 +13,7 @@
 
 namespace tarnovel {
 
+class TableCells;
 struct WorkControl;
 
 // The source table as it was when opened: a save converts it again, so it
@@ -40,19 +41,23 @@ enum class SaveFailure {
 
 struct SaveOutcome {
     SaveFailure failure = SaveFailure::None;
-    int error = 0;        // the system's error number, where it has one
-    QString detail;       // the system's words, where it has no number
-    std::size_t line = 0; // for CellUnfit
+    int error = 0;               // the system's error number, where it has one
+    QString detail;              // the system's words, where it has no number
+    std::size_t line = 0;        // for CellUnfit
+    bool garbledInExcel = false; // a CSV saved with non-ASCII text and no BOM
 };
 
 // `source` converted as tarnovel-cli --csv writes it (a workbook's `sheet`,
 // the first for an empty name, as the same table saved as CSV), with every result
 // column in `wording` and headed by it, into a temporary file beside `target` that then
-// replaces it: a failed save leaves the target whole.
+// replaces it: a failed save leaves the target whole. `bom`: as with --bom.
+// `held`, the table as the window holds it, is saved instead of a source
+// that is gone: its cells as they were read, as CSV records (commas, CRLF,
+// UTF-8) rather than the file's own bytes.
 SaveOutcome saveConvertedCsv(const QString &source, const std::string &sheet, const SourceStamp &stamp,
                              const tag_table::TagTableOptions &options, const ModbusSettings &settings,
                              const tag_table::ResultWording &wording, const QString &target,
-                             WorkControl &control);
+                             WorkControl &control, bool bom = false, const TableCells *held = nullptr);
 
 // A workbook's `sheet` converted into a copy of its own workbook that keeps
 // every other part as it was, the result columns (every one, headed by
@@ -63,11 +68,13 @@ SaveOutcome saveKeptXlsx(const QString &source, const std::string &sheet, const 
                          const tag_table::ResultWording &wording, const QString &target);
 
 // The same as a workbook of one sheet: the table's cells where they were,
-// with their kinds, then every result column as text.
+// with their kinds, then every result column as text. From `held`, for a
+// source that is gone, a workbook's cells are text but for the numbers that
+// were marked.
 SaveOutcome saveConvertedXlsx(const QString &source, const std::string &sheet, const SourceStamp &stamp,
                               const tag_table::TagTableOptions &options, const ModbusSettings &settings,
                               const tag_table::ResultWording &wording, const QString &target,
-                              WorkControl &control);
+                              WorkControl &control, const TableCells *held = nullptr);
 
 // The file opened for reading by its name, in any script on every system.
 std::FILE *openForReading(const QString &path);

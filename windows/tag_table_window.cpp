@@ -78,7 +78,8 @@ struct SaveChoice {
     const char *suffix;
 };
 constexpr SaveChoice kSaveChoices[] = {{SaveFormat::Xlsx, "Excel 工作簿 (*.xlsx)", ".xlsx"},
-                                       {SaveFormat::Csv, "CSV 文件 (*.csv)", ".csv"}};
+                                       {SaveFormat::Csv, "CSV 文件 (*.csv)", ".csv"},
+                                       {SaveFormat::CsvBom, "CSV（UTF-8 带 BOM，Excel） (*.csv)", ".csv"}};
 
 QString shownName(const QString &path) {
     return QDir::toNativeSeparators(path);
@@ -1192,16 +1193,19 @@ void TagTableWindow::saveChosen() {
     if (target.isEmpty()) {
         return;
     }
-    // The name's own suffix decides, then the filter chosen, then the first.
-    SaveFormat format = kSaveChoices[0].format;
+    // The filter chosen decides, unless the name's own suffix is another's:
+    // then the first choice with that suffix.
+    const SaveChoice *format = &kSaveChoices[0];
     for (const SaveChoice &choice : kSaveChoices) {
-        format = chosen == QString::fromUtf8(choice.filter) ? choice.format : format;
+        format = chosen == QString::fromUtf8(choice.filter) ? &choice : format;
     }
-    for (const SaveChoice &choice : kSaveChoices) {
-        format =
-            target.endsWith(QString::fromUtf8(choice.suffix), Qt::CaseInsensitive) ? choice.format : format;
+    if (!target.endsWith(QString::fromUtf8(format->suffix), Qt::CaseInsensitive)) {
+        for (auto choice = std::rbegin(kSaveChoices); choice != std::rend(kSaveChoices); ++choice) {
+            format =
+                target.endsWith(QString::fromUtf8(choice->suffix), Qt::CaseInsensitive) ? &*choice : format;
+        }
     }
-    saveAs(target, format);
+    saveAs(target, format->format);
 }
 
 void TagTableWindow::saveAs(const QString &target, SaveFormat format) {
@@ -1211,7 +1215,16 @@ void TagTableWindow::saveAs(const QString &target, SaveFormat format) {
     // A workbook saved as a workbook is kept whole: its copy gains the results.
     const bool own = sameFile(target, m_path);
     bool kept = false;
-    if (format == SaveFormat::Xlsx && tag_table::looksLikeWorkbook(m_path.toStdString())) {
+    // Gone, the table is saved as the window holds it; a workbook cannot be kept whole then.
+    const bool gone = !QFileInfo::exists(m_path);
+    if (format == SaveFormat::Xlsx && gone && !m_sheet.empty() &&
+        !m_messages.confirm(this,
+                            QStringLiteral("原工作簿 %1 已不存在，无法保持完整。\n要改为保存只含本工作表"
+                                           "和结果的新工作簿 %2 吗？")
+                                .arg(shownName(m_path), shownName(target)))) {
+        return;
+    }
+    if (format == SaveFormat::Xlsx && !gone && tag_table::looksLikeWorkbook(m_path.toStdString())) {
         const auto check = tag_table::checkKeptWorkbook(m_path.toStdString(), m_sheet);
         kept = check.fault == tag_table::KeptFault::None || check.fault == tag_table::KeptFault::Unreadable;
         if (!kept && own) {
@@ -1245,7 +1258,7 @@ void TagTableWindow::saveAs(const QString &target, SaveFormat format) {
         return;
     }
     const auto changed =
-        format == SaveFormat::Csv ? m_model->excelChangedRows() : decltype(m_model->excelChangedRows()){};
+        format != SaveFormat::Xlsx ? m_model->excelChangedRows() : decltype(m_model->excelChangedRows()){};
     if (!changed.empty() &&
         !m_messages.confirm(this,
                             QStringLiteral("用 Excel 打开这个 CSV 文件时，第 %1 行的 Modbus 地址会被 Excel "
@@ -1263,12 +1276,13 @@ void TagTableWindow::saveAs(const QString &target, SaveFormat format) {
     m_lastSaveFormat = format;
     runJob(
         [outcome, source = m_path, sheet = m_sheet, stamp = m_stamp, options, settings,
-         &wording = m_savedHeadings, target, format, kept](WorkControl &control) {
-            *outcome =
-                kept ? saveKeptXlsx(source, sheet, stamp, options, settings, wording, target)
-                : format == SaveFormat::Xlsx
-                    ? saveConvertedXlsx(source, sheet, stamp, options, settings, wording, target, control)
-                    : saveConvertedCsv(source, sheet, stamp, options, settings, wording, target, control);
+         &wording = m_savedHeadings, target, format, kept, held = m_model->cells()](WorkControl &control) {
+            *outcome = kept ? saveKeptXlsx(source, sheet, stamp, options, settings, wording, target)
+                       : format == SaveFormat::Xlsx
+                           ? saveConvertedXlsx(source, sheet, stamp, options, settings, wording, target,
+                                               control, held.get())
+                           : saveConvertedCsv(source, sheet, stamp, options, settings, wording, target,
+                                              control, format == SaveFormat::CsvBom, held.get());
         },
         [this, outcome, target] { saved(*outcome, target); });
 }
@@ -1282,6 +1296,16 @@ void TagTableWindow::saved(const SaveOutcome &outcome, const QString &target) {
             m_stamp = stampOf(m_path);
         }
         m_status->setText(m_status->text() + QStringLiteral("；已保存到 %1").arg(shownName(target)));
+        if (outcome.garbledInExcel && !m_toldOfGarbledCsv) {
+            m_toldOfGarbledCsv = true;
+            // Named as the save dialog names the choice, without its pattern.
+            const QString choice =
+                QString::fromUtf8(kSaveChoices[2].filter).section(QStringLiteral(" ("), 0, 0);
+            m_messages.showInfo(this, QStringLiteral("此 CSV 文件没有 BOM，含有中文等非 ASCII 字符；在中文 "
+                                                     "Windows 的 Excel 中直接打开会显示乱码。要在 Excel "
+                                                     "中打开，请选择 “%1”。")
+                                          .arg(choice));
+        }
     } else if (outcome.failure == SaveFailure::Cancelled) {
         m_status->setText(m_status->text() +
                           QStringLiteral("；已取消保存，%1 未改动").arg(shownName(target)));

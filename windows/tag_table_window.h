@@ -37,8 +37,9 @@ struct WorkControl;
 
 // What 另存为 writes.
 enum class SaveFormat {
-    Xlsx, // a workbook: the table's cells with their kinds, the results as text
-    Csv,  // the bytes tarnovel-cli --csv writes
+    Xlsx,   // a workbook: the table's cells with their kinds, the results as text
+    Csv,    // the bytes tarnovel-cli --csv writes
+    CsvBom, // the same with a UTF-8 BOM in front, for Excel (--bom)
 };
 
 // 点表: a tag table from a file with its Modbus addresses, one window a
@@ -190,6 +191,7 @@ class TagTableWindow final : public QMainWindow {
     QAction *m_saveAction = nullptr;
     QAction *m_saveAgainAction = nullptr; // 保存: to m_lastSave, or asks where
     QString m_lastSave;
+    bool m_toldOfGarbledCsv = false; // said once a window that a CSV without a BOM shows garbled in Excel
     SaveFormat m_lastSaveFormat = SaveFormat::Xlsx;
     QMenu *m_connectionMenu = nullptr;
     SerialPortLister m_serialPorts;
