@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -262,8 +263,12 @@ class TrendWindowTest : public QObject {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
-        QCOMPARE(lines.front(), QByteArray("\xEF\xBB\xBF") +
-                                    QStringLiteral("时间,VD200 温度,M0.0,\"VW10 压力,出口\"\r").toUtf8());
+        // Local times as Excel reads them, the zone named once in the heading.
+        QVERIFY(lines.front().startsWith("\xEF\xBB\xBF"));
+        const QString heading = QString::fromUtf8(lines.front().mid(3));
+        const QRegularExpression expected(
+            QStringLiteral("^时间 \\(UTC[+-]\\d\\d:\\d\\d\\),VD200 温度,M0.0,\"VW10 压力,出口\"\r$"));
+        QVERIFY2(expected.match(heading).hasMatch(), qPrintable(heading));
         QCOMPARE(lines.back(), QByteArray());
 
         QVector<QVector<tarnovel::live::Sample>> cells(3);
@@ -272,7 +277,8 @@ class TrendWindowTest : public QObject {
             QVERIFY(lines[n].endsWith('\r'));
             const QList<QByteArray> row = lines[n].chopped(1).split(',');
             QCOMPARE(row.size(), 4);
-            const QDateTime time = QDateTime::fromString(QString::fromUtf8(row[0]), Qt::ISODateWithMs);
+            const QDateTime time =
+                QDateTime::fromString(QString::fromUtf8(row[0]), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
             QVERIFY2(time.isValid(), row[0].constData());
             const qint64 ms = time.toMSecsSinceEpoch();
             QVERIFY(ms > previous);

@@ -3,6 +3,7 @@
 #include "windows/trend_window.h"
 
 #include "live_read/local_time.h"
+#include "live_read/read_columns.h"
 #include "live_read/value_axes.h"
 #include "tag_table/csv_cell.h"
 #include "tag_table/saved_file.h"
@@ -345,18 +346,28 @@ bool TrendWindow::exportCsv(const QString &path) {
     if (file.openError() == 0) {
         // Excel reads the Chinese headings right only from UTF-8 with its mark.
         std::string text = "\xEF\xBB\xBF";
-        tag_table::appendCsvCell(text, "时间");
+        // Thinned samples fall at times of their own in each series: a row
+        // for every time, empty where a series has none.
+        std::vector<std::vector<live::Sample>> series;
+        std::optional<std::int64_t> first;
+        for (std::size_t i = 0; i < m_history.seriesCount(); ++i) {
+            series.push_back(m_history.samples(i));
+            if (!series.back().empty()) {
+                first = std::min(first.value_or(series.back().front().timeMs), series.back().front().timeMs);
+            }
+        }
+        // Local times Excel reads as dates; the zone in the heading.
+        const auto at = [](std::int64_t ms) {
+            return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+        };
+        tag_table::appendCsvCell(text,
+                                 live::timeHeading("时间", live::TimeStyle::Excel,
+                                                   first ? at(*first) : std::chrono::system_clock::now()));
         for (const QString &legend : m_legends) {
             text += ',';
             tag_table::appendCsvCell(text, legend.toStdString());
         }
         text += tag_table::kRecordEnd;
-        // Thinned samples fall at times of their own in each series: a row
-        // for every time, empty where a series has none.
-        std::vector<std::vector<live::Sample>> series;
-        for (std::size_t i = 0; i < m_history.seriesCount(); ++i) {
-            series.push_back(m_history.samples(i));
-        }
         std::vector<std::size_t> next(series.size(), 0);
         for (;;) {
             std::optional<std::int64_t> time;
@@ -368,8 +379,7 @@ bool TrendWindow::exportCsv(const QString &path) {
             if (!time) {
                 break;
             }
-            text +=
-                live::isoLocalTime(std::chrono::system_clock::time_point(std::chrono::milliseconds(*time)));
+            text += live::localTimeText(at(*time), live::TimeStyle::Excel);
             for (std::size_t i = 0; i < series.size(); ++i) {
                 text += ',';
                 if (next[i] < series[i].size() && series[i][next[i]].timeMs == *time) {
