@@ -12,9 +12,9 @@
 #include "bench/timed_run.h"
 #include "tag_table/english_wording.h"
 #include "tests/plc_test_server.h"
-#include "windows/desktop_services.h"
-#include "windows/stored_settings.h"
-#include "windows/tag_table_window.h"
+#include "windows/common/desktop_services.h"
+#include "windows/common/stored_settings.h"
+#include "windows/table/tag_table_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

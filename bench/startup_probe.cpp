@@ -4,7 +4,7 @@
 // with the same controls, texts and fonts, and reports the moment the window
 // is first painted.
 #include "windows/program.h"
-#include "windows/song_font.h"
+#include "windows/common/song_font.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Memory over a long session: resident size before and after rounds of
 // switching across the five working windows, Generate clicks and About opens.
-#include "windows/conversion_window.h"
-#include "windows/desktop_services.h"
+#include "windows/conversion/conversion_window.h"
+#include "windows/common/desktop_services.h"
 #include "windows/window_switcher.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // line is painted with the counts of a finished load, the moments it passed
 // on the way, its peak resident size and the status text, then exits.
 #include "windows/program.h"
-#include "windows/tag_table_window.h"
+#include "windows/table/tag_table_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/recording_messages.h"
 #include "tests/url_recorder.h"
-#include "windows/about_links.h"
-#include "windows/about_window.h"
-#include "windows/conversion_window.h"
-#include "windows/qt_translations.h"
+#include "windows/common/about_links.h"
+#include "windows/conversion/about_window.h"
+#include "windows/conversion/conversion_window.h"
+#include "windows/common/qt_translations.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>

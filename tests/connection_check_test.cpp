@@ -4,10 +4,10 @@
 #include "recording_messages.h"
 #include "tag_table/english_wording.h"
 #include "tests/plc_test_server.h"
-#include "windows/connection_dialog.h"
-#include "windows/link_wording.h"
-#include "windows/stored_settings.h"
-#include "windows/tag_table_window.h"
+#include "windows/table/connection_dialog.h"
+#include "windows/table/link_wording.h"
+#include "windows/common/stored_settings.h"
+#include "windows/table/tag_table_window.h"
 
 #include <QAction>
 #include <QElapsedTimer>

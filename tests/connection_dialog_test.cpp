@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 连接设置: what it keeps, and the connection named on the command line.
-#include "windows/connection_dialog.h"
+#include "windows/table/connection_dialog.h"
 #include "windows/program.h"
-#include "windows/stored_settings.h"
+#include "windows/common/stored_settings.h"
 
 #include <QComboBox>
 #include <QLineEdit>

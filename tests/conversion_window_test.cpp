@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion/address_model.h"
 #include "tests/recording_messages.h"
-#include "windows/conversion_window.h"
+#include "windows/conversion/conversion_window.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -3,8 +3,8 @@
 // At twice the pixel density every control keeps its place relative to the
 // others: the rendered window is the designed one, scaled.
 #include "tests/recording_messages.h"
-#include "windows/conversion_window.h"
-#include "windows/song_font.h"
+#include "windows/conversion/conversion_window.h"
+#include "windows/common/song_font.h"
 
 #include <QApplication>
 #include <QImage>

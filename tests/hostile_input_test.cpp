@@ -4,7 +4,7 @@
 // plainly meant or refuses with a message and leaves every cell alone.
 #include "tests/area_names.h"
 #include "tests/recording_messages.h"
-#include "windows/conversion_window.h"
+#include "windows/conversion/conversion_window.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/instance_link.h"
+#include "windows/common/instance_link.h"
 
 #include <QCoreApplication>
 #include <QDir>

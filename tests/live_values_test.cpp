@@ -10,9 +10,9 @@
 #include "tests/plc_test_server.h"
 #include "windows/lookup_feed.h"
 #include "windows/lookup_window.h"
-#include "windows/stored_settings.h"
-#include "windows/tag_table_window.h"
-#include "windows/trend_window.h"
+#include "windows/common/stored_settings.h"
+#include "windows/table/tag_table_window.h"
+#include "windows/table/trend_window.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,8 +6,8 @@
 // test's own folder, the link they read over, tables written there, and a
 // bounded wait for a window to settle.
 #include "plc_link/link_settings.h"
-#include "windows/stored_settings.h"
-#include "windows/tag_table_window.h"
+#include "windows/common/stored_settings.h"
+#include "windows/table/tag_table_window.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

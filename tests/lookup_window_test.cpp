@@ -5,7 +5,7 @@
 // settings outlive the window. The arithmetic itself is tested in the model.
 #include "conversion/address_model.h"
 #include "tests/recording_messages.h"
-#include "windows/location_words.h"
+#include "windows/common/location_words.h"
 #include "windows/lookup_window.h"
 #include "windows/window_switcher.h"
 

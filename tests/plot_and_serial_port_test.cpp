@@ -12,7 +12,7 @@
 
 #include <qcustomplot.h>
 
-#include "windows/serial_ports.h"
+#include "windows/table/serial_ports.h"
 
 namespace {
 

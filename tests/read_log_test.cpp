@@ -8,8 +8,8 @@
 #include "tag_table/english_wording.h"
 #include "tests/live_window_support.h"
 #include "tests/plc_test_server.h"
-#include "windows/stored_settings.h"
-#include "windows/tag_table_window.h"
+#include "windows/common/stored_settings.h"
+#include "windows/table/tag_table_window.h"
 
 #include <QAction>
 #include <QDir>

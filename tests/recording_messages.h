@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "windows/desktop_services.h"
+#include "windows/common/desktop_services.h"
 
 #include <QStringList>
 

@@ -4,7 +4,7 @@
 // platform's screen set by the test's configuration), the first window opens whole: its start field and its
 // Generate button lie inside the window and inside the screen.
 #include "tests/recording_messages.h"
-#include "windows/conversion_window.h"
+#include "windows/conversion/conversion_window.h"
 #include "windows/window_switcher.h"
 
 #include <QApplication>

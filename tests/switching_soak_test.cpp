@@ -3,7 +3,7 @@
 // A long session of switching, Generate clicks and About opens keeps one
 // window per kind: nothing is created again or left behind.
 #include "tests/recording_messages.h"
-#include "windows/conversion_window.h"
+#include "windows/conversion/conversion_window.h"
 #include "windows/window_switcher.h"
 
 #include <QApplication>

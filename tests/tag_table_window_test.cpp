@@ -10,8 +10,8 @@
 #include "tests/recording_messages.h"
 #include "windows/lookup_window.h"
 #include "windows/program.h"
-#include "windows/song_font.h"
-#include "windows/tag_table_window.h"
+#include "windows/common/song_font.h"
+#include "windows/table/tag_table_window.h"
 #include "windows/window_switcher.h"
 
 #include <QApplication>

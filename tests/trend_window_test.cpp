@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 趋势 fed round by round as the 点表 window's reads will feed it.
 #include "tests/recording_messages.h"
-#include "windows/trend_window.h"
+#include "windows/table/trend_window.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/recording_messages.h"
 #include "tests/url_recorder.h"
-#include "windows/about_window.h"
-#include "windows/conversion_window.h"
-#include "windows/help_window.h"
-#include "windows/song_font.h"
+#include "windows/conversion/about_window.h"
+#include "windows/conversion/conversion_window.h"
+#include "windows/conversion/help_window.h"
+#include "windows/common/song_font.h"
 #include "windows/window_switcher.h"
 
 #include <QAction>

@@ -1,20 +1,20 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders every window, as a user first sees it, into PNG files for the docs.
-#include "windows/about_links.h"
-#include "windows/about_window.h"
-#include "windows/conversion_window.h"
-#include "windows/desktop_services.h"
-#include "windows/help_window.h"
+#include "windows/common/about_links.h"
+#include "windows/conversion/about_window.h"
+#include "windows/conversion/conversion_window.h"
+#include "windows/common/desktop_services.h"
+#include "windows/conversion/help_window.h"
 #include "windows/lookup_window.h"
-#include "windows/song_font.h"
-#include "windows/tag_table_window.h"
+#include "windows/common/song_font.h"
+#include "windows/table/tag_table_window.h"
 #include "windows/window_switcher.h"
 
 #ifdef TARNOVEL_LIVE_SHOTS
 #include "tests/plc_test_server.h"
-#include "windows/stored_settings.h"
-#include "windows/trend_window.h"
+#include "windows/common/stored_settings.h"
+#include "windows/table/trend_window.h"
 
 #include <QItemSelectionModel>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "windows/lookup_feed.h"
 
 #include "windows/lookup_window.h"
-#include "windows/tag_table_window.h"
+#include "windows/table/tag_table_window.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 #include "windows/lookup_window.h"
 
 #include "conversion/address_model.h"
-#include "windows/location_words.h"
-#include "windows/song_font.h"
-#include "windows/stored_settings.h"
+#include "windows/common/location_words.h"
+#include "windows/common/song_font.h"
+#include "windows/common/stored_settings.h"
 
 #include <QAction>
 #include <QApplication>

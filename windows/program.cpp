@@ -3,13 +3,13 @@
 #include "windows/program.h"
 
 #include "conversion/address_model.h"
-#include "windows/about_links.h"
-#include "windows/desktop_services.h"
-#include "windows/instance_link.h"
-#include "windows/qt_translations.h"
-#include "windows/song_font.h"
-#include "windows/stored_settings.h"
-#include "windows/tag_table_window.h"
+#include "windows/common/about_links.h"
+#include "windows/common/desktop_services.h"
+#include "windows/common/instance_link.h"
+#include "windows/common/qt_translations.h"
+#include "windows/common/song_font.h"
+#include "windows/common/stored_settings.h"
+#include "windows/table/tag_table_window.h"
 #include "windows/window_switcher.h"
 
 #include <QApplication>

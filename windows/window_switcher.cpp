@@ -2,15 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/window_switcher.h"
 
-#include "windows/about_window.h"
-#include "windows/area_menu.h"
-#include "windows/conversion_window.h"
-#include "windows/help_window.h"
+#include "windows/conversion/about_window.h"
+#include "windows/common/area_menu.h"
+#include "windows/conversion/conversion_window.h"
+#include "windows/conversion/help_window.h"
 #include "windows/lookup_feed.h"
 #include "windows/lookup_window.h"
-#include "windows/stored_settings.h"
-#include "windows/tag_table_window.h"
-#include "windows/twips.h"
+#include "windows/common/stored_settings.h"
+#include "windows/table/tag_table_window.h"
+#include "windows/conversion/twips.h"
 
 #include <QComboBox>
 #include <QDropEvent>

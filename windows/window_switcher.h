@@ -5,9 +5,9 @@
 #include "conversion/address_model.h"
 #include "plc_link/link_settings.h"
 #include "tag_table/english_wording.h"
-#include "windows/about_links.h"
-#include "windows/area_menu.h"
-#include "windows/window_id.h"
+#include "windows/common/about_links.h"
+#include "windows/common/area_menu.h"
+#include "windows/common/window_id.h"
 
 #include <QObject>
 

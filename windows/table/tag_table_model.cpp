@@ -1,0 +1,343 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "windows/table/tag_table_model.h"
+
+#include "live_read/local_time.h"
+#include "live_read/value_text.h"
+#include "windows/table/link_wording.h"
+
+#include <QColor>
+
+#include <array>
+
+namespace tarnovel {
+namespace {
+
+const QColor kErrorBackground(255, 200, 200);
+const QColor kWarningBackground(255, 224, 150);
+const QColor kChangedBackground(255, 255, 160);
+constexpr std::array<const char *, TagTableModel::kLiveColumns> kLiveHeadings = {"类型", "数值", "时间",
+                                                                                 "读取错误"};
+
+// The bits only: the same bits shown as another type are no change in the PLC.
+bool sameValue(const std::optional<live::TagReading> &before, const live::TagReading &now) {
+    return before && before->value.has_value() == now.value.has_value() &&
+           (!now.value || before->value->bits == now.value->bits);
+}
+
+// A cell on one line of tab-separated text.
+QString flat(QString text) {
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+TagTableModel::TagTableModel() {
+    m_clock.start();
+    m_changeTimer.setSingleShot(true);
+    connect(&m_changeTimer, &QTimer::timeout, this, &TagTableModel::liveChanged);
+}
+
+void TagTableModel::setTable(std::shared_ptr<const TableCells> cells, const TableSetup &setup,
+                             std::vector<std::uint8_t> judged, std::vector<std::uint32_t> shown) {
+    beginResetModel();
+    m_cells = std::move(cells);
+    ++m_generation;
+    m_setup = setup;
+    m_texts = std::make_unique<TableRowTexts>(m_cells, setup);
+    m_judged = std::move(judged);
+    m_shown = std::move(shown);
+    m_counts = {};
+    forgetLive(); // rows converted anew are other tags
+    for (const std::uint8_t judged : m_judged) {
+        switch (statusOf(judged)) {
+        case RowStatus::Converted:
+            ++m_counts.converted;
+            break;
+        case RowStatus::Warning:
+            ++m_counts.converted;
+            ++m_counts.warnings;
+            break;
+        case RowStatus::Error:
+            ++m_counts.errors;
+            break;
+        case RowStatus::Blank:
+        case RowStatus::Empty:
+            continue;
+        }
+        ++m_counts.rows;
+    }
+    endResetModel();
+}
+
+void TagTableModel::setShown(std::vector<std::uint32_t> shown) {
+    beginResetModel();
+    m_shown = std::move(shown);
+    endResetModel();
+}
+
+void TagTableModel::clear() {
+    beginResetModel();
+    m_cells.reset();
+    ++m_generation;
+    m_texts.reset();
+    m_judged.clear();
+    m_shown.clear();
+    m_counts = {};
+    forgetLive();
+    endResetModel();
+}
+
+std::vector<std::size_t> TagTableModel::excelChangedRows() const {
+    std::vector<std::size_t> rows;
+    for (std::size_t row = 0; row < m_judged.size(); ++row) {
+        if ((m_judged[row] & kExcelChanges) != 0) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+QString TagTableModel::lookupAddress(int shownRow) const {
+    return m_texts->lookupAddress(fileRow(shownRow));
+}
+
+QString TagTableModel::tagName(int shownRow) const {
+    const std::size_t row = fileRow(shownRow);
+    if (const auto name = guessNameColumn(*m_cells, m_setup.addressColumn, m_setup.typeColumn);
+        name && *name < m_cells->cellCount(row)) {
+        const QString text = cellText(m_cells->cell(row, *name), m_cells->encoding()).trimmed();
+        if (!text.isEmpty()) {
+            return text;
+        }
+    }
+    for (std::size_t column = 0; column < m_cells->cellCount(row); ++column) {
+        if (column == m_setup.addressColumn || column == m_setup.typeColumn) {
+            continue;
+        }
+        const QString name = cellText(m_cells->cell(row, column), m_cells->encoding()).trimmed();
+        if (!name.isEmpty()) {
+            return name;
+        }
+    }
+    return {};
+}
+
+std::optional<double> TagTableModel::plotValue(std::size_t fileRow) const {
+    const auto tag = m_liveOf.find(fileRow);
+    if (tag == m_liveOf.end()) {
+        return std::nullopt;
+    }
+    const auto &reading = m_live[tag->second].reading;
+    return reading && reading->value ? live::plotValue(*reading->value) : std::nullopt;
+}
+
+std::optional<DataType> TagTableModel::readType(std::size_t fileRow) const {
+    const auto tag = m_liveOf.find(fileRow);
+    if (tag == m_liveOf.end()) {
+        return std::nullopt;
+    }
+    const auto &reading = m_live[tag->second].reading;
+    return reading && reading->value ? reading->value->type : std::nullopt;
+}
+
+QString TagTableModel::rowsText(const std::vector<int> &shownRows) const {
+    QStringList headings;
+    for (int column = 0; column < columnCount(); ++column) {
+        headings << flat(headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    }
+    QString text = headings.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    for (const int row : shownRows) {
+        for (int column = 0; column < columnCount(); ++column) {
+            if (column > 0) {
+                text += QLatin1Char('\t');
+            }
+            text += flat(this->text(fileRow(row), column));
+        }
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+int TagTableModel::resultColumns() const {
+    return m_texts ? static_cast<int>(m_texts->columnCount()) : 0;
+}
+
+QString TagTableModel::text(std::size_t fileRow, int column) const {
+    return column < resultColumns() ? m_texts->text(fileRow, static_cast<std::size_t>(column))
+                                    : liveText(fileRow, column - resultColumns());
+}
+
+std::optional<DataType> TagTableModel::typeOfRow(std::size_t fileRow,
+                                                 const AddressConversion &conversion) const {
+    if (const auto chosen = m_chosenTypes.find(fileRow); chosen != m_chosenTypes.end()) {
+        return chosen->second;
+    }
+    if (const auto own = m_texts->type(fileRow)) {
+        return own;
+    }
+    return naturalType(conversion.plc.area);
+}
+
+QString TagTableModel::liveText(std::size_t fileRow, int column) const {
+    if (column == kLiveType) {
+        const auto &conversion = m_texts->conversion(fileRow);
+        const auto type = conversion ? typeOfRow(fileRow, *conversion) : std::nullopt;
+        return type ? QString::fromUtf8(typeName(*type)) : QString();
+    }
+    const auto tag = m_liveOf.find(fileRow);
+    if (tag == m_liveOf.end() || !m_live[tag->second].reading) {
+        return {};
+    }
+    const live::TagReading &reading = *m_live[tag->second].reading;
+    switch (column) {
+    case kLiveValue:
+        return reading.value ? QString::fromStdString(live::valueText(*reading.value)) : QString();
+    case kLiveTime:
+        return QString::fromStdString(live::isoLocalTime(reading.at));
+    case kLiveError:
+        return words::notRead(reading, m_liveTags[tag->second].conversion.location.table, m_link);
+    default:
+        break;
+    }
+    return {};
+}
+
+void TagTableModel::forgetLive() {
+    m_chosenTypes.clear();
+    m_liveTags.clear();
+    m_live.clear();
+    m_liveOf.clear();
+}
+
+std::vector<LiveTag> TagTableModel::startLive(const plc::LinkSettings &link) {
+    std::vector<LiveTag> tags;
+    std::vector<LiveCell> cells;
+    std::unordered_map<std::size_t, std::size_t> tagOf;
+    for (std::size_t row = 0; row < m_judged.size(); ++row) {
+        const RowStatus status = statusOf(m_judged[row]);
+        if (status != RowStatus::Converted && status != RowStatus::Warning) {
+            continue;
+        }
+        const auto &conversion = m_texts->conversion(row);
+        if (!conversion) {
+            continue;
+        }
+        tagOf.emplace(row, tags.size());
+        tags.push_back({row, *conversion, typeOfRow(row, *conversion), m_texts->input(row)});
+        const auto before = m_liveOf.find(row);
+        cells.push_back(before != m_liveOf.end() ? m_live[before->second] : LiveCell{});
+    }
+    m_link = link;
+    m_liveTags = tags;
+    m_live = std::move(cells);
+    m_liveOf = std::move(tagOf);
+    return tags;
+}
+
+void TagTableModel::showRound(const LiveRound &round) {
+    if (round.generation != m_generation || round.readings.size() != m_live.size()) {
+        return; // a round of a read whose rows have been converted anew since
+    }
+    const qint64 now = m_clock.elapsed();
+    bool changed = false;
+    for (std::size_t tag = 0; tag < m_live.size(); ++tag) {
+        LiveCell &cell = m_live[tag];
+        const live::TagReading &reading = round.readings[tag];
+        // The first value a row gets is no change.
+        if (cell.reading && reading.value && !sameValue(cell.reading, reading)) {
+            cell.changedAt = now;
+            changed = true;
+        }
+        cell.reading = reading;
+    }
+    if (changed) {
+        m_changeTimer.start(kChangeShownMs);
+    }
+    liveChanged();
+}
+
+void TagTableModel::liveChanged() {
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, resultColumns()), index(rowCount() - 1, columnCount() - 1));
+    }
+}
+
+std::vector<DataType> TagTableModel::typesOf(int shownRow) const {
+    const auto &conversion = m_texts->conversion(fileRow(shownRow));
+    return conversion ? typesHeld(conversion->plc.area) : std::vector<DataType>();
+}
+
+std::optional<DataType> TagTableModel::shownType(int shownRow) const {
+    const auto &conversion = m_texts->conversion(fileRow(shownRow));
+    return conversion ? typeOfRow(fileRow(shownRow), *conversion) : std::nullopt;
+}
+
+std::optional<std::size_t> TagTableModel::setType(int shownRow, DataType type) {
+    const std::size_t row = fileRow(shownRow);
+    m_chosenTypes[row] = type;
+    const auto tag = m_liveOf.find(row);
+    emit dataChanged(index(shownRow, resultColumns()), index(shownRow, columnCount() - 1));
+    return tag != m_liveOf.end() ? std::optional(tag->second) : std::nullopt;
+}
+
+int TagTableModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_shown.size());
+}
+
+int TagTableModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() || !m_texts ? 0 : static_cast<int>(m_texts->columnCount()) + kLiveColumns;
+}
+
+QVariant TagTableModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || !m_texts) {
+        return {};
+    }
+    const std::size_t row = fileRow(index.row());
+    const RowStatus status = statusOf(m_judged[row]);
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(row, index.column());
+    case Qt::ToolTipRole:
+        // The reason, wherever the pointer rests on a marked row.
+        if (status == RowStatus::Error || status == RowStatus::Warning) {
+            return m_texts->text(row, m_texts->fileColumns() + kHintColumn);
+        }
+        return {};
+    case Qt::BackgroundRole:
+        if (index.column() == resultColumns() + kLiveValue) {
+            const auto tag = m_liveOf.find(row);
+            if (tag != m_liveOf.end() && m_live[tag->second].changedAt >= 0 &&
+                m_clock.elapsed() - m_live[tag->second].changedAt < kChangeShownMs) {
+                return kChangedBackground;
+            }
+        }
+        if (status == RowStatus::Error) {
+            return kErrorBackground;
+        }
+        if (status == RowStatus::Warning) {
+            return kWarningBackground;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant TagTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || !m_texts) {
+        return {};
+    }
+    if (orientation == Qt::Horizontal) {
+        return section < resultColumns()
+                   ? m_texts->heading(static_cast<std::size_t>(section))
+                   : QString::fromUtf8(kLiveHeadings[static_cast<std::size_t>(section - resultColumns())]);
+    }
+    // The row's line in the file, where the user looks for it.
+    return static_cast<qulonglong>(m_cells->line(fileRow(section)));
+}
+
+} // namespace tarnovel

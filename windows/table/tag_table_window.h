@@ -1,0 +1,241 @@
+// SPDX-FileCopyrightText: 2026 The Tarnovel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "conversion/address_model.h"
+#include "windows/table/connection_dialog.h"
+#include "windows/table/table_saving.h"
+#include "windows/table/tag_table_model.h"
+#include "windows/table/trend_window.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSettings;
+class QSpinBox;
+class QTableView;
+class QThread;
+
+namespace tarnovel {
+
+class ColumnLayout;
+class MessageService;
+struct LoadedTable;
+struct WorkControl;
+
+// What 另存为 writes.
+enum class SaveFormat {
+    Xlsx,   // a workbook: the table's cells with their kinds, the results as text
+    Csv,    // the bytes tarnovel-cli --csv writes
+    CsvBom, // the same with a UTF-8 BOM in front, for Excel (--bom)
+};
+
+// 点表: a tag table from a file with its Modbus addresses, one window a
+// table. Reading, converting, filtering, sorting and saving run on another
+// thread; the window shows their progress and can stop them.
+class TagTableWindow final : public QMainWindow {
+    Q_OBJECT
+  public:
+    // `saveWording` words the saved file's warning and error cells.
+    TagTableWindow(std::unique_ptr<QSettings> settings, MessageService &messages,
+                   const tag_table::ResultWording &saveWording);
+    ~TagTableWindow() override;
+
+    // A table file; for a workbook, `sheet` names the sheet, the first for none.
+    void open(const QString &path, const QString &sheet = {});
+    // Writes the converted table to `path`, asking first where it is the
+    // table opened or, for CSV, where Excel would change its references.
+    void saveAs(const QString &path, SaveFormat format = SaveFormat::Csv);
+    // Ctrl+C: the selected rows, with the headings, as tab-separated text.
+    void copySelection();
+    bool busy() const { return m_thread != nullptr; }
+    // Nothing running and nothing waiting to run.
+    bool idle() const {
+        return !busy() && !m_refreshTimer.isActive() && !m_reconvertPending && !m_reorderPending;
+    }
+
+    QString path() const { return m_path; }
+    TagTableModel *model() const { return m_model; }
+    QTableView *view() const { return m_view; }
+    QComboBox *addressColumnBox() const { return m_addressColumn; }
+    QComboBox *typeColumnBox() const { return m_typeColumn; }
+    // A workbook's sheets; shown when it has more than one.
+    QComboBox *sheetBox() const { return m_sheetBox; }
+    QLineEdit *startField() const { return m_start; }
+    QComboBox *familyBox() const { return m_family; }
+    QLineEdit *filterField() const { return m_filter; }
+    QCheckBox *errorsOnlyBox() const { return m_errorsOnly; }
+    QLabel *statusLabel() const { return m_status; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    QMenu *tableMenu() const { return m_menu; }
+    QMenu *connectionMenu() const { return m_connectionMenu; }
+    QLabel *liveStatusLabel() const { return m_liveStatus; }
+    QSpinBox *intervalBox() const { return m_interval; }
+
+    // 读取 (F5): every converted row once. 监视 (F6): every row, round after
+    // round at the interval, until stopped. Both on another thread, over the
+    // connection in the settings; neither starts while a read runs.
+    void readOnce();
+    void startWatching();
+    // Ends a read within one request's timeout.
+    void stopReading();
+    bool reading() const { return m_reader->running(); }
+    bool watching() const { return m_reader->running() && m_watching; }
+    // An address read with the rows from the next round on, its value
+    // handed out by `lookupRead`; none stops reading it.
+    void setLookup(const std::optional<AddressConversion> &conversion);
+    // 记录: every round of the reads from now on appended to the CSV file
+    // `path`, row for row as tarnovel-cli read --csv --interval --time excel
+    // writes the table (the time headed in Chinese, and UTF-8 with its mark);
+    // each read closes it when it ends and the next opens it again, until
+    // the log is stopped or a write fails. False when the file cannot be opened.
+    bool startLog(const QString &path);
+    void stopLog();
+    QAction *logAction() const { return m_logAction; }
+    bool logging() const { return !m_logPath.isEmpty(); }
+    // 监视 as soon as the table being opened is shown.
+    void watchWhenOpened() { m_watchWhenOpened = true; }
+
+    // Reads go over `link` rather than the saved connection, which stays as
+    // it is, until 连接设置 is accepted.
+    void useLink(const plc::LinkSettings &link) { m_givenLink = link; }
+
+    // Where 连接设置 finds the serial ports to offer; none by default.
+    void setSerialPorts(SerialPortLister serialPorts) { m_serialPorts = std::move(serialPorts); }
+    // 连接设置…: opens the dialog, which keeps what it accepts in the settings.
+    ConnectionDialog *showConnectionSettings();
+    // 趋势 of the selected rows, fed by every round read from now on; none,
+    // with a message, for no selection, more than eight rows or a row
+    // without one number to draw.
+    TrendWindow *showTrend();
+
+  signals:
+    // 打开点表… or a recent file: an empty path asks for one.
+    void openAsked(const QString &path);
+    // A double-click on a converted row, or Ctrl+L: an empty address for none.
+    void lookUpAsked(const QString &address, tarnovel::ModbusSettings settings);
+    // 监视 began or ended.
+    void watchingChanged(bool watching);
+    // A round's value of an address given to setLookup, or why it has none.
+    void lookupRead(const tarnovel::AddressConversion &of, const QString &value, const QString &time);
+    void closed();
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    void createControls();
+    void createMenu();
+    void runJob(std::function<void(WorkControl &)> work, std::function<void()> done);
+    void showProgress();
+    void jobEnded();
+    void loaded(const std::shared_ptr<LoadedTable> &table);
+    void showSheets(const std::vector<std::string> &sheets);
+    void reconvert();
+    void reorder();
+    void arrangeColumns();
+    void refreshSoon(bool reconvert);
+    std::optional<TableSetup> setupFromControls() const;
+    RowOrder orderFromControls() const;
+    void showCounts();
+    void showFailure(const QString &text);
+    void saveChosen();
+    void saved(const SaveOutcome &outcome, const QString &target);
+    void startReading(bool watch);
+    void roundRead(const LiveRound &round);
+    void widenLiveColumns();
+    void feedTrend();
+    void readingEnded();
+    // The rows are about to be converted anew: the read stops, a watch to go
+    // on with the new rows; `otherRows`, they become other tags.
+    void tableChanging(bool otherRows);
+    void resumeWatch();
+    void chooseLog(bool checked);
+    std::unique_ptr<live::RoundLog> openLog();
+    void logStopped(live::LogError error);
+    QString liveStatusText(const QString &text) const;
+    void showTypeMenu(const QPoint &at);
+
+    std::unique_ptr<QSettings> m_settings;
+    MessageService &m_messages;
+    std::unique_ptr<ColumnLayout> m_columns; // before the settings go: it keeps the widths in them
+    const tag_table::ResultWording &m_saveWording;
+    // A saved table is headed as the window heads it, in every format.
+    const tag_table::ChineseHeadings m_savedHeadings{m_saveWording};
+    TagTableModel *m_model = nullptr;
+    QTableView *m_view = nullptr;
+    QComboBox *m_sheetBox = nullptr;
+    QLabel *m_sheetLabel = nullptr;
+    QComboBox *m_addressColumn = nullptr;
+    QComboBox *m_typeColumn = nullptr;
+    QLineEdit *m_start = nullptr;
+    QComboBox *m_family = nullptr;
+    QLineEdit *m_filter = nullptr;
+    QCheckBox *m_errorsOnly = nullptr;
+    QLabel *m_status = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QMenu *m_menu = nullptr;
+    QAction *m_saveAction = nullptr;
+    QAction *m_saveAgainAction = nullptr; // 保存: to m_lastSave, or asks where
+    QString m_lastSave;
+    bool m_toldOfGarbledCsv = false; // said once a window that a CSV without a BOM shows garbled in Excel
+    SaveFormat m_lastSaveFormat = SaveFormat::Xlsx;
+    QMenu *m_connectionMenu = nullptr;
+    SerialPortLister m_serialPorts;
+    QAction *m_readAction = nullptr;
+    QAction *m_watchAction = nullptr;
+    QAction *m_stopAction = nullptr;
+    QAction *m_logAction = nullptr;
+    QString m_logPath;               // 记录's file while it is on
+    QString m_logNote;               // why 记录 stopped, shown after the live status
+    std::vector<LiveTag> m_readTags; // of the read started last, for a log chosen during it
+    ModbusSettings m_readSettings;   // the same read's
+    plc::LinkSettings m_readLink;    // the same read's: its failures are worded by it, not by later settings
+    std::optional<plc::LinkSettings> m_givenLink; // named on the command line, not saved
+    QSpinBox *m_interval = nullptr;
+    QLabel *m_liveStatus = nullptr;
+    LiveReader *m_reader = nullptr;
+    QPointer<TrendWindow> m_trend;
+    std::vector<std::size_t> m_trendRows; // file rows, a series each
+    std::size_t m_rounds = 0;
+    bool m_linked = false; // a round of this read has been answered
+    bool m_watching = false;
+    bool m_resumeWatch = false; // 监视 goes on once the table converted anew is there
+    bool m_watchWhenOpened = false;
+    ModbusTable m_lookupTable = ModbusTable::HoldingRegister; // of the address given to setLookup
+
+    QString m_path;
+    QString m_savingTo;  // the target of the save running, if one is
+    std::string m_sheet; // the workbook's sheet shown, or empty
+    QString m_sheetNote; // that empty sheets were passed over for it, or empty
+    SourceStamp m_stamp;
+    std::optional<std::size_t> m_sortColumn;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+
+    QThread *m_thread = nullptr;
+    std::shared_ptr<WorkControl> m_control;
+    std::function<void()> m_done;
+    QElapsedTimer m_jobClock;
+    QTimer m_progressTimer;
+    QTimer m_refreshTimer;
+    bool m_reconvertPending = false;
+    bool m_reorderPending = false;
+};
+
+// The window's caption for a table file: 点表 — and its name.
+QString tableWindowTitle(const QString &path);
+
+} // namespace tarnovel
