@@ -39,14 +39,36 @@ inline std::string readFile(const std::string &path) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-// Per process, since ctest runs the cases of this file side by side.
-inline std::string scratchPath(const std::string &name) {
+// A folder of the process's own, since ctest runs the cases of this file
+// side by side; it goes when the process ends, with what the cases left.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
 #ifdef _WIN32
-    const int pid = _getpid();
+        const int pid = _getpid();
 #else
-    const int pid = getpid();
+        const int pid = getpid();
 #endif
-    return ::testing::TempDir() + "tarnovel_cli_" + std::to_string(pid) + "_" + name;
+        m_path = ::testing::TempDir() + "tarnovel_cli_" + std::to_string(pid);
+        std::filesystem::create_directories(fsPath(m_path));
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(fsPath(m_path), ignored);
+    }
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+    const std::string &path() const {
+        return m_path;
+    }
+
+  private:
+    std::string m_path;
+};
+
+inline std::string scratchPath(const std::string &name) {
+    static const ScratchFolder folder;
+    return folder.path() + "/" + name;
 }
 
 inline std::string scratchFile(const std::string &name, const std::string &content) {

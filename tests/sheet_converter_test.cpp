@@ -31,14 +31,20 @@ struct StringTarget final : ByteTarget {
     std::string text;
 };
 
+// One folder for the run, removed at its end.
+struct ScratchFolder {
+    ScratchFolder() { fs::create_directories(path); }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    const fs::path path =
+        fs::temp_directory_path() / ("tarnovel-sheet-" + std::to_string(std::random_device()()));
+};
+
 std::string scratch(const std::string &name) {
-    static const std::string folder = [] {
-        const auto path =
-            fs::temp_directory_path() / ("tarnovel-sheet-" + std::to_string(std::random_device()()));
-        fs::create_directories(path);
-        return path.string();
-    }();
-    return folder + "/" + name;
+    static const ScratchFolder folder;
+    return folder.path.string() + "/" + name;
 }
 
 std::string write(const std::string &name, const std::string &bytes) {
