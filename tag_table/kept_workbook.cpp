@@ -666,9 +666,10 @@ CopyResult writeError(std::FILE *file) {
     return {KeptFault::CannotWrite, XlsxFault::None, errno != 0 ? errno : (std::ferror(file) ? EIO : ENOSPC)};
 }
 
+// `copied` hears the share of the entries copied, from 0 to 1; false from it stops the copy.
 CopyResult copyWorkbook(void *in, std::FILE *file, const std::string &sheetPart,
                         const std::vector<PendingRow> &rows, std::size_t start, std::size_t count,
-                        bool replace) {
+                        bool replace, const std::function<bool(double)> &copied) {
     auto functions = streamFunctions(file);
     zipFile out = zipOpen2_64(file, APPEND_STATUS_CREATE, nullptr, &functions);
     if (out == nullptr) {
@@ -679,8 +680,13 @@ CopyResult copyWorkbook(void *in, std::FILE *file, const std::string &sheetPart,
     std::vector<char> buffer(1 << 16);
     std::string rewritten;
     bool sheetSeen = false;
+    unz_global_info64 zipInfo{};
+    const double entries = unzGetGlobalInfo64(in, &zipInfo) == UNZ_OK && zipInfo.number_entry > 0
+                               ? static_cast<double>(zipInfo.number_entry)
+                               : 1.0;
+    std::uint64_t done = 0;
     int at = unzGoToFirstFile(in);
-    for (; at == UNZ_OK && result.fault == KeptFault::None; at = unzGoToNextFile(in)) {
+    for (; at == UNZ_OK && result.fault == KeptFault::None; at = unzGoToNextFile(in), ++done) {
         auto entry = currentEntry(in);
         if (!entry) {
             unreadable(XlsxFault::Malformed);
@@ -721,7 +727,17 @@ CopyResult copyWorkbook(void *in, std::FILE *file, const std::string &sheetPart,
         }
         bool checkedStart = false;
         int read = 0;
+        // Raw entries are read as stored, the sheet inflated.
+        const double size = static_cast<double>(
+            std::max<ZPOS64_T>(sheet ? entry->info.uncompressed_size : entry->info.compressed_size, 1));
+        double readInEntry = 0;
         while ((read = unzReadCurrentFile(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+            readInEntry += read;
+            if (copied &&
+                !copied((static_cast<double>(done) + std::min(readInEntry / size, 1.0)) / entries)) {
+                result.fault = KeptFault::Cancelled;
+                break;
+            }
             std::string_view piece(buffer.data(), static_cast<std::size_t>(read));
             if (rewriter) {
                 if (!checkedStart) {
@@ -857,7 +873,8 @@ KeptCheck checkKeptWorkbook(const std::string &utf8Path, const std::string &shee
 
 KeptSave saveKeptWorkbook(const std::string &source, const std::string &sheet, const std::string &target,
                           const TagTableOptions &options, const ModbusSettings &settings,
-                          const std::vector<std::size_t> &results, const ResultWording &wording) {
+                          const std::vector<std::size_t> &results, const ResultWording &wording,
+                          const KeptWatch &watch) {
     KeptSave saved;
     const auto check = checkKeptWorkbook(source, sheet);
     if (check.fault != KeptFault::None) {
@@ -867,8 +884,20 @@ KeptSave saveKeptWorkbook(const std::string &source, const std::string &sheet, c
         return saved;
     }
     saved.sheet = check.sheet;
+    // Half the steps for each pass: converting the rows, then copying the workbook.
+    constexpr std::uint64_t kHalf = kKeptSteps / 2;
+    bool stopped = false;
+    const auto rowRead = [&watch, &stopped](const XlsxRow &row) {
+        stopped = !watch(row.bytes > 0 ? kHalf * row.bytesRead / row.bytes : 0);
+        return !stopped;
+    };
     CollectedRows rows;
-    saved.conversion = convertWorkbook(source, check.sheet, options, settings, results, wording, rows);
+    saved.conversion = convertWorkbook(source, check.sheet, options, settings, results, wording, rows,
+                                       watch ? XlsxRowHandler(rowRead) : XlsxRowHandler());
+    if (stopped) {
+        saved.fault = KeptFault::Cancelled;
+        return saved;
+    }
     if (saved.conversion.read.fault != XlsxFault::None) {
         saved.fault = KeptFault::Unreadable;
         saved.read = saved.conversion.read.fault;
@@ -911,7 +940,9 @@ KeptSave saveKeptWorkbook(const std::string &source, const std::string &sheet, c
         errno = 0;
         copied =
             copyWorkbook(zip.get(), out.file(), part.part, rows.rows(), rows.earlier().value_or(rows.used()),
-                         results.size(), rows.earlier().has_value());
+                         results.size(), rows.earlier().has_value(), [&watch](double share) {
+                             return !watch || watch(kHalf + static_cast<std::uint64_t>(share * kHalf));
+                         });
     } // the source is closed before the rename, which Microsoft Windows refuses over an open file
     saved.fault = copied.fault;
     saved.read = copied.read;

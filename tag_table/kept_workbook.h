@@ -9,6 +9,8 @@
 #include "tag_table/xlsx_reader.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ enum class KeptFault {
     BeyondColumns, // the result columns would lie past Excel's last column, XFD
     CannotWrite,   // the temporary file beside the target cannot be made or written: error holds errno
     CannotReplace, // the finished file cannot take the target's place: error holds the system's error
+    Cancelled,     // the watch given to saveKeptWorkbook asked to stop: the target is as it was
 };
 
 // What keeping a workbook whole would do, found before anything is written.
@@ -58,8 +61,13 @@ struct KeptSave {
 // `source`'s sheet converted and saved into `target` (which may be `source`)
 // with the result columns `results`. The target is replaced only when the whole workbook is
 // written. Rows are read twice: once to convert them, once to copy them.
+// `watch`, if given, hears how far the save has come, from 0 to kKeptSteps
+// over both passes; false from it stops the save as Cancelled.
+inline constexpr std::uint64_t kKeptSteps = 1000;
+using KeptWatch = std::function<bool(std::uint64_t done)>;
 KeptSave saveKeptWorkbook(const std::string &source, const std::string &sheet, const std::string &target,
                           const TagTableOptions &options, const ModbusSettings &settings,
-                          const std::vector<std::size_t> &results, const ResultWording &wording);
+                          const std::vector<std::size_t> &results, const ResultWording &wording,
+                          const KeptWatch &watch = {});
 
 } // namespace tarnovel::tag_table

@@ -259,13 +259,13 @@ class CsvRecords : public TagTableReader::Sink {
 SheetConversion convertWorkbook(const std::string &utf8Path, const std::string &sheet,
                                 const TagTableOptions &options, const ModbusSettings &settings,
                                 const std::vector<std::size_t> &results, const ResultWording &wording,
-                                SheetSink &sink) {
+                                SheetSink &sink, const XlsxRowHandler &watch) {
     // A workbook's texts are UTF-8 whatever the options say of CSV headers.
     TagTableOptions utf8 = options;
     utf8.encoding = "utf-8";
     SheetRows rows(utf8, settings, results, wording, sink);
-    const auto read = readXlsxSheet(utf8Path, sheet, [&rows](const XlsxRow &row) {
-        return rows.take(row.number, row.cells, 0, {}, row.uncachedFormulas);
+    const auto read = readXlsxSheet(utf8Path, sheet, [&rows, &watch](const XlsxRow &row) {
+        return (!watch || watch(row)) && rows.take(row.number, row.cells, 0, {}, row.uncachedFormulas);
     });
     SheetConversion result = rows.finish();
     result.read = read;

@@ -82,11 +82,12 @@ struct SheetConversion {
     std::size_t firstFailedLine = 0;        // the row or line the first of them is on
 };
 
-// A workbook's sheet (the first for an empty name), converted into `sink`.
+// A workbook's sheet (the first for an empty name), converted into `sink`;
+// `watch`, if given, sees each row first, and false from it stops the read.
 SheetConversion convertWorkbook(const std::string &utf8Path, const std::string &sheet,
                                 const TagTableOptions &options, const ModbusSettings &settings,
                                 const std::vector<std::size_t> &results, const ResultWording &wording,
-                                SheetSink &sink);
+                                SheetSink &sink, const XlsxRowHandler &watch = {});
 
 // A CSV table's records as rows of text cells, converted into `sink`.
 SheetConversion convertCsvRows(std::FILE *table, const TagTableOptions &options,

@@ -278,4 +278,45 @@ TEST_F(KeptWorkbook, SavedAgainReplacesItsResults) {
     EXPECT_EQ(partOf(book, "xl/worksheets/sheet1.xml"), noted);
 }
 
+// The watch hears both passes rise to the end; stopped in either, the
+// save leaves the target as it was.
+TEST_F(KeptWorkbook, AStoppedSaveLeavesTheTarget) {
+    const auto book = m_folder / "stop.xlsx";
+    std::string rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Address</t></is></c></row>)";
+    for (int row = 2; row <= 3000; ++row) {
+        rows += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) +
+                "\" t=\"inlineStr\"><is><t>VW" + std::to_string(2 * row) + "</t></is></c></row>";
+    }
+    writeBytes(book, zipOf(withContentTypes(workbookParts({{"S", worksheet(rows)}}), kXlsxType)));
+    const std::string before = bytesOf(book);
+    TagTableOptions options;
+    options.column = "Address";
+    const EnglishWording wording;
+    struct Case {
+        const char *name;
+        std::uint64_t stopAt; // the first step at or past which the watch says stop
+    };
+    for (const Case c :
+         {Case{"converting", 0}, Case{"copying", kKeptSteps / 2}, Case{"never", kKeptSteps + 1}}) {
+        std::vector<std::uint64_t> heard;
+        const auto saved = saveKeptWorkbook(book.string(), "", book.string(), options, ModbusSettings{},
+                                            everyColumn(), wording, [&](std::uint64_t done) {
+                                                heard.push_back(done);
+                                                return done < c.stopAt;
+                                            });
+        ASSERT_FALSE(heard.empty()) << c.name;
+        EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end())) << c.name;
+        if (c.stopAt > kKeptSteps) {
+            EXPECT_EQ(saved.fault, KeptFault::None) << c.name;
+            EXPECT_EQ(heard.back(), kKeptSteps) << c.name;
+            EXPECT_NE(bytesOf(book), before) << c.name;
+        } else {
+            EXPECT_EQ(saved.fault, KeptFault::Cancelled) << c.name;
+            EXPECT_GE(heard.back(), c.stopAt) << c.name;
+            EXPECT_EQ(bytesOf(book), before) << c.name;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1) << c.name;
+    }
+}
+
 } // namespace

@@ -277,12 +277,18 @@ SaveOutcome saveConvertedCsv(const QString &source, const std::string &sheet, co
 
 SaveOutcome saveKeptXlsx(const QString &source, const std::string &sheet, const SourceStamp &stamp,
                          const tag_table::TagTableOptions &options, const ModbusSettings &settings,
-                         const tag_table::ResultWording &wording, const QString &target) {
+                         const tag_table::ResultWording &wording, const QString &target,
+                         WorkControl &control) {
     if (const auto refused = refusal(source, stamp, target)) {
         return *refused;
     }
-    const auto saved = tag_table::saveKeptWorkbook(source.toStdString(), sheet, target.toStdString(), options,
-                                                   settings, everyColumn(), wording);
+    control.total = tag_table::kKeptSteps;
+    const auto saved =
+        tag_table::saveKeptWorkbook(source.toStdString(), sheet, target.toStdString(), options, settings,
+                                    everyColumn(), wording, [&control](std::uint64_t done) {
+                                        control.done = done;
+                                        return !control.cancelled;
+                                    });
     switch (saved.fault) {
     case tag_table::KeptFault::None:
         return {};
@@ -299,6 +305,8 @@ SaveOutcome saveKeptXlsx(const QString &source, const std::string &sheet, const 
                 {}};
     case tag_table::KeptFault::CannotReplace:
         return {SaveFailure::CommitFailed, saved.error, {}};
+    case tag_table::KeptFault::Cancelled:
+        return {SaveFailure::Cancelled, 0, {}};
     default:
         return {SaveFailure::NotKeptWhole, 0, {}};
     }

@@ -62,10 +62,12 @@ SaveOutcome saveConvertedCsv(const QString &source, const std::string &sheet, co
 // A workbook's `sheet` converted into a copy of its own workbook that keeps
 // every other part as it was, the result columns (every one, headed by
 // `wording`) right of the sheet's used range; `target` may be
-// `source`. Not cancellable: the sheet is read twice, quickly.
+// `source`. The sheet is read twice: `control` shows both passes, and
+// stops them.
 SaveOutcome saveKeptXlsx(const QString &source, const std::string &sheet, const SourceStamp &stamp,
                          const tag_table::TagTableOptions &options, const ModbusSettings &settings,
-                         const tag_table::ResultWording &wording, const QString &target);
+                         const tag_table::ResultWording &wording, const QString &target,
+                         WorkControl &control);
 
 // The same as a workbook of one sheet: the table's cells where they were,
 // with their kinds, then every result column as text. From `held`, for a

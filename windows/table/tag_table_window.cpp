@@ -8,13 +8,13 @@
 #include "tag_table/kept_workbook.h"
 #include "tag_table/sheet_converter.h"
 #include "windows/common/area_menu.h"
-#include "windows/table/column_layout.h"
 #include "windows/common/desktop_services.h"
-#include "windows/table/link_wording.h"
 #include "windows/common/location_words.h"
-#include "windows/table/serial_ports.h"
 #include "windows/common/song_font.h"
 #include "windows/common/stored_settings.h"
+#include "windows/table/column_layout.h"
+#include "windows/table/link_wording.h"
+#include "windows/table/serial_ports.h"
 #include "windows/table/table_cells.h"
 #include "windows/table/work_control.h"
 
@@ -1277,7 +1277,7 @@ void TagTableWindow::saveAs(const QString &target, SaveFormat format) {
     runJob(
         [outcome, source = m_path, sheet = m_sheet, stamp = m_stamp, options, settings,
          &wording = m_savedHeadings, target, format, kept, held = m_model->cells()](WorkControl &control) {
-            *outcome = kept ? saveKeptXlsx(source, sheet, stamp, options, settings, wording, target)
+            *outcome = kept ? saveKeptXlsx(source, sheet, stamp, options, settings, wording, target, control)
                        : format == SaveFormat::Xlsx
                            ? saveConvertedXlsx(source, sheet, stamp, options, settings, wording, target,
                                                control, held.get())
