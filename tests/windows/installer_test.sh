@@ -83,6 +83,8 @@ done
 
 # A Chinese Microsoft Windows has SimSun (宋体), the face of the installer's
 # Chinese pages; Debian's AR PL UMing stands in for it.
+# The first command makes the prefix, which takes minutes on a busy machine.
+timeout 300 "$wine_run" reg query 'HKCU\Environment' >/dev/null 2>&1 || true
 for face in 宋体 SimSun; do
     timeout 60 "$wine_run" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "AR PL UMing CN" /f >/dev/null
 done
@@ -127,9 +129,11 @@ settle
 
 classes='HKCU\Software\Classes'
 for type in .csv .xlsx; do
-    timeout 60 "$wine_run" reg query "$classes\$type\OpenWithProgids" /v Tarnovel.TagTable >/dev/null 2>&1 ||
-        fail "Tarnovel is not offered to open $type files"
-    [ -z "$(reg_default "$classes\$type")" ] || fail "the installer took the default for $type"
+    # Listed whole: Wine's reg query /v finds no value whose data is empty.
+    progids="$({ timeout 60 "$wine_run" reg query "$classes\\$type\\OpenWithProgids" 2>/dev/null || true; } | tr -d '\r')"
+    [[ "$progids" == *"Tarnovel.TagTable"* ]] || fail "Tarnovel is not offered to open $type files"
+    default="$(reg_default "$classes\\$type")"
+    [ -z "$default" ] || [ "$default" = "(value not set)" ] || fail "the installer took the default for $type: $default"
 done
 [ "$(reg_default "$classes\Tarnovel.TagTable\shell\open\command")" = "\"$install_dir\\tarnovel.exe\" \"%1\"" ] ||
     fail "Open with: $(reg_default "$classes\Tarnovel.TagTable\shell\open\command")"

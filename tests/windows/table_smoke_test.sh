@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows tarnovel.exe opens a tag table named on its command line, as
 # "Open with" starts it, under Wine on Xvfb: find the 点表 window, select
-# every row, copy them through the clipboard and check them.
+# every row, copy them through the clipboard and check them. A second
+# tarnovel.exe with another table hands it to the first and ends.
 # Usage: table_smoke_test.sh WINE-RUN TARNOVEL.EXE
 set -euo pipefail
 wine_run="$1"
@@ -64,4 +65,16 @@ for row in "${expected_rows[@]}"; do
     grep -qxF "$row" <<<"$copied" || { echo "missing row: $row" >&2; status=1; }
 done
 grep -q $'^备用\tXYZ\t.*无法识别的地址区' <<<"$copied" || { echo "the refused row lacks its reason" >&2; status=1; }
+
+second="$work/第二.csv"
+printf '地址\r\nVW100\r\n' >"$second"
+if timeout 120 "$wine_run" "$program" "Z:$second" >"$work/second.log" 2>&1; then
+    wait_for 120 xdotool search --onlyvisible --name "点表 — 第二.csv" ||
+        { echo "the running tarnovel.exe showed no window for the table handed to it" >&2; status=1; }
+    kill -0 "$pid" 2>/dev/null || { echo "the first tarnovel.exe ended" >&2; status=1; }
+else
+    echo "a second tarnovel.exe with a table did not end at once:" >&2
+    cat "$work/second.log" >&2
+    status=1
+fi
 exit "$status"
