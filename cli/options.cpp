@@ -6,13 +6,13 @@
 #include "cli/texts.h"
 #include "conversion/number_text.h"
 #include "live_read/read_columns.h"
+#include "plc_link/link_options.h"
 #include "tag_table/printable.h"
 #include "tag_table/saved_file.h"
 #include "tag_table/table_columns.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -363,6 +363,26 @@ std::optional<std::vector<std::size_t>> chosenColumns(const std::string &given, 
     return columns;
 }
 
+// The link options given, with the values CLI11 took; an empty --tcp or
+// --rtu names no link.
+std::vector<plc::GivenOption> givenLinkOptions(const ReadOptionsText &read) {
+    std::vector<plc::GivenOption> given;
+    for (const std::string &name : read.linkOptionsGiven) {
+        std::string value = name == "--tcp"         ? read.tcp
+                            : name == "--rtu"       ? read.rtu
+                            : name == "--baud"      ? std::to_string(read.baud)
+                            : name == "--parity"    ? read.parity
+                            : name == "--data-bits" ? std::to_string(read.dataBits)
+                            : name == "--stop-bits" ? std::to_string(read.stopBits)
+                            : name == "--unit"      ? std::to_string(read.unit)
+                                                    : std::to_string(read.timeoutMs);
+        if (!value.empty()) {
+            given.push_back({name, std::move(value)});
+        }
+    }
+    return given;
+}
+
 int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, std::FILE *err) {
     ReadOptions options;
     options.settings = settingsOf(read.common);
@@ -386,31 +406,31 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
         printTo(err, "tarnovel-cli: a JSON array is whole only at its end: poll with --format jsonl\n");
         return kUsageError;
     }
-    options.link.unit = read.unit;
-    options.link.timeout = std::chrono::milliseconds(read.timeoutMs);
-    if (read.tcp.empty() == read.rtu.empty()) {
+    const std::vector<plc::GivenOption> given = givenLinkOptions(read);
+    const plc::LinkOptions link = plc::parseLinkOptions(given);
+    const bool badValue = link.failure == plc::LinkOptionsFailure::BadValue ||
+                          link.failure == plc::LinkOptionsFailure::UnknownOption;
+    if (link.failure == plc::LinkOptionsFailure::SerialWithTcp) {
+        printTo(err, "tarnovel-cli: %s sets the serial line; it has no effect with --tcp\n",
+                given[link.at].name.c_str());
+        return kUsageError;
+    }
+    if (badValue && given[link.at].name == "--tcp") {
+        printTo(err,
+                "tarnovel-cli: --tcp takes HOST, HOST:PORT or [IPv6]:PORT, with a port from 1 to 65535\n");
+        return kUsageError;
+    }
+    if (badValue) {
+        // CLI11 has checked every other value: not met.
+        printTo(err, "tarnovel-cli: %s does not take %s\n", given[link.at].name.c_str(),
+                given[link.at].value.c_str());
+        return kUsageError;
+    }
+    if (!link.link) {
         printTo(err, "tarnovel-cli: read needs either --tcp HOST[:PORT] or --rtu DEVICE\n");
         return kUsageError;
     }
-    if (!read.tcp.empty()) {
-        if (!read.serialOptionsGiven.empty()) {
-            printTo(err, "tarnovel-cli: %s sets the serial line; it has no effect with --tcp\n",
-                    read.serialOptionsGiven.c_str());
-            return kUsageError;
-        }
-        const auto target = plc::parseTcpTarget(read.tcp);
-        if (!target) {
-            printTo(
-                err,
-                "tarnovel-cli: --tcp takes HOST, HOST:PORT or [IPv6]:PORT, with a port from 1 to 65535\n");
-            return kUsageError;
-        }
-        options.link.target = *target;
-    } else {
-        options.link.target =
-            plc::RtuTarget{read.rtu, read.baud, static_cast<char>(std::toupper(read.parity[0])),
-                           read.dataBits, read.stopBits};
-    }
+    options.link = *link.link;
     if (read.table.csvFile.empty()) {
         return runRead(options, in, out, err);
     }
@@ -559,9 +579,9 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
                 return kUsageError;
             }
         }
-        for (const char *serial : {"--baud", "--parity", "--data-bits", "--stop-bits"}) {
-            if (options.read.serialOptionsGiven.empty() && options.readCommand->count(serial) > 0) {
-                options.read.serialOptionsGiven = serial;
+        for (const std::string_view name : plc::kLinkOptions) {
+            if (options.readCommand->count(std::string(name)) > 0) {
+                options.read.linkOptionsGiven.emplace_back(name);
             }
         }
         return runReadCommand(options.read, in, out, err);

@@ -50,7 +50,7 @@ struct ReadOptionsText {
     int unit = 1;
     int timeoutMs = 1000;
     std::vector<std::string> addresses;
-    std::string serialOptionsGiven; // the first RTU-only option given, such as "--baud"
+    std::vector<std::string> linkOptionsGiven; // as "--baud", in the order of plc::kLinkOptions
 };
 
 // What the command line asked for, as parsed by CLI11.

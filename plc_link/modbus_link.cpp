@@ -19,20 +19,6 @@ constexpr int kMostReads = 300;
 // How often a wait for a reply looks whether a stop was requested.
 constexpr auto kStopLook = std::chrono::milliseconds(20);
 
-std::uint8_t functionCode(ModbusTable table) {
-    switch (table) {
-    case ModbusTable::Coil:
-        return 1;
-    case ModbusTable::DiscreteInput:
-        return 2;
-    case ModbusTable::HoldingRegister:
-        return 3;
-    case ModbusTable::InputRegister:
-        break;
-    }
-    return 4;
-}
-
 bool isException(LinkError error) {
     return error == LinkError::IllegalFunction || error == LinkError::IllegalAddress ||
            error == LinkError::IllegalValue || error == LinkError::DeviceFailure ||
@@ -116,7 +102,7 @@ LinkResult<std::vector<std::uint8_t>> ModbusLink::transact(ReadFrame frame) {
 
 LinkResult<std::vector<std::uint8_t>> ModbusLink::readBits(ModbusTable table, std::uint32_t offset,
                                                            std::uint32_t count) {
-    auto data = transact({.function = functionCode(table),
+    auto data = transact({.function = functionCodes(table).read,
                           .offset = static_cast<std::uint16_t>(offset),
                           .count = static_cast<std::uint16_t>(count)});
     if (auto *failure = std::get_if<LinkFailure>(&data)) {
@@ -132,7 +118,7 @@ LinkResult<std::vector<std::uint8_t>> ModbusLink::readBits(ModbusTable table, st
 
 LinkResult<std::vector<std::uint16_t>> ModbusLink::readRegisters(ModbusTable table, std::uint32_t offset,
                                                                  std::uint32_t count) {
-    auto data = transact({.function = functionCode(table),
+    auto data = transact({.function = functionCodes(table).read,
                           .offset = static_cast<std::uint16_t>(offset),
                           .count = static_cast<std::uint16_t>(count)});
     if (auto *failure = std::get_if<LinkFailure>(&data)) {

@@ -33,9 +33,6 @@ class SavedFile final : public ByteTarget {
     int openError() const { return m_openError; }
     // The temporary file, open for writing, for a writer of FILE streams.
     std::FILE *file() const { return m_file; }
-    // Its path, for a writer that opens the file by name itself (then
-    // closeFile() first).
-    const std::filesystem::path &temporaryPath() const { return m_temporary; }
     void closeFile();
 
     bool write(std::string_view bytes) override;

@@ -3,6 +3,7 @@
 #include "tag_table/xlsx_reader.h"
 
 #include "tag_table/number_format.h"
+#include "tag_table/saved_file.h"
 #include "tag_table/xml_scanner.h"
 
 #include <expat.h>
@@ -15,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -1082,13 +1082,8 @@ struct OpenedFile {
 };
 
 OpenedFile openFile(const std::string &path) {
-    const std::filesystem::path name(std::u8string(path.begin(), path.end()));
     errno = 0;
-#ifdef _WIN32
-    std::unique_ptr<std::FILE, FileCloser> file(_wfopen(name.c_str(), L"rb"));
-#else
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
-#endif
+    std::unique_ptr<std::FILE, FileCloser> file(tag_table::openFile(path, "rb"));
     return {std::move(file), file ? 0 : (errno ? errno : EIO)};
 }
 

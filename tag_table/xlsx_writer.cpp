@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tag_table/xlsx_writer.h"
 
+#include "tag_table/saved_file.h"
+
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -24,10 +26,6 @@ namespace {
 
 constexpr std::size_t kLastRow = 1048576;
 constexpr std::size_t kLastColumn = 16383;
-
-std::filesystem::path pathOf(const std::string &utf8) {
-    return std::u8string(utf8.begin(), utf8.end());
-}
 
 // Debian's libxlsxwriter formats numbers with the C library's printf, which
 // writes "1,5" under a locale with a decimal comma; this thread writes with
@@ -147,18 +145,14 @@ XlsxWriter::XlsxWriter(const std::string &path, const std::string &sheetName)
     // is known with its errno before any row, and the library, which would
     // tell its own failure on stderr, never meets it.
     errno = 0;
-#ifdef _WIN32
-    std::FILE *file = _wfopen(pathOf(m_temporary).c_str(), L"wb");
-#else
-    std::FILE *file = std::fopen(m_temporary.c_str(), "wb");
-#endif
+    std::FILE *file = openFile(m_temporary, "wb");
     if (!file) {
         m_fault = XlsxWriteFault::CannotWrite;
         m_error = errno ? errno : EIO;
         return;
     }
     std::fclose(file);
-    const auto libraryPath = libraryPathOf(pathOf(m_temporary));
+    const auto libraryPath = libraryPathOf(pathFromUtf8(m_temporary));
     if (!libraryPath) {
         m_fault = XlsxWriteFault::CannotWrite;
         return;
@@ -193,7 +187,7 @@ void XlsxWriter::discard() {
         lxw_workbook_free(m_workbook->workbook);
     m_workbook->workbook = nullptr;
     std::error_code ignored;
-    std::filesystem::remove(pathOf(m_temporary), ignored);
+    std::filesystem::remove(pathFromUtf8(m_temporary), ignored);
 }
 
 XlsxWriteFault XlsxWriter::writeRow(std::size_t number, const std::vector<XlsxCell> &cells,
@@ -273,7 +267,7 @@ XlsxWriteResult XlsxWriter::finish() {
         return {XlsxWriteFault::CannotWrite, 0};
     }
     std::error_code error;
-    std::filesystem::rename(pathOf(m_temporary), pathOf(m_path), error);
+    std::filesystem::rename(pathFromUtf8(m_temporary), pathFromUtf8(m_path), error);
     if (error) {
         discard();
         return {XlsxWriteFault::CannotReplace, error.value()};

@@ -3,6 +3,7 @@
 #include "windows/program.h"
 
 #include "conversion/address_model.h"
+#include "plc_link/link_options.h"
 #include "windows/common/about_links.h"
 #include "windows/common/desktop_services.h"
 #include "windows/common/instance_link.h"
@@ -16,12 +17,9 @@
 #include <QIcon>
 #include <QSettings>
 
-#include <algorithm>
-#include <chrono>
-#include <limits>
-
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #ifdef _WIN32
@@ -35,70 +33,9 @@
 namespace tarnovel {
 namespace {
 
-// The connection options that take a value, as tarnovel-cli read has them.
-const QStringList kValueOptions = {"--tcp",       "--rtu",  "--baud",    "--parity", "--data-bits",
-                                   "--stop-bits", "--unit", "--timeout", "--start"};
-const QStringList kSerialOptions = {"--baud", "--parity", "--data-bits", "--stop-bits"};
-
-std::optional<int> numberIn(const QString &text, int lowest, int highest) {
-    bool ok = false;
-    const int number = text.toInt(&ok);
-    return ok && number >= lowest && number <= highest ? std::optional<int>(number) : std::nullopt;
-}
-
-// The connection options given so far, each value in its place.
-struct GivenOptions {
-    plc::TcpTarget tcp;
-    plc::RtuTarget rtu;
-    plc::LinkSettings link;
-    QString start;
-
-    // False when `option` does not take `value`.
-    bool take(const QString &option, const QString &value);
-};
-
-bool GivenOptions::take(const QString &option, const QString &value) {
-    std::optional<int> number;
-    if (option == QStringLiteral("--tcp")) {
-        const auto target = plc::parseTcpTarget(value.toStdString());
-        tcp = target.value_or(tcp);
-        return target.has_value();
-    }
-    if (option == QStringLiteral("--rtu")) {
-        rtu.device = value.toStdString();
-        return !value.isEmpty();
-    }
-    if (option == QStringLiteral("--start")) {
-        start = value;
-        return !failureOf(parseStartAddress(value.toStdString()));
-    }
-    if (option == QStringLiteral("--parity")) {
-        const QString parity = value.toUpper();
-        rtu.parity = parity.isEmpty() ? '?' : parity.at(0).toLatin1();
-        return parity == QStringLiteral("N") || parity == QStringLiteral("E") ||
-               parity == QStringLiteral("O");
-    }
-    if (option == QStringLiteral("--baud")) {
-        number = numberIn(value, 1, std::numeric_limits<int>::max());
-        if (!number ||
-            std::find(plc::kBaudRates.begin(), plc::kBaudRates.end(), *number) == plc::kBaudRates.end()) {
-            return false;
-        }
-        rtu.baud = *number;
-    } else if (option == QStringLiteral("--data-bits")) {
-        number = numberIn(value, 7, 8);
-        rtu.dataBits = number.value_or(0);
-    } else if (option == QStringLiteral("--stop-bits")) {
-        number = numberIn(value, 1, 2);
-        rtu.stopBits = number.value_or(0);
-    } else if (option == QStringLiteral("--unit")) {
-        number = numberIn(value, 0, plc::kHighestUnit);
-        link.unit = number.value_or(0);
-    } else {
-        number = numberIn(value, 1, plc::kLongestTimeoutMs);
-        link.timeout = std::chrono::milliseconds(number.value_or(0));
-    }
-    return number.has_value();
+// The options that take a value: the link options and --start.
+bool takesValue(const QString &option) {
+    return option == QStringLiteral("--start") || plc::isLinkOption(option.toStdString());
 }
 
 ProgramArguments failed(ArgumentError error, const QString &option) {
@@ -152,8 +89,10 @@ QString chineseArgumentFault(const ProgramArguments &parsed) {
 
 ProgramArguments programArguments(const QStringList &arguments) {
     ProgramArguments parsed;
-    GivenOptions options;
-    QStringList given;
+    std::vector<plc::GivenOption> linkOptions;
+    std::vector<qsizetype> linkPlaces; // each link option's place among the arguments
+    std::optional<qsizetype> badStart;
+    QString missing;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         if (!argument.startsWith(QLatin1Char('-'))) {
@@ -162,43 +101,53 @@ ProgramArguments programArguments(const QStringList &arguments) {
         }
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         const QString option = equals < 0 ? argument : argument.left(equals);
-        if (!kValueOptions.contains(option)) {
+        if (!takesValue(option)) {
             continue; // --help, --version and Qt's own
         }
         if (equals < 0 && i + 1 == arguments.size()) {
-            return failed(ArgumentError::MissingValue, option);
+            missing = option;
+            break;
         }
+        const qsizetype place = i;
         const QString value = equals < 0 ? arguments[++i] : argument.mid(equals + 1);
-        if (!options.take(option, value)) {
-            return failed(ArgumentError::BadValue, option);
+        if (option == QStringLiteral("--start")) {
+            parsed.start = value;
+            if (!badStart && failureOf(parseStartAddress(value.toStdString()))) {
+                badStart = place;
+            }
+            continue;
         }
-        given << option;
+        linkOptions.push_back({option.toStdString(), value.toStdString()});
+        linkPlaces.push_back(place);
     }
-    const bool byTcp = given.contains(QStringLiteral("--tcp"));
-    const bool byRtu = given.contains(QStringLiteral("--rtu"));
-    const auto serial = std::find_if(given.begin(), given.end(),
-                                     [](const QString &option) { return kSerialOptions.contains(option); });
-    if (byTcp && byRtu) {
+    const plc::LinkOptions link = plc::parseLinkOptions(linkOptions);
+    const auto linkOption = [&]() { return QString::fromStdString(linkOptions[link.at].name); };
+    // The first value in error wins, then a value missing at the end, then
+    // how the options go together.
+    const bool badLinkValue = link.failure == plc::LinkOptionsFailure::BadValue ||
+                              link.failure == plc::LinkOptionsFailure::UnknownOption;
+    if (badLinkValue && (!badStart || linkPlaces[link.at] < *badStart)) {
+        return failed(ArgumentError::BadValue, linkOption());
+    }
+    if (badStart) {
+        return failed(ArgumentError::BadValue, QStringLiteral("--start"));
+    }
+    if (!missing.isEmpty()) {
+        return failed(ArgumentError::MissingValue, missing);
+    }
+    switch (link.failure) {
+    case plc::LinkOptionsFailure::BothTargets:
         return failed(ArgumentError::BothTargets, QStringLiteral("--tcp"));
+    case plc::LinkOptionsFailure::SerialWithTcp:
+        return failed(ArgumentError::SerialWithTcp, linkOption());
+    case plc::LinkOptionsFailure::NoTarget:
+        return failed(ArgumentError::NoTarget, linkOption());
+    case plc::LinkOptionsFailure::None:
+    case plc::LinkOptionsFailure::UnknownOption:
+    case plc::LinkOptionsFailure::BadValue:
+        break;
     }
-    if (byTcp && serial != given.end()) {
-        return failed(ArgumentError::SerialWithTcp, *serial);
-    }
-    const auto linkOnly = std::find_if(given.begin(), given.end(), [](const QString &option) {
-        return option != QStringLiteral("--start");
-    });
-    if (!byTcp && !byRtu && linkOnly != given.end()) {
-        return failed(ArgumentError::NoTarget, *linkOnly);
-    }
-    if (byTcp || byRtu) {
-        parsed.link = options.link;
-        if (byTcp) {
-            parsed.link->target = options.tcp;
-        } else {
-            parsed.link->target = options.rtu;
-        }
-    }
-    parsed.start = options.start;
+    parsed.link = link.link;
     return parsed;
 }
 

@@ -27,10 +27,6 @@ static_assert(static_cast<int>(WindowId::QBit) + 1 == static_cast<int>(WindowId:
 // The windows that take turns on screen: the conversion windows and the help.
 inline constexpr std::size_t kWorkingWindowCount = static_cast<std::size_t>(WindowId::Help) + 1;
 
-constexpr WindowId windowOf(AreaKind kind) {
-    return static_cast<WindowId>(kind);
-}
-
 constexpr std::optional<AreaKind> areaOf(WindowId id) {
     if (id == WindowId::Help || id == WindowId::About || id == WindowId::Lookup) {
         return std::nullopt;

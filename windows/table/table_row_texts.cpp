@@ -7,8 +7,8 @@
 #include "tag_table/printable.h"
 #include "tag_table/tag_row.h"
 #include "tag_table/text_encoding.h"
-#include "windows/table/excel_reading.h"
 #include "windows/common/location_words.h"
+#include "windows/table/excel_reading.h"
 #include "windows/table/work_control.h"
 
 #include <algorithm>
@@ -21,20 +21,6 @@ namespace {
 
 using tag_table::TableColumns;
 using tag_table::TagTableReader;
-
-enum Result : std::size_t {
-    kPlc,
-    kTable,
-    kReference,
-    kReference6,
-    kOffset,
-    kOffsetHex,
-    kCount,
-    kBit,
-    kByte,
-    kCodes,
-    kHint
-};
 
 TagTableReader::Record headerRecord(const TableCells &cells) {
     return TagTableReader::Record{cells.header(),    cells.header().size(), false, 1, 0,
@@ -187,35 +173,24 @@ QString TableRowTexts::text(std::size_t row, std::size_t column) {
     const auto cell = [this](tag_table::Column name) {
         return QString::fromStdString(std::string(m_rowCells[name]));
     };
-    switch (column - fileColumns()) {
-    case kPlc:
-        return cell(tag_table::kPlc);
-    case kTable:
+    if (column - fileColumns() >= kShownColumns.size()) {
+        return {};
+    }
+    switch (const tag_table::Column shown = kShownColumns[column - fileColumns()]) {
+    case tag_table::kTable:
         return m_conversion ? words::tableName(m_conversion->location.table) : QString();
-    case kReference:
-        return cell(tag_table::kReference);
-    case kReference6:
-        return cell(tag_table::kReference6);
-    case kOffset:
-        return cell(tag_table::kOffset);
-    case kOffsetHex:
-        return cell(tag_table::kOffsetHex);
-    case kCount:
-        return cell(tag_table::kCount);
-    case kBit:
-        return cell(tag_table::kBit);
-    case kByte:
+    case tag_table::kByte:
         if (m_conversion && m_conversion->location.half != ByteHalf::None) {
             return m_conversion->location.half == ByteHalf::High ? QStringLiteral("高字节")
                                                                  : QStringLiteral("低字节");
         }
         return {};
-    case kCodes:
+    case tag_table::kReadFc:
         return m_conversion ? words::functionCodes(m_conversion->location.table) : QString();
-    case kHint:
+    case tag_table::kWarning:
         return m_status == RowStatus::Error ? cell(tag_table::kError) : cell(tag_table::kWarning);
     default:
-        return {};
+        return cell(shown);
     }
 }
 

@@ -43,20 +43,24 @@ inline RowStatus statusOf(std::uint8_t judged) {
     return static_cast<RowStatus>(judged & kStatusMask);
 }
 
-// The result columns shown after the file's own.
-// The converter's own where the window shows a column of it.
-inline constexpr std::array<const char *, 11> kResultHeadings = {
-    tag_table::kChineseColumns[tag_table::kPlc].data(),
-    tag_table::kChineseColumns[tag_table::kTable].data(),
-    tag_table::kChineseColumns[tag_table::kReference].data(),
-    tag_table::kChineseColumns[tag_table::kReference6].data(),
-    tag_table::kChineseColumns[tag_table::kOffset].data(),
-    tag_table::kChineseColumns[tag_table::kOffsetHex].data(),
-    tag_table::kChineseColumns[tag_table::kCount].data(),
-    tag_table::kChineseColumns[tag_table::kBit].data(),
-    tag_table::kChineseColumns[tag_table::kByte].data(),
-    "功能码",
-    "提示"};
+// The result columns shown after the file's own, each by the converter's
+// column it shows: 功能码 shows the write codes beside read_fc, and 提示 the
+// error in place of the warning.
+inline constexpr std::array<tag_table::Column, 11> kShownColumns = {
+    tag_table::kPlc,    tag_table::kTable,     tag_table::kReference, tag_table::kReference6,
+    tag_table::kOffset, tag_table::kOffsetHex, tag_table::kCount,     tag_table::kBit,
+    tag_table::kByte,   tag_table::kReadFc,    tag_table::kWarning};
+// Their headings: the converter's own where the window shows a column of it.
+inline constexpr std::array<const char *, kShownColumns.size()> kResultHeadings = [] {
+    std::array<const char *, kShownColumns.size()> headings{};
+    for (std::size_t i = 0; i < headings.size(); ++i) {
+        const tag_table::Column column = kShownColumns[i];
+        headings[i] = column == tag_table::kReadFc    ? "功能码"
+                      : column == tag_table::kWarning ? "提示"
+                                                      : tag_table::kChineseColumns[column].data();
+    }
+    return headings;
+}();
 inline constexpr std::size_t kHintColumn = kResultHeadings.size() - 1;
 
 // A table's rows as the window shows them, each made when it is asked for:

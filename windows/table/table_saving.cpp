@@ -5,12 +5,12 @@
 #include "tag_table/bom_target.h"
 #include "tag_table/kept_workbook.h"
 #include "tag_table/output_buffer.h"
+#include "tag_table/saved_file.h"
 #include "tag_table/sheet_converter.h"
 #include "tag_table/table_converter.h"
 #include "windows/table/table_cells.h"
 #include "windows/table/work_control.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -200,11 +200,7 @@ SourceStamp stampOf(const QString &path) {
 }
 
 std::FILE *openForReading(const QString &path) {
-#ifdef _WIN32
-    return _wfopen(reinterpret_cast<const wchar_t *>(path.utf16()), L"rb");
-#else
-    return std::fopen(QFile::encodeName(path).constData(), "rb");
-#endif
+    return tag_table::openFile(path.toStdString(), "rb");
 }
 
 SaveOutcome saveConvertedCsv(const QString &source, const std::string &sheet, const SourceStamp &stamp,
