@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QSettings>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -217,6 +218,8 @@ QStringList tableArguments(const QStringList &arguments) {
 
 namespace {
 
+constexpr int kListenAfterMs = 500;
+
 // One name a user: another user's Tarnovel keeps its own files.
 QString instanceName() {
 #ifdef _WIN32
@@ -253,15 +256,15 @@ int runProgram(QApplication &application) {
     MessageBoxService messages;
     WindowSwitcher switcher(messages, aboutLinks(QCoreApplication::applicationDirPath()),
                             [] { QCoreApplication::quit(); });
-    if (instance.listen()) {
-        QObject::connect(&instance, &InstanceLink::opened, &switcher, [&switcher](const QStringList &paths) {
-            for (const QString &path : paths) {
-                TagTableWindow *window = switcher.openTable(path);
-                window->raise();
-                window->activateWindow();
-            }
-        });
-    }
+    QObject::connect(&instance, &InstanceLink::opened, &switcher, [&switcher](const QStringList &paths) {
+        for (const QString &path : paths) {
+            TagTableWindow *window = switcher.openTable(path);
+            window->raise();
+            window->activateWindow();
+        }
+    });
+    // Once the first window is up: its start-up pays nothing for a second start's files.
+    QTimer::singleShot(kListenAfterMs, &instance, [&instance] { instance.listen(); });
     // The connection named on the command line serves this run only: the
     // one saved in 连接设置 stays for the next.
     if (arguments.link) {
