@@ -7,9 +7,9 @@
 #include "tag_table/printable.h"
 #include "tag_table/tag_row.h"
 #include "tag_table/text_encoding.h"
-#include "windows/table/excel_reading.h"
 #include "windows/common/location_words.h"
-#include "windows/table/work_control.h"
+#include "windows/common/work_control.h"
+#include "windows/table/excel_reading.h"
 
 #include <algorithm>
 #include <atomic>

@@ -8,15 +8,15 @@
 #include "tag_table/kept_workbook.h"
 #include "tag_table/sheet_converter.h"
 #include "windows/common/area_menu.h"
-#include "windows/table/column_layout.h"
 #include "windows/common/desktop_services.h"
-#include "windows/table/link_wording.h"
 #include "windows/common/location_words.h"
-#include "windows/table/serial_ports.h"
 #include "windows/common/song_font.h"
 #include "windows/common/stored_settings.h"
+#include "windows/common/work_control.h"
+#include "windows/table/column_layout.h"
+#include "windows/table/link_wording.h"
+#include "windows/table/serial_ports.h"
 #include "windows/table/table_cells.h"
-#include "windows/table/work_control.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +41,6 @@
 #include <QSpinBox>
 #include <QStringList>
 #include <QTableView>
-#include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -267,13 +266,8 @@ TagTableWindow::TagTableWindow(std::unique_ptr<QSettings> settings, MessageServi
 
 TagTableWindow::~TagTableWindow() {
     stored::setTableWindowSize(*m_settings, size());
-    delete m_reader; // stops and joins its thread first
+    delete m_reader; // stops and joins its thread before the file job's
     m_reader = nullptr;
-    if (m_thread != nullptr) {
-        m_control->cancelled = true;
-        m_thread->wait();
-        delete m_thread;
-    }
 }
 
 void TagTableWindow::createControls() {
@@ -358,11 +352,7 @@ void TagTableWindow::createControls() {
     layout->addLayout(bottom);
     setCentralWidget(central);
 
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (m_control) {
-            m_control->cancelled = true;
-        }
-    });
+    connect(m_cancel, &QPushButton::clicked, &m_job, &JobThread::cancel);
     connect(m_sheetBox, &QComboBox::activated, this, [this](int index) {
         const QString sheet = m_sheetBox->itemText(index);
         if (sheet.toStdString() != m_sheet) {
@@ -868,39 +858,30 @@ void TagTableWindow::closeEvent(QCloseEvent *event) {
 }
 
 void TagTableWindow::runJob(std::function<void(WorkControl &)> work, std::function<void()> done) {
-    m_control = std::make_shared<WorkControl>();
-    m_done = std::move(done);
-    m_thread = QThread::create([work = std::move(work), control = m_control] { work(*control); });
-    connect(m_thread, &QThread::finished, this, &TagTableWindow::jobEnded);
+    m_job.start(std::move(work), [this, done = std::move(done)] { jobEnded(done); });
     m_jobClock.start();
     m_progressTimer.start();
     m_saveAction->setEnabled(false);
     m_saveAgainAction->setEnabled(false);
-    m_thread->start();
 }
 
 void TagTableWindow::showProgress() {
-    if (m_control == nullptr || m_jobClock.elapsed() < kProgressAfterMs) {
+    const WorkControl *control = m_job.control();
+    if (control == nullptr || m_jobClock.elapsed() < kProgressAfterMs) {
         return;
     }
-    const auto total = m_control->total.load();
-    m_progress->setValue(
-        total == 0 ? 0 : static_cast<int>(1000 * std::min(m_control->done.load(), total) / total));
+    const auto total = control->total.load();
+    m_progress->setValue(total == 0 ? 0
+                                    : static_cast<int>(1000 * std::min(control->done.load(), total) / total));
     m_progress->show();
     m_cancel->show();
 }
 
-void TagTableWindow::jobEnded() {
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+void TagTableWindow::jobEnded(const std::function<void()> &done) {
     m_progressTimer.stop();
     m_progress->hide();
     m_cancel->hide();
-    const auto done = std::move(m_done);
-    m_done = nullptr;
     done();
-    m_control.reset();
     m_saveAction->setEnabled(m_model->hasTable());
     m_saveAgainAction->setEnabled(m_model->hasTable());
     if ((m_reconvertPending || m_reorderPending) && !m_refreshTimer.isActive()) {
@@ -1094,7 +1075,7 @@ void TagTableWindow::reconvert() {
             result->second = orderRows(cells, setup, result->first, order, control);
         },
         [this, cells, setup = *setup, result] {
-            if (m_control->cancelled) {
+            if (m_job.cancelled()) {
                 showCounts();
                 return;
             }
@@ -1134,7 +1115,7 @@ void TagTableWindow::reorder() {
     runJob([cells, setup, judged, order,
             shown](WorkControl &control) { *shown = orderRows(cells, setup, *judged, order, control); },
            [this, shown] {
-               if (!m_control->cancelled) {
+               if (!m_job.cancelled()) {
                    m_model->setShown(std::move(*shown));
                }
                showCounts();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/address_model.h"
+#include "windows/common/job_thread.h"
 #include "windows/table/connection_dialog.h"
 #include "windows/table/table_saving.h"
 #include "windows/table/tag_table_model.h"
@@ -26,14 +27,12 @@ class QPushButton;
 class QSettings;
 class QSpinBox;
 class QTableView;
-class QThread;
 
 namespace tarnovel {
 
 class ColumnLayout;
 class MessageService;
 struct LoadedTable;
-struct WorkControl;
 
 // What 另存为 writes.
 enum class SaveFormat {
@@ -60,7 +59,7 @@ class TagTableWindow final : public QMainWindow {
     void saveAs(const QString &path, SaveFormat format = SaveFormat::Csv);
     // Ctrl+C: the selected rows, with the headings, as tab-separated text.
     void copySelection();
-    bool busy() const { return m_thread != nullptr; }
+    bool busy() const { return m_job.running(); }
     // Nothing running and nothing waiting to run.
     bool idle() const {
         return !busy() && !m_refreshTimer.isActive() && !m_reconvertPending && !m_reorderPending;
@@ -140,7 +139,7 @@ class TagTableWindow final : public QMainWindow {
     void createMenu();
     void runJob(std::function<void(WorkControl &)> work, std::function<void()> done);
     void showProgress();
-    void jobEnded();
+    void jobEnded(const std::function<void()> &done);
     void loaded(const std::shared_ptr<LoadedTable> &table);
     void showSheets(const std::vector<std::string> &sheets);
     void reconvert();
@@ -225,14 +224,13 @@ class TagTableWindow final : public QMainWindow {
     std::optional<std::size_t> m_sortColumn;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 
-    QThread *m_thread = nullptr;
-    std::shared_ptr<WorkControl> m_control;
-    std::function<void()> m_done;
     QElapsedTimer m_jobClock;
     QTimer m_progressTimer;
     QTimer m_refreshTimer;
     bool m_reconvertPending = false;
     bool m_reorderPending = false;
+    // Last, so that it goes first: its job may use the members above.
+    JobThread m_job;
 };
 
 // The window's caption for a table file: 点表 — and its name.
