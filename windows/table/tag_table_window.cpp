@@ -3,8 +3,6 @@
 #include "windows/table/tag_table_window.h"
 
 #include "conversion/data_type.h"
-#include "live_read/local_time.h"
-#include "live_read/value_text.h"
 #include "tag_table/kept_workbook.h"
 #include "tag_table/sheet_converter.h"
 #include "windows/common/area_menu.h"
@@ -14,7 +12,7 @@
 #include "windows/common/stored_settings.h"
 #include "windows/common/work_control.h"
 #include "windows/table/column_layout.h"
-#include "windows/table/link_wording.h"
+#include "windows/table/live_controller.h"
 #include "windows/table/serial_ports.h"
 #include "windows/table/table_cells.h"
 
@@ -24,7 +22,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -248,6 +245,7 @@ TagTableWindow::TagTableWindow(std::unique_ptr<QSettings> settings, MessageServi
     setFont(songFont(kPoints));
     createControls();
     createMenu();
+    createLive();
     m_view->setFocus(); // the table takes Ctrl+A and Ctrl+C from the start
     m_progressTimer.setInterval(100);
     connect(&m_progressTimer, &QTimer::timeout, this, &TagTableWindow::showProgress);
@@ -266,8 +264,8 @@ TagTableWindow::TagTableWindow(std::unique_ptr<QSettings> settings, MessageServi
 
 TagTableWindow::~TagTableWindow() {
     stored::setTableWindowSize(*m_settings, size());
-    delete m_reader; // stops and joins its thread before the file job's
-    m_reader = nullptr;
+    delete m_live; // stops and joins its reading thread before the file job's
+    m_live = nullptr;
 }
 
 void TagTableWindow::createControls() {
@@ -405,12 +403,6 @@ void TagTableWindow::createControls() {
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QTableView::customContextMenuRequested, this, &TagTableWindow::showTypeMenu);
     m_columns = std::make_unique<ColumnLayout>(m_view, *m_settings);
-
-    m_reader = new LiveReader(this);
-    connect(m_reader, &LiveReader::roundRead, this,
-            [this](const std::shared_ptr<const LiveRound> &round) { roundRead(*round); });
-    connect(m_reader, &LiveReader::ended, this, &TagTableWindow::readingEnded);
-    connect(m_reader, &LiveReader::logStopped, this, &TagTableWindow::logStopped);
 }
 
 void TagTableWindow::createMenu() {
@@ -475,7 +467,7 @@ void TagTableWindow::createMenu() {
     m_logAction = m_connectionMenu->addAction(QStringLiteral("记录…"));
     m_logAction->setObjectName(QStringLiteral("记录"));
     m_logAction->setCheckable(true);
-    connect(m_logAction, &QAction::triggered, this, &TagTableWindow::chooseLog);
+    connect(m_logAction, &QAction::triggered, this, [this](bool checked) { m_live->chooseLog(checked); });
 
     m_connectionMenu->addSeparator();
     auto *trend = m_connectionMenu->addAction(QStringLiteral("趋势…"));
@@ -510,296 +502,74 @@ void TagTableWindow::createMenu() {
     });
 }
 
+void TagTableWindow::createLive() {
+    LiveParts parts;
+    parts.window = this;
+    parts.model = m_model;
+    parts.view = m_view;
+    parts.columns = m_columns.get();
+    parts.messages = &m_messages;
+    parts.read = m_readAction;
+    parts.watch = m_watchAction;
+    parts.stop = m_stopAction;
+    parts.log = m_logAction;
+    parts.interval = m_interval;
+    parts.status = m_liveStatus;
+    parts.loading = [this] { return busy(); };
+    parts.reconvertSoon = [this] { return m_reconvertPending; };
+    parts.link = [this] { return m_givenLink.value_or(stored::link(*m_settings)); };
+    parts.tablePath = [this] { return m_path; };
+    m_live = new LiveController(std::move(parts), this);
+    connect(m_live, &LiveController::watchingChanged, this, &TagTableWindow::watchingChanged);
+    connect(m_live, &LiveController::lookupRead, this, &TagTableWindow::lookupRead);
+}
+
 void TagTableWindow::readOnce() {
-    startReading(false);
+    m_live->readOnce();
 }
 
 void TagTableWindow::startWatching() {
-    startReading(true);
-}
-
-void TagTableWindow::startReading(bool watch) {
-    if (!m_model->hasTable() || busy() || m_reader->running()) {
-        // F6 while a read runs leaves the action as the read is.
-        m_watchAction->setChecked(m_reader->running() && m_watching);
-        return;
-    }
-    const plc::LinkSettings link = m_givenLink.value_or(stored::link(*m_settings));
-    auto tags = m_model->startLive(link);
-    m_columns->showLive();
-    if (tags.empty()) {
-        m_watchAction->setChecked(false);
-        m_liveStatus->setText(QStringLiteral("没有可读取的地址"));
-        return;
-    }
-    m_watching = watch;
-    m_rounds = 0;
-    m_linked = false;
-    m_readTags = tags;
-    m_readSettings = m_model->setup().settings;
-    m_readLink = link;
-    if (watch) {
-        emit watchingChanged(true); // an address to read along goes into the first round
-    }
-    m_reader->start(link, std::move(tags),
-                    watch ? std::optional(std::chrono::milliseconds(m_interval->value())) : std::nullopt,
-                    openLog(), m_model->generation());
-    m_watchAction->setChecked(watch);
-    m_readAction->setEnabled(false);
-    m_stopAction->setEnabled(true);
-    m_liveStatus->setText(QStringLiteral("正在读取 …"));
-    m_liveStatus->setStyleSheet({});
-}
-
-void TagTableWindow::setLookup(const std::optional<AddressConversion> &conversion) {
-    if (!conversion) {
-        m_reader->setLookup(std::nullopt);
-        return;
-    }
-    m_lookupTable = conversion->location.table;
-    m_reader->setLookup(LiveTag{0, *conversion, naturalType(conversion->plc.area), {}});
+    m_live->startWatching();
 }
 
 void TagTableWindow::stopReading() {
-    m_reader->stop();
+    m_live->stopReading();
 }
 
-void TagTableWindow::roundRead(const LiveRound &round) {
-    if (round.generation != m_model->generation()) {
-        return; // of rows converted anew since: neither counted nor drawn
-    }
-    ++m_rounds;
-    m_model->showRound(round);
-    if (m_rounds == 1) {
-        widenLiveColumns();
-    }
-    m_linked = m_linked || !round.lost;
-    QString state = QStringLiteral("已连接");
-    if (round.lost) {
-        state = (m_linked ? QStringLiteral("连接中断：") : QStringLiteral("未连接：")) +
-                words::linkFailure(*round.lost, round.lostTable, m_readLink);
-    }
-    m_liveStatus->setText(liveStatusText(QStringLiteral("%1；每轮请求 %2；上轮 %3 ms；轮数 %4；失败 %5 行")
-                                             .arg(state)
-                                             .arg(round.requests)
-                                             .arg(round.took.count())
-                                             .arg(m_rounds)
-                                             .arg(round.failed)));
-    m_liveStatus->setStyleSheet(round.lost ? QStringLiteral("color: #b00000") : QString());
-    feedTrend();
-    if (const auto &lookup = round.lookup) {
-        emit lookupRead(round.lookupOf,
-                        lookup->value ? QString::fromStdString(live::valueText(*lookup->value))
-                                      : words::notRead(*lookup, m_lookupTable, m_readLink),
-                        QString::fromStdString(live::isoLocalTime(lookup->at)));
-    }
+bool TagTableWindow::reading() const {
+    return m_live->reading();
 }
 
-// Wide enough for a read's first values and times, once a read: a width
-// that changed every round would make the rows jump.
-void TagTableWindow::widenLiveColumns() {
-    for (int live = 0; live < TagTableModel::kLiveColumns; ++live) {
-        const int column = m_model->resultColumns() + live;
-        const int shown = m_view->columnWidth(column);
-        m_view->resizeColumnToContents(column);
-        m_view->setColumnWidth(column, std::max(shown, std::min(m_view->columnWidth(column), 360)));
-    }
+bool TagTableWindow::watching() const {
+    return m_live->watching();
 }
 
-void TagTableWindow::feedTrend() {
-    if (!m_trend) {
-        return;
-    }
-    QVector<std::optional<double>> values;
-    std::vector<bool> real;
-    for (const std::size_t row : m_trendRows) {
-        values.push_back(m_model->plotValue(row));
-        real.push_back(m_model->readType(row) == DataType::Real);
-    }
-    m_trend->addRound(QDateTime::currentMSecsSinceEpoch(), values, real);
-}
-
-TrendWindow *TagTableWindow::showTrend() {
-    std::vector<int> rows;
-    for (const QModelIndex &index : m_view->selectionModel()->selectedRows()) {
-        rows.push_back(index.row());
-    }
-    std::sort(rows.begin(), rows.end());
-    if (rows.empty() || rows.size() > TrendWindow::kMaxSeries) {
-        m_messages.showInfo(
-            this, rows.empty()
-                      ? QStringLiteral("请先选中要画趋势的行（最多 %1 行）。").arg(TrendWindow::kMaxSeries)
-                      : QStringLiteral("趋势最多画 %1 行，现在选中了 %2 行。")
-                            .arg(TrendWindow::kMaxSeries)
-                            .arg(rows.size()));
-        return nullptr;
-    }
-    QVector<TrendSeries> series;
-    std::vector<std::size_t> fileRows;
-    for (const int row : rows) {
-        if (!m_model->plottable(row)) {
-            m_messages.showInfo(this, QStringLiteral("%1 没有可画的数值：请选中有地址的行；没有类型的 VD "
-                                                     "请先在右键菜单中选一种类型。")
-                                          .arg(m_model->lookupAddress(row)));
-            return nullptr;
-        }
-        series.push_back({m_model->lookupAddress(row), m_model->tagName(row), m_model->shownType(row)});
-        fileRows.push_back(m_model->fileRow(row));
-    }
-    if (m_trend) {
-        m_trend->close(); // one trend a table: a new selection replaces it
-    }
-    m_trend = new TrendWindow(series, m_messages, this);
-    m_trend->setAttribute(Qt::WA_DeleteOnClose);
-    m_trendRows = std::move(fileRows);
-    m_trend->show();
-    return m_trend;
-}
-
-void TagTableWindow::readingEnded() {
-    m_watchAction->setChecked(false);
-    m_readAction->setEnabled(true);
-    m_stopAction->setEnabled(false);
-    if (m_rounds == 0) {
-        m_liveStatus->setText(QStringLiteral("未连接：已停止"));
-    } else if (m_watching) {
-        m_liveStatus->setText(m_liveStatus->text() + QStringLiteral("；已停止"));
-    }
-    if (std::exchange(m_watching, false)) {
-        emit watchingChanged(false);
-    }
-    resumeWatch();
-}
-
-void TagTableWindow::tableChanging(bool otherRows) {
-    if (m_reader->running()) {
-        m_resumeWatch = m_resumeWatch || m_watching;
-        m_reader->setLog(nullptr); // no round of the old rows goes into the log
-        stopReading();
-    }
-    if (otherRows && m_trend) {
-        m_trend->close(); // its file rows would be other tags under the old legend
-    }
-}
-
-void TagTableWindow::resumeWatch() {
-    // Not before the rows converted anew are there: the watch would read the old ones.
-    if (m_resumeWatch && !m_reader->running() && !busy() && !m_reconvertPending && m_model->hasTable()) {
-        m_resumeWatch = false;
-        startReading(true);
-    }
-}
-
-void TagTableWindow::chooseLog(bool checked) {
-    if (!checked) {
-        stopLog();
-        return;
-    }
-    const QFileInfo table(m_path);
-    const QString suggested =
-        m_path.isEmpty() ? QStringLiteral("记录.csv")
-                         : table.dir().filePath(table.completeBaseName() + QStringLiteral("-记录.csv"));
-    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("记录"), suggested,
-                                                        QStringLiteral("CSV 文件 (*.csv)"), nullptr,
-                                                        QFileDialog::DontConfirmOverwrite);
-    if (target.isEmpty()) {
-        m_logAction->setChecked(false);
-        return;
-    }
-    startLog(target);
+void TagTableWindow::setLookup(const std::optional<AddressConversion> &conversion) {
+    m_live->setLookup(conversion);
 }
 
 bool TagTableWindow::startLog(const QString &path) {
-    stopLog();
-    m_logPath = path;
-    m_logNote.clear();
-    // Opened now, also before a read, so that a wrong place is said at once.
-    auto log = openLog();
-    if (!log) {
-        return false;
-    }
-    m_reader->setLog(std::move(log));
-    m_logAction->setChecked(true);
-    return true;
+    return m_live->startLog(path);
 }
 
 void TagTableWindow::stopLog() {
-    m_logPath.clear();
-    m_logAction->setChecked(false);
-    m_reader->setLog(nullptr);
+    m_live->stopLog();
 }
 
-// The log for the read started last, or none when 记录 is off or the file
-// cannot be opened, which stops 记录 and says so.
-std::unique_ptr<live::RoundLog> TagTableWindow::openLog() {
-    if (m_logPath.isEmpty()) {
-        return nullptr;
-    }
-    // Each row with its table row's own cells, as tarnovel-cli read --csv
-    // writes them, under the table's header. The tags of a read of an older
-    // table have none here: their log is opened only to try the place.
-    const std::shared_ptr<const TableCells> &table = m_model->cells();
-    const auto utf8 = [&table](std::string_view cell) {
-        return cellText(cell, table->encoding()).toStdString();
-    };
-    live::LogHeading heading;
-    heading.timeName = "时间";
-    heading.time = live::TimeStyle::Excel;
-    heading.byteOrderMark = true;
-    if (table && table->hasHeader()) {
-        for (const std::string &cell : table->header()) {
-            heading.tableHeader.push_back(utf8(cell));
-        }
-    }
-    std::vector<live::LoggedTag> tags;
-    tags.reserve(m_readTags.size());
-    std::size_t width = heading.tableHeader.size();
-    for (const LiveTag &tag : m_readTags) {
-        std::vector<std::string> cells;
-        const std::size_t count = table && tag.row < table->rowCount() ? table->cellCount(tag.row) : 0;
-        for (std::size_t column = 0; column < count; ++column) {
-            cells.push_back(utf8(table->cell(tag.row, column)));
-        }
-        width = std::max(width, cells.size());
-        tags.push_back({tag.input, tag.conversion, std::move(cells)});
-    }
-    heading.tableHeader.resize(width); // a row longer than the header still has its cells under one
-    auto log = std::make_unique<live::RoundLog>(m_logPath.toStdString(), std::move(tags), m_readSettings,
-                                                m_readLink, std::move(heading));
-    if (log->error() != live::LogError::None) {
-        logStopped(log->error());
-        return nullptr;
-    }
-    return log;
+bool TagTableWindow::logging() const {
+    return m_live->logging();
 }
 
-void TagTableWindow::logStopped(live::LogError error) {
-    QString why = QStringLiteral("无法写入");
-    switch (error) {
-    case live::LogError::CannotOpen:
-        why = QStringLiteral("无法打开文件");
-        break;
-    case live::LogError::DiskFull:
-        why = QStringLiteral("磁盘已满");
-        break;
-    case live::LogError::None:
-    case live::LogError::WriteFailed:
-        break;
-    }
-    // Also a log chosen again before this news came: 记录 is off, as shown.
-    m_reader->setLog(nullptr);
-    m_logPath.clear();
-    m_logAction->setChecked(false);
-    m_logNote = QStringLiteral("记录已停止：") + why;
-    m_liveStatus->setText(liveStatusText(m_liveStatus->text()));
+TrendWindow *TagTableWindow::showTrend() {
+    return m_live->showTrend();
 }
 
-// The live status with why 记录 stopped after it, once.
-QString TagTableWindow::liveStatusText(const QString &text) const {
-    if (m_logNote.isEmpty() || text.endsWith(m_logNote)) {
-        return text;
-    }
-    return text + QStringLiteral("；") + m_logNote;
+void TagTableWindow::tableChanging(bool otherRows) {
+    m_live->tableChanging(otherRows);
+}
+
+void TagTableWindow::resumeWatch() {
+    m_live->resumeWatch();
 }
 
 void TagTableWindow::showTypeMenu(const QPoint &at) {
@@ -819,8 +589,8 @@ void TagTableWindow::showTypeMenu(const QPoint &at) {
         action->setCheckable(true);
         action->setChecked(shown == type);
         connect(action, &QAction::triggered, this, [this, row = index.row(), type] {
-            if (const auto tag = m_model->setType(row, type); tag && m_reader->running()) {
-                m_reader->setType(*tag, type);
+            if (const auto tag = m_model->setType(row, type)) {
+                m_live->setType(*tag, type);
             }
         });
     }
@@ -948,7 +718,7 @@ void TagTableWindow::open(const QString &path, const QString &sheet) {
 void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
     showSheets(table->read.sheets);
     if (table->read.failure != CellsFailure::None) {
-        m_resumeWatch = false;
+        m_live->dropResume();
         showFailure(loadFailureText(table->read, m_path));
         return;
     }
@@ -1060,7 +830,7 @@ void TagTableWindow::reconvert() {
     if (!setup) {
         m_status->setText(QStringLiteral("通讯起始地址应为 V 字节号，例如 0 或 VB100"));
         m_reconvertPending = m_reorderPending = false;
-        m_resumeWatch = false;
+        m_live->dropResume();
         return;
     }
     m_reconvertPending = m_reorderPending = false;

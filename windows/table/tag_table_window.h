@@ -11,7 +11,6 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -31,6 +30,7 @@ class QTableView;
 namespace tarnovel {
 
 class ColumnLayout;
+class LiveController;
 class MessageService;
 struct LoadedTable;
 
@@ -90,8 +90,8 @@ class TagTableWindow final : public QMainWindow {
     void startWatching();
     // Ends a read within one request's timeout.
     void stopReading();
-    bool reading() const { return m_reader->running(); }
-    bool watching() const { return m_reader->running() && m_watching; }
+    bool reading() const;
+    bool watching() const;
     // An address read with the rows from the next round on, its value
     // handed out by `lookupRead`; none stops reading it.
     void setLookup(const std::optional<AddressConversion> &conversion);
@@ -103,7 +103,7 @@ class TagTableWindow final : public QMainWindow {
     bool startLog(const QString &path);
     void stopLog();
     QAction *logAction() const { return m_logAction; }
-    bool logging() const { return !m_logPath.isEmpty(); }
+    bool logging() const;
     // 监视 as soon as the table being opened is shown.
     void watchWhenOpened() { m_watchWhenOpened = true; }
 
@@ -152,19 +152,11 @@ class TagTableWindow final : public QMainWindow {
     void showFailure(const QString &text);
     void saveChosen();
     void saved(const SaveOutcome &outcome, const QString &target);
-    void startReading(bool watch);
-    void roundRead(const LiveRound &round);
-    void widenLiveColumns();
-    void feedTrend();
-    void readingEnded();
+    void createLive();
     // The rows are about to be converted anew: the read stops, a watch to go
     // on with the new rows; `otherRows`, they become other tags.
     void tableChanging(bool otherRows);
     void resumeWatch();
-    void chooseLog(bool checked);
-    std::unique_ptr<live::RoundLog> openLog();
-    void logStopped(live::LogError error);
-    QString liveStatusText(const QString &text) const;
     void showTypeMenu(const QPoint &at);
 
     std::unique_ptr<QSettings> m_settings;
@@ -198,23 +190,11 @@ class TagTableWindow final : public QMainWindow {
     QAction *m_watchAction = nullptr;
     QAction *m_stopAction = nullptr;
     QAction *m_logAction = nullptr;
-    QString m_logPath;               // 记录's file while it is on
-    QString m_logNote;               // why 记录 stopped, shown after the live status
-    std::vector<LiveTag> m_readTags; // of the read started last, for a log chosen during it
-    ModbusSettings m_readSettings;   // the same read's
-    plc::LinkSettings m_readLink;    // the same read's: its failures are worded by it, not by later settings
     std::optional<plc::LinkSettings> m_givenLink; // named on the command line, not saved
     QSpinBox *m_interval = nullptr;
     QLabel *m_liveStatus = nullptr;
-    LiveReader *m_reader = nullptr;
-    QPointer<TrendWindow> m_trend;
-    std::vector<std::size_t> m_trendRows; // file rows, a series each
-    std::size_t m_rounds = 0;
-    bool m_linked = false; // a round of this read has been answered
-    bool m_watching = false;
-    bool m_resumeWatch = false; // 监视 goes on once the table converted anew is there
+    LiveController *m_live = nullptr;
     bool m_watchWhenOpened = false;
-    ModbusTable m_lookupTable = ModbusTable::HoldingRegister; // of the address given to setLookup
 
     QString m_path;
     QString m_savingTo;  // the target of the save running, if one is
