@@ -8,6 +8,7 @@
 #include "windows/table/column_layout.h"
 #include "windows/table/link_wording.h"
 #include "windows/table/table_cells.h"
+#include "windows/table/table_wording.h"
 #include "windows/table/tag_table_model.h"
 #include "windows/table/trend_window.h"
 
@@ -96,17 +97,7 @@ void LiveController::roundRead(const LiveRound &round) {
         widenLiveColumns();
     }
     m_linked = m_linked || !round.lost;
-    QString state = QStringLiteral("已连接");
-    if (round.lost) {
-        state = (m_linked ? QStringLiteral("连接中断：") : QStringLiteral("未连接：")) +
-                words::linkFailure(*round.lost, round.lostTable, m_readLink);
-    }
-    m_parts.status->setText(liveStatusText(QStringLiteral("%1；每轮请求 %2；上轮 %3 ms；轮数 %4；失败 %5 行")
-                                               .arg(state)
-                                               .arg(round.requests)
-                                               .arg(round.took.count())
-                                               .arg(m_rounds)
-                                               .arg(round.failed)));
+    m_parts.status->setText(liveStatusText(words::roundText(round, m_linked, m_rounds, m_readLink)));
     m_parts.status->setStyleSheet(round.lost ? QStringLiteral("color: #b00000") : QString());
     feedTrend();
     if (const auto &lookup = round.lookup) {
@@ -301,23 +292,11 @@ std::unique_ptr<live::RoundLog> LiveController::openLog() {
 }
 
 void LiveController::logStopped(live::LogError error) {
-    QString why = QStringLiteral("无法写入");
-    switch (error) {
-    case live::LogError::CannotOpen:
-        why = QStringLiteral("无法打开文件");
-        break;
-    case live::LogError::DiskFull:
-        why = QStringLiteral("磁盘已满");
-        break;
-    case live::LogError::None:
-    case live::LogError::WriteFailed:
-        break;
-    }
     // Also a log chosen again before this news came: 记录 is off, as shown.
     m_reader->setLog(nullptr);
     m_logPath.clear();
     m_parts.log->setChecked(false);
-    m_logNote = QStringLiteral("记录已停止：") + why;
+    m_logNote = words::logStopNote(error);
     m_parts.status->setText(liveStatusText(m_parts.status->text()));
 }
 
