@@ -123,6 +123,23 @@ TagTableWindow::~TagTableWindow() {
 void TagTableWindow::createControls() {
     m_model = new TagTableModel;
     m_model->setParent(this);
+    // Made in the order they are laid out, which is the order Tab follows.
+    QHBoxLayout *controls = createControlsRow();
+    QTableView *view = createView();
+    QHBoxLayout *status = createStatusRow();
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->addLayout(controls);
+    layout->addWidget(view, 1);
+    layout->addLayout(status);
+    setCentralWidget(central);
+    connectControls();
+    // Once the view is in the window: it lays the frozen columns over it.
+    m_columns = std::make_unique<ColumnLayout>(m_view, *m_settings);
+}
+
+// The sheet, the columns, the conversion's settings and the filter.
+QHBoxLayout *TagTableWindow::createControlsRow() {
     m_sheetBox = new QComboBox(this);
     m_sheetBox->setObjectName(QStringLiteral("tableSheet"));
     m_sheetLabel = new QLabel(QStringLiteral("工作表"), this);
@@ -162,7 +179,10 @@ void TagTableWindow::createControls() {
     controls->addWidget(new QLabel(QStringLiteral("筛选"), this));
     controls->addWidget(m_filter, 1);
     controls->addWidget(m_errorsOnly);
+    return controls;
+}
 
+QTableView *TagTableWindow::createView() {
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("tableView"));
     m_view->setModel(m_model);
@@ -175,7 +195,23 @@ void TagTableWindow::createControls() {
     // Widths from the first rows: measuring a thousand rows of every column
     // took longer than reading the table.
     m_view->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
+    auto *copy = new QAction(this);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QAction::triggered, this, &TagTableWindow::copySelection);
+    m_view->addAction(copy);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QTableView::customContextMenuRequested, this, &TagTableWindow::showTypeMenu);
+    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid()) {
+            emit lookUpAsked(m_model->lookupAddress(index.row()), m_model->setup().settings);
+        }
+    });
+    return m_view;
+}
 
+// The table's counts and the live status, with a job's progress.
+QHBoxLayout *TagTableWindow::createStatusRow() {
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("tableStatus"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -194,14 +230,11 @@ void TagTableWindow::createControls() {
     bottom->addWidget(m_liveStatus, 1);
     bottom->addWidget(m_progress);
     bottom->addWidget(m_cancel);
+    return bottom;
+}
 
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    layout->addLayout(controls);
-    layout->addWidget(m_view, 1);
-    layout->addLayout(bottom);
-    setCentralWidget(central);
-
+// A change to a control converts or orders the rows anew, a moment later.
+void TagTableWindow::connectControls() {
     connect(m_cancel, &QPushButton::clicked, &m_job, &JobThread::cancel);
     connect(m_sheetBox, &QComboBox::activated, this, [this](int index) {
         const QString sheet = m_sheetBox->itemText(index);
@@ -242,19 +275,6 @@ void TagTableWindow::createControls() {
         m_sortOrder = order;
         refreshSoon(false);
     });
-    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid()) {
-            emit lookUpAsked(m_model->lookupAddress(index.row()), m_model->setup().settings);
-        }
-    });
-    auto *copy = new QAction(this);
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(copy, &QAction::triggered, this, &TagTableWindow::copySelection);
-    m_view->addAction(copy);
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_view, &QTableView::customContextMenuRequested, this, &TagTableWindow::showTypeMenu);
-    m_columns = std::make_unique<ColumnLayout>(m_view, *m_settings);
 }
 
 void TagTableWindow::createMenu() {

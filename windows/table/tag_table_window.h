@@ -18,6 +18,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -136,6 +137,10 @@ class TagTableWindow final : public QMainWindow {
 
   private:
     void createControls();
+    QHBoxLayout *createControlsRow();
+    QTableView *createView();
+    QHBoxLayout *createStatusRow();
+    void connectControls();
     void createMenu();
     void runJob(std::function<void(WorkControl &)> work, std::function<void()> done);
     void showProgress();
