@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStringList>
@@ -755,10 +756,23 @@ void TagTableWindow::reorder() {
             shown](WorkControl &control) { *shown = orderRows(cells, setup, *judged, order, control); },
            [this, shown] {
                if (!m_job.cancelled()) {
-                   m_model->setShown(std::move(*shown));
+                   showOrder(std::move(*shown));
                }
                showCounts();
            });
+}
+
+// The rows in their new order: the selection and the current row stay on
+// their rows, and the view on the current row, or where it was without one.
+void TagTableWindow::showOrder(std::vector<std::uint32_t> shown) {
+    QScrollBar *scroll = m_view->verticalScrollBar();
+    const int scrolled = scroll->value();
+    m_model->setShown(std::move(shown));
+    if (const QModelIndex current = m_view->currentIndex(); current.isValid()) {
+        m_view->scrollTo(current);
+    } else {
+        scroll->setValue(scrolled);
+    }
 }
 
 void TagTableWindow::showCounts() {

@@ -149,6 +149,7 @@ class TagTableWindow final : public QMainWindow {
     void showSheets(const std::vector<std::string> &sheets);
     void reconvert();
     void reorder();
+    void showOrder(std::vector<std::uint32_t> shown);
     void arrangeColumns();
     void refreshSoon(bool reconvert);
     std::optional<TableSetup> setupFromControls() const;
