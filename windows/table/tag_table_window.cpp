@@ -91,8 +91,7 @@ QString tableWindowTitle(const QString &path) {
 
 TagTableWindow::TagTableWindow(std::unique_ptr<QSettings> settings, MessageService &messages,
                                const tag_table::ResultWording &saveWording)
-    : m_settings(std::move(settings)), m_messages(messages), m_saveWording(saveWording),
-      m_serialPorts(presentSerialPorts) {
+    : m_settings(std::move(settings)), m_messages(messages), m_saveWording(saveWording) {
     setObjectName(QStringLiteral("点表"));
     setWindowTitle(QStringLiteral("点表"));
     setFont(songFont(kPoints));
@@ -310,18 +309,18 @@ void TagTableWindow::createMenu() {
     });
     addAction(find);
 
-    m_connectionMenu = menuBar()->addMenu(QStringLiteral("连接"));
-    m_connectionMenu->setObjectName(QStringLiteral("连接"));
-    auto *settings = m_connectionMenu->addAction(QStringLiteral("连接设置…"));
+    QMenu *connection = menuBar()->addMenu(QStringLiteral("连接"));
+    connection->setObjectName(QStringLiteral("连接"));
+    auto *settings = connection->addAction(QStringLiteral("连接设置…"));
     settings->setObjectName(QStringLiteral("连接设置"));
     connect(settings, &QAction::triggered, this, &TagTableWindow::showConnectionSettings);
 
-    m_connectionMenu->addSeparator();
-    m_readAction = m_connectionMenu->addAction(QStringLiteral("读取"));
+    connection->addSeparator();
+    m_readAction = connection->addAction(QStringLiteral("读取"));
     m_readAction->setObjectName(QStringLiteral("读取"));
     m_readAction->setShortcut(Qt::Key_F5);
     connect(m_readAction, &QAction::triggered, this, &TagTableWindow::readOnce);
-    m_watchAction = m_connectionMenu->addAction(QStringLiteral("监视"));
+    m_watchAction = connection->addAction(QStringLiteral("监视"));
     m_watchAction->setObjectName(QStringLiteral("监视"));
     m_watchAction->setShortcut(Qt::Key_F6);
     m_watchAction->setCheckable(true);
@@ -332,18 +331,18 @@ void TagTableWindow::createMenu() {
             stopReading();
         }
     });
-    m_stopAction = m_connectionMenu->addAction(QStringLiteral("停止"));
+    m_stopAction = connection->addAction(QStringLiteral("停止"));
     m_stopAction->setObjectName(QStringLiteral("停止"));
     m_stopAction->setEnabled(false);
     connect(m_stopAction, &QAction::triggered, this, &TagTableWindow::stopReading);
-    m_connectionMenu->addSeparator();
-    m_logAction = m_connectionMenu->addAction(QStringLiteral("记录…"));
+    connection->addSeparator();
+    m_logAction = connection->addAction(QStringLiteral("记录…"));
     m_logAction->setObjectName(QStringLiteral("记录"));
     m_logAction->setCheckable(true);
     connect(m_logAction, &QAction::triggered, this, [this](bool checked) { m_live->chooseLog(checked); });
 
-    m_connectionMenu->addSeparator();
-    auto *trend = m_connectionMenu->addAction(QStringLiteral("趋势…"));
+    connection->addSeparator();
+    auto *trend = connection->addAction(QStringLiteral("趋势…"));
     trend->setObjectName(QStringLiteral("趋势"));
     connect(trend, &QAction::triggered, this, &TagTableWindow::showTrend);
 
@@ -476,7 +475,7 @@ ConnectionDialog *TagTableWindow::showConnectionSettings() {
         shown->activateWindow();
         return shown;
     }
-    auto *dialog = new ConnectionDialog(*m_settings, m_serialPorts, this);
+    auto *dialog = new ConnectionDialog(*m_settings, presentSerialPorts, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (m_givenLink) {
         dialog->setLinkSettings(*m_givenLink); // the connection in use; accepted, it is saved

@@ -80,7 +80,6 @@ class TagTableWindow final : public QMainWindow {
     QLabel *statusLabel() const { return m_status; }
     QPushButton *cancelButton() const { return m_cancel; }
     QMenu *tableMenu() const { return m_menu; }
-    QMenu *connectionMenu() const { return m_connectionMenu; }
     QLabel *liveStatusLabel() const { return m_liveStatus; }
     QSpinBox *intervalBox() const { return m_interval; }
 
@@ -112,8 +111,6 @@ class TagTableWindow final : public QMainWindow {
     // it is, until 连接设置 is accepted.
     void useLink(const plc::LinkSettings &link) { m_givenLink = link; }
 
-    // Where 连接设置 finds the serial ports to offer; none by default.
-    void setSerialPorts(SerialPortLister serialPorts) { m_serialPorts = std::move(serialPorts); }
     // 连接设置…: opens the dialog, which keeps what it accepts in the settings.
     ConnectionDialog *showConnectionSettings();
     // 趋势 of the selected rows, fed by every round read from now on; none,
@@ -190,8 +187,6 @@ class TagTableWindow final : public QMainWindow {
     QString m_lastSave;
     bool m_toldOfGarbledCsv = false; // said once a window that a CSV without a BOM shows garbled in Excel
     SaveFormat m_lastSaveFormat = SaveFormat::Xlsx;
-    QMenu *m_connectionMenu = nullptr;
-    SerialPortLister m_serialPorts;
     QAction *m_readAction = nullptr;
     QAction *m_watchAction = nullptr;
     QAction *m_stopAction = nullptr;
