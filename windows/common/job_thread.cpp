@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/common/job_thread.h"
 
+#include <QPointer>
 #include <QThread>
 
 #include <utility>
@@ -48,13 +49,15 @@ void JobThread::joined() {
     delete m_thread;
     m_thread = nullptr;
     m_onCancel = nullptr;
-    // `done` may start the next job, which brings a control of its own.
+    // `done` may start the next job, which brings a control of its own, or
+    // close the owner, which takes this object with it.
     const auto control = m_control;
     const auto done = std::exchange(m_done, nullptr);
+    const QPointer<JobThread> alive(this);
     if (done) {
         done();
     }
-    if (m_control == control) {
+    if (alive && m_control == control) {
         m_control.reset();
     }
 }
