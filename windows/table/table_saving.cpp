@@ -7,8 +7,8 @@
 #include "tag_table/output_buffer.h"
 #include "tag_table/sheet_converter.h"
 #include "tag_table/table_converter.h"
-#include "windows/table/table_cells.h"
 #include "windows/common/work_control.h"
+#include "windows/table/table_cells.h"
 
 #include <QFile>
 #include <QFileInfo>
