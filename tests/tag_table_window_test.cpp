@@ -8,9 +8,9 @@
 #include "tag_table/xlsx_reader.h"
 #include "tag_table/xlsx_writer.h"
 #include "tests/recording_messages.h"
+#include "windows/common/song_font.h"
 #include "windows/lookup_window.h"
 #include "windows/program.h"
-#include "windows/common/song_font.h"
 #include "windows/table/tag_table_window.h"
 #include "windows/window_switcher.h"
 
@@ -194,6 +194,7 @@ class TagTableWindowTest final : public QObject {
     void guessesTheAddressColumn();
     void showsAGbkTableInItsOneEncoding();
     void filtersAndSorts();
+    void sortingAndFilteringKeepTheSelectedRow();
     void copiesTheSelectedRows();
     void doubleClickLooksTheRowUp();
     void opensTheTablesNamedOnTheCommandLine();
@@ -425,6 +426,36 @@ void TagTableWindowTest::filtersAndSorts() {
     QVERIFY(waitIdle(*window));
     QCOMPARE(shownColumn(model, QStringLiteral("Name")),
              QStringList({"Valve", "Tank", "Pump", "Fan", "bad"}));
+}
+
+void TagTableWindowTest::sortingAndFilteringKeepTheSelectedRow() {
+    auto window = openTable(QStringLiteral("keep.csv"),
+                            "Name,Address\nPump,VW10\nFan,VW2\nbad,X1\nValve,Q1.5\nTank,VW100\n");
+    QVERIFY(waitIdle(*window));
+    auto &model = *window->model();
+    auto *view = window->view();
+    const auto selectedFileRows = [&] {
+        std::vector<std::size_t> rows;
+        for (const QModelIndex &index : view->selectionModel()->selectedRows()) {
+            rows.push_back(model.fileRow(index.row()));
+        }
+        return rows;
+    };
+    view->setCurrentIndex(model.index(4, 0)); // Tank
+    view->selectRow(4);
+
+    view->sortByColumn(columnNamed(model, QStringLiteral("Name")), Qt::AscendingOrder);
+    window->filterField()->setText(QStringLiteral("vw1"));
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(shownColumn(model, QStringLiteral("Name")), QStringList({"Pump", "Tank"}));
+    QCOMPARE(selectedFileRows(), std::vector<std::size_t>{4});
+    QVERIFY(view->currentIndex().isValid());
+    QCOMPARE(model.fileRow(view->currentIndex().row()), std::size_t{4});
+
+    // Filtered out, the row takes no other row's place in the selection.
+    window->filterField()->setText(QStringLiteral("pump"));
+    QVERIFY(waitIdle(*window));
+    QCOMPARE(selectedFileRows(), std::vector<std::size_t>{});
 }
 
 void TagTableWindowTest::copiesTheSelectedRows() {

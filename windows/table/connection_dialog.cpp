@@ -4,8 +4,8 @@
 
 #include "plc_link/cancel_token.h"
 #include "plc_link/modbus_link.h"
-#include "windows/table/link_wording.h"
 #include "windows/common/stored_settings.h"
+#include "windows/table/link_wording.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -16,7 +16,6 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -179,13 +178,7 @@ void ConnectionDialog::settingChanged() {
     m_staleTest = testing();
 }
 
-ConnectionDialog::~ConnectionDialog() {
-    if (m_thread != nullptr) {
-        m_run->cancel.cancel();
-        m_thread->wait();
-        delete m_thread;
-    }
-}
+ConnectionDialog::~ConnectionDialog() = default;
 
 std::optional<plc::LinkSettings> ConnectionDialog::linkSettings() const {
     plc::LinkSettings link;
@@ -246,15 +239,12 @@ void ConnectionDialog::testConnection() {
     m_run->link = *link;
     m_result->setText(QStringLiteral("正在测试连接…"));
     m_test->setEnabled(false);
-    m_thread = QThread::create([run = m_run] { run->outcome = readFirstRegister(run->link, run->cancel); });
-    connect(m_thread, &QThread::finished, this, &ConnectionDialog::testFinished);
-    m_thread->start();
+    m_testJob.start(
+        [run = m_run](WorkControl &) { run->outcome = readFirstRegister(run->link, run->cancel); },
+        [this] { testFinished(); }, [run = m_run] { run->cancel.cancel(); });
 }
 
 void ConnectionDialog::testFinished() {
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
     m_test->setEnabled(true);
     if (std::exchange(m_staleTest, false)) {
         m_result->clear(); // the settings tested are no longer the ones shown
@@ -283,9 +273,7 @@ void ConnectionDialog::accept() {
 
 void ConnectionDialog::done(int result) {
     // A test under way ends at its next look, not at its timeout.
-    if (m_run != nullptr) {
-        m_run->cancel.cancel();
-    }
+    m_testJob.cancel();
     QDialog::done(result);
 }
 

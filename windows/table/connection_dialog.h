@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plc_link/link_settings.h"
+#include "windows/common/job_thread.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -18,7 +19,6 @@ class QPushButton;
 class QSettings;
 class QSpinBox;
 class QStackedWidget;
-class QThread;
 
 namespace tarnovel {
 
@@ -40,7 +40,7 @@ class ConnectionDialog final : public QDialog {
     void setLinkSettings(const plc::LinkSettings &link);
     // Reads holding register 40001 with the settings as entered.
     void testConnection();
-    bool testing() const { return m_thread != nullptr; }
+    bool testing() const { return m_testJob.running(); }
     // What the last test, or a refused OK, said.
     QString message() const;
 
@@ -70,9 +70,10 @@ class ConnectionDialog final : public QDialog {
     QSpinBox *m_timeout = nullptr;
     QPushButton *m_test = nullptr;
     QLabel *m_result = nullptr;
-    QThread *m_thread = nullptr;
     std::shared_ptr<TestRun> m_run;
     bool m_staleTest = false; // a setting changed while the test ran
+    // Last, so that it goes first: its end uses the members above.
+    JobThread m_testJob;
 };
 
 } // namespace tarnovel

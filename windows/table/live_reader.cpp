@@ -2,8 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/table/live_reader.h"
 
-#include <QThread>
-
 #include <mutex>
 
 namespace tarnovel {
@@ -38,18 +36,12 @@ std::vector<ModbusLocation> locationsOf(const std::vector<LiveTag> &tags,
 
 LiveReader::LiveReader(QObject *parent) : QObject(parent) {}
 
-LiveReader::~LiveReader() {
-    if (m_thread != nullptr) {
-        m_shared->stop.cancel();
-        m_thread->wait();
-        delete m_thread;
-    }
-}
+LiveReader::~LiveReader() = default;
 
 bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
                        std::optional<std::chrono::milliseconds> interval, std::unique_ptr<live::RoundLog> log,
                        std::uint64_t generation) {
-    if (m_thread != nullptr) {
+    if (running()) {
         return false;
     }
     m_shared = std::make_shared<Shared>();
@@ -58,7 +50,7 @@ bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
     for (const LiveTag &tag : tags) {
         m_shared->types.push_back(tag.type);
     }
-    const auto work = [this, shared = m_shared, link, tags = std::move(tags), interval, generation] {
+    auto work = [this, shared = m_shared, link, tags = std::move(tags), interval, generation](WorkControl &) {
         std::optional<LiveTag> lookup;
         {
             const std::lock_guard lock(shared->mutex);
@@ -122,20 +114,16 @@ bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
         shared->log.reset(); // closed after the last round it takes
         shared->finished = true;
     };
-    m_thread = QThread::create(work);
-    connect(m_thread, &QThread::finished, this, &LiveReader::joined);
-    m_thread->start();
-    return true;
+    return m_job.start(
+        std::move(work), [this] { emit ended(); }, [shared = m_shared] { shared->stop.cancel(); });
 }
 
 void LiveReader::stop() {
-    if (m_shared) {
-        m_shared->stop.cancel();
-    }
+    m_job.cancel();
 }
 
 void LiveReader::setLog(std::unique_ptr<live::RoundLog> log) {
-    if (!m_shared || m_thread == nullptr) {
+    if (!m_shared || !running()) {
         return; // no read takes it: it closes here
     }
     const std::lock_guard lock(m_shared->mutex);
@@ -162,13 +150,6 @@ void LiveReader::setLookup(std::optional<LiveTag> lookup) {
     const std::lock_guard lock(m_shared->mutex);
     m_shared->lookup = m_lookup;
     m_shared->lookupChanged = true;
-}
-
-void LiveReader::joined() {
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
-    emit ended();
 }
 
 } // namespace tarnovel

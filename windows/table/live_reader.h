@@ -7,6 +7,7 @@
 #include "live_read/read_log.h"
 #include "live_read/read_session.h"
 #include "plc_link/link_settings.h"
+#include "windows/common/job_thread.h"
 
 #include <QObject>
 
@@ -16,8 +17,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class QThread;
 
 namespace tarnovel {
 
@@ -68,7 +67,7 @@ class LiveReader final : public QObject {
     void setLog(std::unique_ptr<live::RoundLog> log);
     // Asks the read to end; `ended` follows.
     void stop();
-    bool running() const { return m_thread != nullptr; }
+    bool running() const { return m_job.running(); }
     // The type tag `tag` is shown as, from the next round on.
     void setType(std::size_t tag, std::optional<DataType> type);
     // An address read with the tags from the next round on, over the same
@@ -83,11 +82,11 @@ class LiveReader final : public QObject {
 
   private:
     struct Shared;
-    void joined();
 
-    QThread *m_thread = nullptr;
     std::shared_ptr<Shared> m_shared;
     std::optional<LiveTag> m_lookup;
+    // Last, so that it goes first: its job emits from this object.
+    JobThread m_job;
 };
 
 } // namespace tarnovel

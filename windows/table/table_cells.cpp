@@ -4,7 +4,7 @@
 
 #include "conversion/number_text.h"
 #include "tag_table/tag_row.h"
-#include "windows/table/work_control.h"
+#include "windows/common/work_control.h"
 
 #include <algorithm>
 #include <limits>

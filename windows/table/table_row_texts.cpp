@@ -8,8 +8,8 @@
 #include "tag_table/tag_row.h"
 #include "tag_table/text_encoding.h"
 #include "windows/common/location_words.h"
+#include "windows/common/work_control.h"
 #include "windows/table/excel_reading.h"
-#include "windows/table/work_control.h"
 
 #include <algorithm>
 #include <atomic>

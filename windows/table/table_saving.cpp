@@ -8,8 +8,8 @@
 #include "tag_table/saved_file.h"
 #include "tag_table/sheet_converter.h"
 #include "tag_table/table_converter.h"
+#include "windows/common/work_control.h"
 #include "windows/table/table_cells.h"
-#include "windows/table/work_control.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -9,6 +9,7 @@
 #include <QColor>
 
 #include <array>
+#include <unordered_map>
 
 namespace tarnovel {
 namespace {
@@ -73,10 +74,35 @@ void TagTableModel::setTable(std::shared_ptr<const TableCells> cells, const Tabl
     endResetModel();
 }
 
+// A layout change, not a reset: a view keeps its selection and its current
+// row wherever their file rows are still shown.
 void TagTableModel::setShown(std::vector<std::uint32_t> shown) {
-    beginResetModel();
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::uint32_t> fileRows;
+    fileRows.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex &index : before) {
+        fileRows.push_back(m_shown[static_cast<std::size_t>(index.row())]);
+    }
     m_shown = std::move(shown);
-    endResetModel();
+    std::unordered_map<std::uint32_t, int> shownAt;
+    shownAt.reserve(fileRows.size());
+    for (const std::uint32_t row : fileRows) {
+        shownAt.emplace(row, -1);
+    }
+    for (std::size_t at = 0; at < m_shown.size(); ++at) {
+        if (const auto found = shownAt.find(m_shown[at]); found != shownAt.end()) {
+            found->second = static_cast<int>(at);
+        }
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int row = shownAt.at(fileRows[static_cast<std::size_t>(i)]);
+        after.push_back(row < 0 ? QModelIndex() : createIndex(row, before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
 }
 
 void TagTableModel::clear() {

@@ -37,6 +37,8 @@ class TagTableModel final : public QAbstractTableModel {
 
     void setTable(std::shared_ptr<const TableCells> cells, const TableSetup &setup,
                   std::vector<std::uint8_t> judged, std::vector<std::uint32_t> shown);
+    // The same table in another order or filter: the rows still shown keep
+    // their persistent indexes, so a view keeps its selection on them.
     void setShown(std::vector<std::uint32_t> shown);
     void clear();
 

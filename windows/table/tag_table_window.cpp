@@ -3,20 +3,21 @@
 #include "windows/table/tag_table_window.h"
 
 #include "conversion/data_type.h"
-#include "live_read/local_time.h"
-#include "live_read/value_text.h"
 #include "tag_table/kept_workbook.h"
+#include "tag_table/saved_file.h"
 #include "tag_table/sheet_converter.h"
 #include "windows/common/area_menu.h"
 #include "windows/common/desktop_services.h"
 #include "windows/common/location_words.h"
 #include "windows/common/song_font.h"
 #include "windows/common/stored_settings.h"
+#include "windows/common/work_control.h"
 #include "windows/table/column_layout.h"
 #include "windows/table/link_wording.h"
+#include "windows/table/live_controller.h"
 #include "windows/table/serial_ports.h"
 #include "windows/table/table_cells.h"
-#include "windows/table/work_control.h"
+#include "windows/table/table_wording.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -37,16 +37,15 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStringList>
 #include <QTableView>
-#include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace tarnovel {
@@ -67,7 +66,6 @@ namespace {
 constexpr double kPoints = 10.5; // 五号, as the other windows' texts
 constexpr int kProgressAfterMs = 300;
 constexpr int kRefreshDelayMs = 250;
-constexpr std::size_t kNamedRows = 10;
 constexpr int kMeasuredRows = 64;
 
 // What 另存为 writes, the preferred first in its dialog: a workbook, whose
@@ -81,159 +79,6 @@ constexpr SaveChoice kSaveChoices[] = {{SaveFormat::Xlsx, "Excel 工作簿 (*.xl
                                        {SaveFormat::Csv, "CSV 文件 (*.csv)", ".csv"},
                                        {SaveFormat::CsvBom, "CSV（UTF-8 带 BOM，Excel） (*.csv)", ".csv"}};
 
-QString shownName(const QString &path) {
-    return QDir::toNativeSeparators(path);
-}
-
-QString workbookFailureText(const CellsRead &read, const QString &name) {
-    switch (read.workbookFault) {
-    case tag_table::XlsxFault::NotZip:
-        return QStringLiteral("%1 不是有效的 Excel 工作簿：文件不是完整的 zip 压缩包").arg(name);
-    case tag_table::XlsxFault::NoWorkbook:
-        return QStringLiteral("%1 缺少工作簿的组成部分，不是 Excel 工作簿（.xlsx）").arg(name);
-    case tag_table::XlsxFault::NoSheet:
-        return QStringLiteral("%1 中没有可读的工作表").arg(name);
-    case tag_table::XlsxFault::UnknownSheet:
-        return QStringLiteral("%1 中没有名为“%2”的工作表").arg(name, QString::fromStdString(read.sheet));
-    case tag_table::XlsxFault::Bomb:
-        return QStringLiteral("%1 解压后过大，已拒绝读取（可能是恶意构造的压缩包）").arg(name);
-    case tag_table::XlsxFault::CellTooLong:
-        return QStringLiteral("%1 第 %2 行有单元格超过 32767 个字符（Excel 的上限）")
-            .arg(name)
-            .arg(read.workbookRow);
-    default:
-        break;
-    }
-    return QStringLiteral("%1 已损坏：第 %2 行附近的内容无法读取").arg(name).arg(read.workbookRow);
-}
-
-QString loadFailureText(const CellsRead &read, const QString &path) {
-    const QString name = shownName(path);
-    switch (read.failure) {
-    case CellsFailure::NotFound:
-        return QStringLiteral("找不到文件 %1").arg(name);
-    case CellsFailure::Directory:
-        return QStringLiteral("%1 是文件夹，不是点表文件").arg(name);
-    case CellsFailure::Unreadable:
-        return QStringLiteral("无法读取 %1：没有读取权限，或文件已被移走").arg(name);
-    case CellsFailure::TooLarge:
-        return QStringLiteral("%1 太大：单元格合计超过 4 GiB").arg(name);
-    case CellsFailure::Cancelled:
-        return QStringLiteral("已取消打开 %1").arg(name);
-    case CellsFailure::NoHeader:
-        return QStringLiteral("%1 是空的：没有表头行").arg(name);
-    case CellsFailure::NotText:
-        switch (read.textFault) {
-        case tag_table::TableFault::Zip:
-            return QStringLiteral("%1 是 zip 压缩文件（例如 Excel 工作簿 .xlsx），不是 CSV 文本：请在 Excel "
-                                  "中另存为“CSV UTF-8”")
-                .arg(name);
-        case tag_table::TableFault::Utf16:
-            return QStringLiteral("%1 是 UTF-16 文本（Excel 的“Unicode 文本”）：请另存为“CSV UTF-8”")
-                .arg(name);
-        case tag_table::TableFault::OldWorkbook:
-            return QStringLiteral("%1 是旧版 Excel 工作簿（.xls），无法读取：请在 Excel 中另存为“Excel "
-                                  "工作簿 (*.xlsx)”")
-                .arg(name);
-        default:
-            break;
-        }
-        // Named as a workbook, so the user expects one.
-        if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-            return QStringLiteral("%1 不是有效的 Excel 工作簿：文件不是 zip 压缩包").arg(name);
-        }
-        switch (read.textFault) {
-        case tag_table::TableFault::Image:
-            return QStringLiteral("%1 不是文本文件：它是图片（PNG、JPEG 或 GIF），不是点表").arg(name);
-        case tag_table::TableFault::Program:
-            return QStringLiteral("%1 不是文本文件：它是程序，不是点表").arg(name);
-        case tag_table::TableFault::Pdf:
-            return QStringLiteral("%1 不是文本文件：它是 PDF 文档，不是点表；请把点表导出为 CSV 或 .xlsx")
-                .arg(name);
-        default:
-            return QStringLiteral("%1 不是文本文件：含有 NUL 或控制字节，不是点表").arg(name);
-        }
-    case CellsFailure::Workbook:
-        return workbookFailureText(read, name);
-    case CellsFailure::None:
-        break;
-    }
-    return {};
-}
-
-QString saveFailureText(const SaveOutcome &outcome, const QString &source, const QString &target) {
-    const QString system =
-        outcome.error != 0 ? QString::fromLocal8Bit(std::strerror(outcome.error)) : outcome.detail;
-    switch (outcome.failure) {
-    case SaveFailure::SourceGone:
-        return QStringLiteral("原点表 %1 已不存在，无法另存。").arg(shownName(source));
-    case SaveFailure::SourceChanged:
-        return QStringLiteral("原点表 %1 在打开后已被修改：请重新打开后再保存。").arg(shownName(source));
-    case SaveFailure::SourceUnreadable:
-        return QStringLiteral("无法再次读取原点表 %1（%2）。").arg(shownName(source), system);
-    case SaveFailure::NotAFile:
-        return QStringLiteral("%1 不是普通文件（是文件夹或设备），不能保存到这里。原有文件未改动。")
-            .arg(shownName(target));
-    case SaveFailure::CannotCreate:
-        return QStringLiteral("无法在此位置保存 %1（%2）：该文件夹可能只读。原有文件未改动。")
-            .arg(shownName(target), system);
-    case SaveFailure::WriteFailed:
-        return QStringLiteral("写入 %1 失败（%2），磁盘可能已满。原有文件未改动。")
-            .arg(shownName(target), system);
-    case SaveFailure::CommitFailed:
-        return QStringLiteral("无法替换 %1（%2）。原有文件未改动。").arg(shownName(target), system);
-    case SaveFailure::CellUnfit:
-        return QStringLiteral(
-                   "原点表第 %1 行有单元格无法写入工作簿（不是有效文本，或超过 4096 字节）。%2 未改动。")
-            .arg(outcome.line)
-            .arg(shownName(target));
-    case SaveFailure::NotKeptWhole:
-        return QStringLiteral("工作簿 %1 在打开后已被修改，无法再保持完整：请重新打开后再保存。%2 未改动。")
-            .arg(shownName(source), shownName(target));
-    case SaveFailure::Cancelled:
-    case SaveFailure::None:
-        break;
-    }
-    return {};
-}
-
-// Why a workbook cannot be kept whole, as a clause.
-QString keptFaultText(tag_table::KeptFault fault) {
-    switch (fault) {
-    case tag_table::KeptFault::Encrypted:
-        return QStringLiteral("它已加密");
-    case tag_table::KeptFault::Macros:
-        return QStringLiteral("它含有宏，.xlsx 工作簿不能保存宏");
-    case tag_table::KeptFault::Strict:
-        return QStringLiteral("它是“Strict Open XML”格式");
-    case tag_table::KeptFault::NotUtf8:
-        return QStringLiteral("它的工作表以 UTF-16 写成");
-    case tag_table::KeptFault::BeyondColumns:
-        return QStringLiteral("结果列会超出 Excel 的最后一列 XFD");
-    default:
-        return QStringLiteral("无法读取它的组成部分");
-    }
-}
-
-// The file lines of the rows, the first few named.
-QString namedLines(const TableCells &cells, const std::vector<std::size_t> &rows) {
-    QStringList lines;
-    for (std::size_t i = 0; i < rows.size() && i < kNamedRows; ++i) {
-        lines << QString::number(cells.line(rows[i]));
-    }
-    QString text = lines.join(QStringLiteral("、"));
-    if (rows.size() > kNamedRows) {
-        text += QStringLiteral(" 等 %1 行").arg(rows.size());
-    }
-    return text;
-}
-
-bool sameFile(const QString &a, const QString &b) {
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
-}
-
 } // namespace
 
 QString tableWindowTitle(const QString &path) {
@@ -242,13 +87,13 @@ QString tableWindowTitle(const QString &path) {
 
 TagTableWindow::TagTableWindow(std::unique_ptr<QSettings> settings, MessageService &messages,
                                const tag_table::ResultWording &saveWording)
-    : m_settings(std::move(settings)), m_messages(messages), m_saveWording(saveWording),
-      m_serialPorts(presentSerialPorts) {
+    : m_settings(std::move(settings)), m_messages(messages), m_saveWording(saveWording) {
     setObjectName(QStringLiteral("点表"));
     setWindowTitle(QStringLiteral("点表"));
     setFont(songFont(kPoints));
     createControls();
     createMenu();
+    createLive();
     m_view->setFocus(); // the table takes Ctrl+A and Ctrl+C from the start
     m_progressTimer.setInterval(100);
     connect(&m_progressTimer, &QTimer::timeout, this, &TagTableWindow::showProgress);
@@ -267,18 +112,30 @@ TagTableWindow::TagTableWindow(std::unique_ptr<QSettings> settings, MessageServi
 
 TagTableWindow::~TagTableWindow() {
     stored::setTableWindowSize(*m_settings, size());
-    delete m_reader; // stops and joins its thread first
-    m_reader = nullptr;
-    if (m_thread != nullptr) {
-        m_control->cancelled = true;
-        m_thread->wait();
-        delete m_thread;
-    }
+    delete m_live; // stops and joins its reading thread before the file job's
+    m_live = nullptr;
 }
 
 void TagTableWindow::createControls() {
     m_model = new TagTableModel;
     m_model->setParent(this);
+    // Made in the order they are laid out, which is the order Tab follows.
+    QHBoxLayout *controls = createControlsRow();
+    QTableView *view = createView();
+    QHBoxLayout *status = createStatusRow();
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->addLayout(controls);
+    layout->addWidget(view, 1);
+    layout->addLayout(status);
+    setCentralWidget(central);
+    connectControls();
+    // Once the view is in the window: it lays the frozen columns over it.
+    m_columns = std::make_unique<ColumnLayout>(m_view, *m_settings);
+}
+
+// The sheet, the columns, the conversion's settings and the filter.
+QHBoxLayout *TagTableWindow::createControlsRow() {
     m_sheetBox = new QComboBox(this);
     m_sheetBox->setObjectName(QStringLiteral("tableSheet"));
     m_sheetLabel = new QLabel(QStringLiteral("工作表"), this);
@@ -318,7 +175,10 @@ void TagTableWindow::createControls() {
     controls->addWidget(new QLabel(QStringLiteral("筛选"), this));
     controls->addWidget(m_filter, 1);
     controls->addWidget(m_errorsOnly);
+    return controls;
+}
 
+QTableView *TagTableWindow::createView() {
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("tableView"));
     m_view->setModel(m_model);
@@ -331,7 +191,23 @@ void TagTableWindow::createControls() {
     // Widths from the first rows: measuring a thousand rows of every column
     // took longer than reading the table.
     m_view->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
+    auto *copy = new QAction(this);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QAction::triggered, this, &TagTableWindow::copySelection);
+    m_view->addAction(copy);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QTableView::customContextMenuRequested, this, &TagTableWindow::showTypeMenu);
+    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid()) {
+            emit lookUpAsked(m_model->lookupAddress(index.row()), m_model->setup().settings);
+        }
+    });
+    return m_view;
+}
 
+// The table's counts and the live status, with a job's progress.
+QHBoxLayout *TagTableWindow::createStatusRow() {
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("tableStatus"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -350,19 +226,12 @@ void TagTableWindow::createControls() {
     bottom->addWidget(m_liveStatus, 1);
     bottom->addWidget(m_progress);
     bottom->addWidget(m_cancel);
+    return bottom;
+}
 
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    layout->addLayout(controls);
-    layout->addWidget(m_view, 1);
-    layout->addLayout(bottom);
-    setCentralWidget(central);
-
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (m_control) {
-            m_control->cancelled = true;
-        }
-    });
+// A change to a control converts or orders the rows anew, a moment later.
+void TagTableWindow::connectControls() {
+    connect(m_cancel, &QPushButton::clicked, &m_job, &JobThread::cancel);
     connect(m_sheetBox, &QComboBox::activated, this, [this](int index) {
         const QString sheet = m_sheetBox->itemText(index);
         if (sheet.toStdString() != m_sheet) {
@@ -402,25 +271,6 @@ void TagTableWindow::createControls() {
         m_sortOrder = order;
         refreshSoon(false);
     });
-    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid()) {
-            emit lookUpAsked(m_model->lookupAddress(index.row()), m_model->setup().settings);
-        }
-    });
-    auto *copy = new QAction(this);
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(copy, &QAction::triggered, this, &TagTableWindow::copySelection);
-    m_view->addAction(copy);
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_view, &QTableView::customContextMenuRequested, this, &TagTableWindow::showTypeMenu);
-    m_columns = std::make_unique<ColumnLayout>(m_view, *m_settings);
-
-    m_reader = new LiveReader(this);
-    connect(m_reader, &LiveReader::roundRead, this,
-            [this](const std::shared_ptr<const LiveRound> &round) { roundRead(*round); });
-    connect(m_reader, &LiveReader::ended, this, &TagTableWindow::readingEnded);
-    connect(m_reader, &LiveReader::logStopped, this, &TagTableWindow::logStopped);
 }
 
 void TagTableWindow::createMenu() {
@@ -455,18 +305,18 @@ void TagTableWindow::createMenu() {
     });
     addAction(find);
 
-    m_connectionMenu = menuBar()->addMenu(QStringLiteral("连接"));
-    m_connectionMenu->setObjectName(QStringLiteral("连接"));
-    auto *settings = m_connectionMenu->addAction(QStringLiteral("连接设置…"));
+    QMenu *connection = menuBar()->addMenu(QStringLiteral("连接"));
+    connection->setObjectName(QStringLiteral("连接"));
+    auto *settings = connection->addAction(QStringLiteral("连接设置…"));
     settings->setObjectName(QStringLiteral("连接设置"));
     connect(settings, &QAction::triggered, this, &TagTableWindow::showConnectionSettings);
 
-    m_connectionMenu->addSeparator();
-    m_readAction = m_connectionMenu->addAction(QStringLiteral("读取"));
+    connection->addSeparator();
+    m_readAction = connection->addAction(QStringLiteral("读取"));
     m_readAction->setObjectName(QStringLiteral("读取"));
     m_readAction->setShortcut(Qt::Key_F5);
     connect(m_readAction, &QAction::triggered, this, &TagTableWindow::readOnce);
-    m_watchAction = m_connectionMenu->addAction(QStringLiteral("监视"));
+    m_watchAction = connection->addAction(QStringLiteral("监视"));
     m_watchAction->setObjectName(QStringLiteral("监视"));
     m_watchAction->setShortcut(Qt::Key_F6);
     m_watchAction->setCheckable(true);
@@ -477,18 +327,18 @@ void TagTableWindow::createMenu() {
             stopReading();
         }
     });
-    m_stopAction = m_connectionMenu->addAction(QStringLiteral("停止"));
+    m_stopAction = connection->addAction(QStringLiteral("停止"));
     m_stopAction->setObjectName(QStringLiteral("停止"));
     m_stopAction->setEnabled(false);
     connect(m_stopAction, &QAction::triggered, this, &TagTableWindow::stopReading);
-    m_connectionMenu->addSeparator();
-    m_logAction = m_connectionMenu->addAction(QStringLiteral("记录…"));
+    connection->addSeparator();
+    m_logAction = connection->addAction(QStringLiteral("记录…"));
     m_logAction->setObjectName(QStringLiteral("记录"));
     m_logAction->setCheckable(true);
-    connect(m_logAction, &QAction::triggered, this, &TagTableWindow::chooseLog);
+    connect(m_logAction, &QAction::triggered, this, [this](bool checked) { m_live->chooseLog(checked); });
 
-    m_connectionMenu->addSeparator();
-    auto *trend = m_connectionMenu->addAction(QStringLiteral("趋势…"));
+    connection->addSeparator();
+    auto *trend = connection->addAction(QStringLiteral("趋势…"));
     trend->setObjectName(QStringLiteral("趋势"));
     connect(trend, &QAction::triggered, this, &TagTableWindow::showTrend);
 
@@ -520,296 +370,74 @@ void TagTableWindow::createMenu() {
     });
 }
 
+void TagTableWindow::createLive() {
+    LiveParts parts;
+    parts.window = this;
+    parts.model = m_model;
+    parts.view = m_view;
+    parts.columns = m_columns.get();
+    parts.messages = &m_messages;
+    parts.read = m_readAction;
+    parts.watch = m_watchAction;
+    parts.stop = m_stopAction;
+    parts.log = m_logAction;
+    parts.interval = m_interval;
+    parts.status = m_liveStatus;
+    parts.loading = [this] { return busy(); };
+    parts.reconvertSoon = [this] { return m_reconvertPending; };
+    parts.link = [this] { return m_givenLink.value_or(stored::link(*m_settings)); };
+    parts.tablePath = [this] { return m_path; };
+    m_live = new LiveController(std::move(parts), this);
+    connect(m_live, &LiveController::watchingChanged, this, &TagTableWindow::watchingChanged);
+    connect(m_live, &LiveController::lookupRead, this, &TagTableWindow::lookupRead);
+}
+
 void TagTableWindow::readOnce() {
-    startReading(false);
+    m_live->readOnce();
 }
 
 void TagTableWindow::startWatching() {
-    startReading(true);
-}
-
-void TagTableWindow::startReading(bool watch) {
-    if (!m_model->hasTable() || busy() || m_reader->running()) {
-        // F6 while a read runs leaves the action as the read is.
-        m_watchAction->setChecked(m_reader->running() && m_watching);
-        return;
-    }
-    const plc::LinkSettings link = m_givenLink.value_or(stored::link(*m_settings));
-    auto tags = m_model->startLive(link);
-    m_columns->showLive();
-    if (tags.empty()) {
-        m_watchAction->setChecked(false);
-        m_liveStatus->setText(QStringLiteral("没有可读取的地址"));
-        return;
-    }
-    m_watching = watch;
-    m_rounds = 0;
-    m_linked = false;
-    m_readTags = tags;
-    m_readSettings = m_model->setup().settings;
-    m_readLink = link;
-    if (watch) {
-        emit watchingChanged(true); // an address to read along goes into the first round
-    }
-    m_reader->start(link, std::move(tags),
-                    watch ? std::optional(std::chrono::milliseconds(m_interval->value())) : std::nullopt,
-                    openLog(), m_model->generation());
-    m_watchAction->setChecked(watch);
-    m_readAction->setEnabled(false);
-    m_stopAction->setEnabled(true);
-    m_liveStatus->setText(QStringLiteral("正在读取 …"));
-    m_liveStatus->setStyleSheet({});
-}
-
-void TagTableWindow::setLookup(const std::optional<AddressConversion> &conversion) {
-    if (!conversion) {
-        m_reader->setLookup(std::nullopt);
-        return;
-    }
-    m_lookupTable = conversion->location.table;
-    m_reader->setLookup(LiveTag{0, *conversion, naturalType(conversion->plc.area), {}});
+    m_live->startWatching();
 }
 
 void TagTableWindow::stopReading() {
-    m_reader->stop();
+    m_live->stopReading();
 }
 
-void TagTableWindow::roundRead(const LiveRound &round) {
-    if (round.generation != m_model->generation()) {
-        return; // of rows converted anew since: neither counted nor drawn
-    }
-    ++m_rounds;
-    m_model->showRound(round);
-    if (m_rounds == 1) {
-        widenLiveColumns();
-    }
-    m_linked = m_linked || !round.lost;
-    QString state = QStringLiteral("已连接");
-    if (round.lost) {
-        state = (m_linked ? QStringLiteral("连接中断：") : QStringLiteral("未连接：")) +
-                words::linkFailure(*round.lost, round.lostTable, m_readLink);
-    }
-    m_liveStatus->setText(liveStatusText(QStringLiteral("%1；每轮请求 %2；上轮 %3 ms；轮数 %4；失败 %5 行")
-                                             .arg(state)
-                                             .arg(round.requests)
-                                             .arg(round.took.count())
-                                             .arg(m_rounds)
-                                             .arg(round.failed)));
-    m_liveStatus->setStyleSheet(round.lost ? QStringLiteral("color: #b00000") : QString());
-    feedTrend();
-    if (const auto &lookup = round.lookup) {
-        emit lookupRead(round.lookupOf,
-                        lookup->value ? QString::fromStdString(live::valueText(*lookup->value))
-                                      : words::notRead(*lookup, m_lookupTable, m_readLink),
-                        QString::fromStdString(live::isoLocalTime(lookup->at)));
-    }
+bool TagTableWindow::reading() const {
+    return m_live->reading();
 }
 
-// Wide enough for a read's first values and times, once a read: a width
-// that changed every round would make the rows jump.
-void TagTableWindow::widenLiveColumns() {
-    for (int live = 0; live < TagTableModel::kLiveColumns; ++live) {
-        const int column = m_model->resultColumns() + live;
-        const int shown = m_view->columnWidth(column);
-        m_view->resizeColumnToContents(column);
-        m_view->setColumnWidth(column, std::max(shown, std::min(m_view->columnWidth(column), 360)));
-    }
+bool TagTableWindow::watching() const {
+    return m_live->watching();
 }
 
-void TagTableWindow::feedTrend() {
-    if (!m_trend) {
-        return;
-    }
-    QVector<std::optional<double>> values;
-    std::vector<bool> real;
-    for (const std::size_t row : m_trendRows) {
-        values.push_back(m_model->plotValue(row));
-        real.push_back(m_model->readType(row) == DataType::Real);
-    }
-    m_trend->addRound(QDateTime::currentMSecsSinceEpoch(), values, real);
-}
-
-TrendWindow *TagTableWindow::showTrend() {
-    std::vector<int> rows;
-    for (const QModelIndex &index : m_view->selectionModel()->selectedRows()) {
-        rows.push_back(index.row());
-    }
-    std::sort(rows.begin(), rows.end());
-    if (rows.empty() || rows.size() > TrendWindow::kMaxSeries) {
-        m_messages.showInfo(
-            this, rows.empty()
-                      ? QStringLiteral("请先选中要画趋势的行（最多 %1 行）。").arg(TrendWindow::kMaxSeries)
-                      : QStringLiteral("趋势最多画 %1 行，现在选中了 %2 行。")
-                            .arg(TrendWindow::kMaxSeries)
-                            .arg(rows.size()));
-        return nullptr;
-    }
-    QVector<TrendSeries> series;
-    std::vector<std::size_t> fileRows;
-    for (const int row : rows) {
-        if (!m_model->plottable(row)) {
-            m_messages.showInfo(this, QStringLiteral("%1 没有可画的数值：请选中有地址的行；没有类型的 VD "
-                                                     "请先在右键菜单中选一种类型。")
-                                          .arg(m_model->lookupAddress(row)));
-            return nullptr;
-        }
-        series.push_back({m_model->lookupAddress(row), m_model->tagName(row), m_model->shownType(row)});
-        fileRows.push_back(m_model->fileRow(row));
-    }
-    if (m_trend) {
-        m_trend->close(); // one trend a table: a new selection replaces it
-    }
-    m_trend = new TrendWindow(series, m_messages, this);
-    m_trend->setAttribute(Qt::WA_DeleteOnClose);
-    m_trendRows = std::move(fileRows);
-    m_trend->show();
-    return m_trend;
-}
-
-void TagTableWindow::readingEnded() {
-    m_watchAction->setChecked(false);
-    m_readAction->setEnabled(true);
-    m_stopAction->setEnabled(false);
-    if (m_rounds == 0) {
-        m_liveStatus->setText(QStringLiteral("未连接：已停止"));
-    } else if (m_watching) {
-        m_liveStatus->setText(m_liveStatus->text() + QStringLiteral("；已停止"));
-    }
-    if (std::exchange(m_watching, false)) {
-        emit watchingChanged(false);
-    }
-    resumeWatch();
-}
-
-void TagTableWindow::tableChanging(bool otherRows) {
-    if (m_reader->running()) {
-        m_resumeWatch = m_resumeWatch || m_watching;
-        m_reader->setLog(nullptr); // no round of the old rows goes into the log
-        stopReading();
-    }
-    if (otherRows && m_trend) {
-        m_trend->close(); // its file rows would be other tags under the old legend
-    }
-}
-
-void TagTableWindow::resumeWatch() {
-    // Not before the rows converted anew are there: the watch would read the old ones.
-    if (m_resumeWatch && !m_reader->running() && !busy() && !m_reconvertPending && m_model->hasTable()) {
-        m_resumeWatch = false;
-        startReading(true);
-    }
-}
-
-void TagTableWindow::chooseLog(bool checked) {
-    if (!checked) {
-        stopLog();
-        return;
-    }
-    const QFileInfo table(m_path);
-    const QString suggested =
-        m_path.isEmpty() ? QStringLiteral("记录.csv")
-                         : table.dir().filePath(table.completeBaseName() + QStringLiteral("-记录.csv"));
-    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("记录"), suggested,
-                                                        QStringLiteral("CSV 文件 (*.csv)"), nullptr,
-                                                        QFileDialog::DontConfirmOverwrite);
-    if (target.isEmpty()) {
-        m_logAction->setChecked(false);
-        return;
-    }
-    startLog(target);
+void TagTableWindow::setLookup(const std::optional<AddressConversion> &conversion) {
+    m_live->setLookup(conversion);
 }
 
 bool TagTableWindow::startLog(const QString &path) {
-    stopLog();
-    m_logPath = path;
-    m_logNote.clear();
-    // Opened now, also before a read, so that a wrong place is said at once.
-    auto log = openLog();
-    if (!log) {
-        return false;
-    }
-    m_reader->setLog(std::move(log));
-    m_logAction->setChecked(true);
-    return true;
+    return m_live->startLog(path);
 }
 
 void TagTableWindow::stopLog() {
-    m_logPath.clear();
-    m_logAction->setChecked(false);
-    m_reader->setLog(nullptr);
+    m_live->stopLog();
 }
 
-// The log for the read started last, or none when 记录 is off or the file
-// cannot be opened, which stops 记录 and says so.
-std::unique_ptr<live::RoundLog> TagTableWindow::openLog() {
-    if (m_logPath.isEmpty()) {
-        return nullptr;
-    }
-    // Each row with its table row's own cells, as tarnovel-cli read --csv
-    // writes them, under the table's header. The tags of a read of an older
-    // table have none here: their log is opened only to try the place.
-    const std::shared_ptr<const TableCells> &table = m_model->cells();
-    const auto utf8 = [&table](std::string_view cell) {
-        return cellText(cell, table->encoding()).toStdString();
-    };
-    live::LogHeading heading;
-    heading.timeName = "时间";
-    heading.time = live::TimeStyle::Excel;
-    heading.byteOrderMark = true;
-    if (table && table->hasHeader()) {
-        for (const std::string &cell : table->header()) {
-            heading.tableHeader.push_back(utf8(cell));
-        }
-    }
-    std::vector<live::LoggedTag> tags;
-    tags.reserve(m_readTags.size());
-    std::size_t width = heading.tableHeader.size();
-    for (const LiveTag &tag : m_readTags) {
-        std::vector<std::string> cells;
-        const std::size_t count = table && tag.row < table->rowCount() ? table->cellCount(tag.row) : 0;
-        for (std::size_t column = 0; column < count; ++column) {
-            cells.push_back(utf8(table->cell(tag.row, column)));
-        }
-        width = std::max(width, cells.size());
-        tags.push_back({tag.input, tag.conversion, std::move(cells)});
-    }
-    heading.tableHeader.resize(width); // a row longer than the header still has its cells under one
-    auto log = std::make_unique<live::RoundLog>(m_logPath.toStdString(), std::move(tags), m_readSettings,
-                                                m_readLink, std::move(heading));
-    if (log->error() != live::LogError::None) {
-        logStopped(log->error());
-        return nullptr;
-    }
-    return log;
+bool TagTableWindow::logging() const {
+    return m_live->logging();
 }
 
-void TagTableWindow::logStopped(live::LogError error) {
-    QString why = QStringLiteral("无法写入");
-    switch (error) {
-    case live::LogError::CannotOpen:
-        why = QStringLiteral("无法打开文件");
-        break;
-    case live::LogError::DiskFull:
-        why = QStringLiteral("磁盘已满");
-        break;
-    case live::LogError::None:
-    case live::LogError::WriteFailed:
-        break;
-    }
-    // Also a log chosen again before this news came: 记录 is off, as shown.
-    m_reader->setLog(nullptr);
-    m_logPath.clear();
-    m_logAction->setChecked(false);
-    m_logNote = QStringLiteral("记录已停止：") + why;
-    m_liveStatus->setText(liveStatusText(m_liveStatus->text()));
+TrendWindow *TagTableWindow::showTrend() {
+    return m_live->showTrend();
 }
 
-// The live status with why 记录 stopped after it, once.
-QString TagTableWindow::liveStatusText(const QString &text) const {
-    if (m_logNote.isEmpty() || text.endsWith(m_logNote)) {
-        return text;
-    }
-    return text + QStringLiteral("；") + m_logNote;
+void TagTableWindow::tableChanging(bool otherRows) {
+    m_live->tableChanging(otherRows);
+}
+
+void TagTableWindow::resumeWatch() {
+    m_live->resumeWatch();
 }
 
 void TagTableWindow::showTypeMenu(const QPoint &at) {
@@ -829,8 +457,8 @@ void TagTableWindow::showTypeMenu(const QPoint &at) {
         action->setCheckable(true);
         action->setChecked(shown == type);
         connect(action, &QAction::triggered, this, [this, row = index.row(), type] {
-            if (const auto tag = m_model->setType(row, type); tag && m_reader->running()) {
-                m_reader->setType(*tag, type);
+            if (const auto tag = m_model->setType(row, type)) {
+                m_live->setType(*tag, type);
             }
         });
     }
@@ -843,7 +471,7 @@ ConnectionDialog *TagTableWindow::showConnectionSettings() {
         shown->activateWindow();
         return shown;
     }
-    auto *dialog = new ConnectionDialog(*m_settings, m_serialPorts, this);
+    auto *dialog = new ConnectionDialog(*m_settings, presentSerialPorts, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (m_givenLink) {
         dialog->setLinkSettings(*m_givenLink); // the connection in use; accepted, it is saved
@@ -855,10 +483,7 @@ ConnectionDialog *TagTableWindow::showConnectionSettings() {
 
 void TagTableWindow::closeEvent(QCloseEvent *event) {
     // Closing ends a save: say so, rather than drop it without a word.
-    if (!m_savingTo.isEmpty() &&
-        !m_messages.confirm(
-            this, QStringLiteral("正在保存 %1。关闭窗口将取消保存，目标文件保持原样。\n仍要关闭吗？")
-                      .arg(shownName(m_savingTo)))) {
+    if (!m_savingTo.isEmpty() && !m_messages.confirm(this, words::closeWhileSavingQuestion(m_savingTo))) {
         event->ignore();
         return;
     }
@@ -868,39 +493,30 @@ void TagTableWindow::closeEvent(QCloseEvent *event) {
 }
 
 void TagTableWindow::runJob(std::function<void(WorkControl &)> work, std::function<void()> done) {
-    m_control = std::make_shared<WorkControl>();
-    m_done = std::move(done);
-    m_thread = QThread::create([work = std::move(work), control = m_control] { work(*control); });
-    connect(m_thread, &QThread::finished, this, &TagTableWindow::jobEnded);
+    m_job.start(std::move(work), [this, done = std::move(done)] { jobEnded(done); });
     m_jobClock.start();
     m_progressTimer.start();
     m_saveAction->setEnabled(false);
     m_saveAgainAction->setEnabled(false);
-    m_thread->start();
 }
 
 void TagTableWindow::showProgress() {
-    if (m_control == nullptr || m_jobClock.elapsed() < kProgressAfterMs) {
+    const WorkControl *control = m_job.control();
+    if (control == nullptr || m_jobClock.elapsed() < kProgressAfterMs) {
         return;
     }
-    const auto total = m_control->total.load();
-    m_progress->setValue(
-        total == 0 ? 0 : static_cast<int>(1000 * std::min(m_control->done.load(), total) / total));
+    const auto total = control->total.load();
+    m_progress->setValue(total == 0 ? 0
+                                    : static_cast<int>(1000 * std::min(control->done.load(), total) / total));
     m_progress->show();
     m_cancel->show();
 }
 
-void TagTableWindow::jobEnded() {
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+void TagTableWindow::jobEnded(const std::function<void()> &done) {
     m_progressTimer.stop();
     m_progress->hide();
     m_cancel->hide();
-    const auto done = std::move(m_done);
-    m_done = nullptr;
     done();
-    m_control.reset();
     m_saveAction->setEnabled(m_model->hasTable());
     m_saveAgainAction->setEnabled(m_model->hasTable());
     if ((m_reconvertPending || m_reorderPending) && !m_refreshTimer.isActive()) {
@@ -916,7 +532,7 @@ void TagTableWindow::open(const QString &path, const QString &sheet) {
     m_sheet.clear();
     m_sheetNote.clear();
     setWindowTitle(tableWindowTitle(path));
-    m_status->setText(QStringLiteral("正在读取 %1 …").arg(shownName(path)));
+    m_status->setText(QStringLiteral("正在读取 %1 …").arg(words::shownName(path)));
     auto table = std::make_shared<LoadedTable>();
     const auto start = parseStartAddress(m_start->text().toStdString());
     const ModbusSettings settings{failureOf(start) ? 0 : std::get<std::uint32_t>(start),
@@ -967,8 +583,8 @@ void TagTableWindow::open(const QString &path, const QString &sheet) {
 void TagTableWindow::loaded(const std::shared_ptr<LoadedTable> &table) {
     showSheets(table->read.sheets);
     if (table->read.failure != CellsFailure::None) {
-        m_resumeWatch = false;
-        showFailure(loadFailureText(table->read, m_path));
+        m_live->dropResume();
+        showFailure(words::loadFailureText(table->read, m_path));
         return;
     }
     m_sheet = table->read.sheet;
@@ -1079,7 +695,7 @@ void TagTableWindow::reconvert() {
     if (!setup) {
         m_status->setText(QStringLiteral("通讯起始地址应为 V 字节号，例如 0 或 VB100"));
         m_reconvertPending = m_reorderPending = false;
-        m_resumeWatch = false;
+        m_live->dropResume();
         return;
     }
     m_reconvertPending = m_reorderPending = false;
@@ -1094,7 +710,7 @@ void TagTableWindow::reconvert() {
             result->second = orderRows(cells, setup, result->first, order, control);
         },
         [this, cells, setup = *setup, result] {
-            if (m_control->cancelled) {
+            if (m_job.cancelled()) {
                 showCounts();
                 return;
             }
@@ -1134,11 +750,24 @@ void TagTableWindow::reorder() {
     runJob([cells, setup, judged, order,
             shown](WorkControl &control) { *shown = orderRows(cells, setup, *judged, order, control); },
            [this, shown] {
-               if (!m_control->cancelled) {
-                   m_model->setShown(std::move(*shown));
+               if (!m_job.cancelled()) {
+                   showOrder(std::move(*shown));
                }
                showCounts();
            });
+}
+
+// The rows in their new order: the selection and the current row stay on
+// their rows, and the view on the current row, or where it was without one.
+void TagTableWindow::showOrder(std::vector<std::uint32_t> shown) {
+    QScrollBar *scroll = m_view->verticalScrollBar();
+    const int scrolled = scroll->value();
+    m_model->setShown(std::move(shown));
+    if (const QModelIndex current = m_view->currentIndex(); current.isValid()) {
+        m_view->scrollTo(current);
+    } else {
+        scroll->setValue(scrolled);
+    }
 }
 
 void TagTableWindow::showCounts() {
@@ -1213,64 +842,45 @@ void TagTableWindow::saveAs(const QString &target, SaveFormat format) {
         return;
     }
     // A workbook saved as a workbook is kept whole: its copy gains the results.
-    const bool own = sameFile(target, m_path);
+    const bool own = tag_table::sameFile(target.toStdString(), m_path.toStdString());
     bool kept = false;
     // Gone, the table is saved as the window holds it; a workbook cannot be kept whole then.
     const bool gone = !QFileInfo::exists(m_path);
     if (format == SaveFormat::Xlsx && gone && !m_sheet.empty() &&
-        !m_messages.confirm(this,
-                            QStringLiteral("原工作簿 %1 已不存在，无法保持完整。\n要改为保存只含本工作表"
-                                           "和结果的新工作簿 %2 吗？")
-                                .arg(shownName(m_path), shownName(target)))) {
+        !m_messages.confirm(this, words::sourceGoneQuestion(m_path, target))) {
         return;
     }
     if (format == SaveFormat::Xlsx && !gone && tag_table::looksLikeWorkbook(m_path.toStdString())) {
         const auto check = tag_table::checkKeptWorkbook(m_path.toStdString(), m_sheet);
         kept = check.fault == tag_table::KeptFault::None || check.fault == tag_table::KeptFault::Unreadable;
         if (!kept && own) {
-            m_messages.showInfo(
-                this, QStringLiteral("无法在工作簿 %1 中加入结果：%2。原文件未改动。\n请另选文件名，"
-                                     "保存为只含本工作表的新工作簿。")
-                          .arg(shownName(target), keptFaultText(check.fault)));
+            m_messages.showInfo(this, words::notKeptInPlaceText(target, check.fault));
             return;
         }
-        if (!kept && !m_messages.confirm(
-                         this, QStringLiteral("工作簿 %1 无法保持完整：%2。\n要改为保存只含本工作表"
-                                              "和结果的新工作簿 %3 吗？")
-                                   .arg(shownName(m_path), keptFaultText(check.fault), shownName(target)))) {
+        if (!kept && !m_messages.confirm(this, words::notKeptQuestion(m_path, check.fault, target))) {
             return;
         }
         if (kept && own) {
             const QString sheet = QString::fromStdString(check.sheet.empty() ? m_sheet : check.sheet);
             if (!m_messages.confirm(this,
-                                    QStringLiteral("要保存到原工作簿 %1 吗？\n将在 %2 工作表右侧加入 %3 "
-                                                   "列结果，其他工作表和格式不变。")
-                                        .arg(shownName(target), sheet)
-                                        .arg(tag_table::kColumns.size()))) {
+                                    words::keepInPlaceQuestion(target, sheet, tag_table::kColumns.size()))) {
                 return;
             }
         }
     }
-    if (own && !kept &&
-        !m_messages.confirm(
-            this,
-            QStringLiteral("要用转换结果覆盖原点表 %1 吗？原来的内容将被替换。").arg(shownName(target)))) {
+    if (own && !kept && !m_messages.confirm(this, words::overwriteQuestion(target))) {
         return;
     }
     const auto changed =
         format != SaveFormat::Xlsx ? m_model->excelChangedRows() : decltype(m_model->excelChangedRows()){};
     if (!changed.empty() &&
-        !m_messages.confirm(this,
-                            QStringLiteral("用 Excel 打开这个 CSV 文件时，第 %1 行的 Modbus 地址会被 Excel "
-                                           "改写（例如 00014 变成 14，40051.10 变成 40051.1）。\n仍要保存为 "
-                                           "CSV 吗？")
-                                .arg(namedLines(*m_model->cells(), changed)))) {
+        !m_messages.confirm(this, words::excelChangesQuestion(*m_model->cells(), changed))) {
         return;
     }
     const auto outcome = std::make_shared<SaveOutcome>();
     const tag_table::TagTableOptions options = m_model->options();
     const ModbusSettings settings = m_model->setup().settings;
-    m_status->setText(QStringLiteral("正在保存 %1 …").arg(shownName(target)));
+    m_status->setText(QStringLiteral("正在保存 %1 …").arg(words::shownName(target)));
     m_savingTo = target;
     m_lastSave = target;
     m_lastSaveFormat = format;
@@ -1292,25 +902,21 @@ void TagTableWindow::saved(const SaveOutcome &outcome, const QString &target) {
     showCounts();
     if (outcome.failure == SaveFailure::None) {
         // Saved over itself, the table as it now is on disk is the one to save again.
-        if (sameFile(target, m_path)) {
+        if (tag_table::sameFile(target.toStdString(), m_path.toStdString())) {
             m_stamp = stampOf(m_path);
         }
-        m_status->setText(m_status->text() + QStringLiteral("；已保存到 %1").arg(shownName(target)));
+        m_status->setText(m_status->text() + words::savedNote(target));
         if (outcome.garbledInExcel && !m_toldOfGarbledCsv) {
             m_toldOfGarbledCsv = true;
             // Named as the save dialog names the choice, without its pattern.
             const QString choice =
                 QString::fromUtf8(kSaveChoices[2].filter).section(QStringLiteral(" ("), 0, 0);
-            m_messages.showInfo(this, QStringLiteral("此 CSV 文件没有 BOM，含有中文等非 ASCII 字符；在中文 "
-                                                     "Windows 的 Excel 中直接打开会显示乱码。要在 Excel "
-                                                     "中打开，请选择 “%1”。")
-                                          .arg(choice));
+            m_messages.showInfo(this, words::garbledCsvNote(choice));
         }
     } else if (outcome.failure == SaveFailure::Cancelled) {
-        m_status->setText(m_status->text() +
-                          QStringLiteral("；已取消保存，%1 未改动").arg(shownName(target)));
+        m_status->setText(m_status->text() + words::saveCancelledNote(target));
     } else {
-        m_messages.showInfo(this, saveFailureText(outcome, m_path, target));
+        m_messages.showInfo(this, words::saveFailureText(outcome, m_path, target));
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/address_model.h"
+#include "windows/common/job_thread.h"
 #include "windows/table/connection_dialog.h"
 #include "windows/table/table_saving.h"
 #include "windows/table/tag_table_model.h"
@@ -10,7 +11,6 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -18,6 +18,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -26,14 +27,13 @@ class QPushButton;
 class QSettings;
 class QSpinBox;
 class QTableView;
-class QThread;
 
 namespace tarnovel {
 
 class ColumnLayout;
+class LiveController;
 class MessageService;
 struct LoadedTable;
-struct WorkControl;
 
 // What 另存为 writes.
 enum class SaveFormat {
@@ -60,7 +60,7 @@ class TagTableWindow final : public QMainWindow {
     void saveAs(const QString &path, SaveFormat format = SaveFormat::Csv);
     // Ctrl+C: the selected rows, with the headings, as tab-separated text.
     void copySelection();
-    bool busy() const { return m_thread != nullptr; }
+    bool busy() const { return m_job.running(); }
     // Nothing running and nothing waiting to run.
     bool idle() const {
         return !busy() && !m_refreshTimer.isActive() && !m_reconvertPending && !m_reorderPending;
@@ -80,7 +80,6 @@ class TagTableWindow final : public QMainWindow {
     QLabel *statusLabel() const { return m_status; }
     QPushButton *cancelButton() const { return m_cancel; }
     QMenu *tableMenu() const { return m_menu; }
-    QMenu *connectionMenu() const { return m_connectionMenu; }
     QLabel *liveStatusLabel() const { return m_liveStatus; }
     QSpinBox *intervalBox() const { return m_interval; }
 
@@ -91,8 +90,8 @@ class TagTableWindow final : public QMainWindow {
     void startWatching();
     // Ends a read within one request's timeout.
     void stopReading();
-    bool reading() const { return m_reader->running(); }
-    bool watching() const { return m_reader->running() && m_watching; }
+    bool reading() const;
+    bool watching() const;
     // An address read with the rows from the next round on, its value
     // handed out by `lookupRead`; none stops reading it.
     void setLookup(const std::optional<AddressConversion> &conversion);
@@ -104,7 +103,7 @@ class TagTableWindow final : public QMainWindow {
     bool startLog(const QString &path);
     void stopLog();
     QAction *logAction() const { return m_logAction; }
-    bool logging() const { return !m_logPath.isEmpty(); }
+    bool logging() const;
     // 监视 as soon as the table being opened is shown.
     void watchWhenOpened() { m_watchWhenOpened = true; }
 
@@ -112,8 +111,6 @@ class TagTableWindow final : public QMainWindow {
     // it is, until 连接设置 is accepted.
     void useLink(const plc::LinkSettings &link) { m_givenLink = link; }
 
-    // Where 连接设置 finds the serial ports to offer; none by default.
-    void setSerialPorts(SerialPortLister serialPorts) { m_serialPorts = std::move(serialPorts); }
     // 连接设置…: opens the dialog, which keeps what it accepts in the settings.
     ConnectionDialog *showConnectionSettings();
     // 趋势 of the selected rows, fed by every round read from now on; none,
@@ -137,14 +134,19 @@ class TagTableWindow final : public QMainWindow {
 
   private:
     void createControls();
+    QHBoxLayout *createControlsRow();
+    QTableView *createView();
+    QHBoxLayout *createStatusRow();
+    void connectControls();
     void createMenu();
     void runJob(std::function<void(WorkControl &)> work, std::function<void()> done);
     void showProgress();
-    void jobEnded();
+    void jobEnded(const std::function<void()> &done);
     void loaded(const std::shared_ptr<LoadedTable> &table);
     void showSheets(const std::vector<std::string> &sheets);
     void reconvert();
     void reorder();
+    void showOrder(std::vector<std::uint32_t> shown);
     void arrangeColumns();
     void refreshSoon(bool reconvert);
     std::optional<TableSetup> setupFromControls() const;
@@ -153,19 +155,11 @@ class TagTableWindow final : public QMainWindow {
     void showFailure(const QString &text);
     void saveChosen();
     void saved(const SaveOutcome &outcome, const QString &target);
-    void startReading(bool watch);
-    void roundRead(const LiveRound &round);
-    void widenLiveColumns();
-    void feedTrend();
-    void readingEnded();
+    void createLive();
     // The rows are about to be converted anew: the read stops, a watch to go
     // on with the new rows; `otherRows`, they become other tags.
     void tableChanging(bool otherRows);
     void resumeWatch();
-    void chooseLog(bool checked);
-    std::unique_ptr<live::RoundLog> openLog();
-    void logStopped(live::LogError error);
-    QString liveStatusText(const QString &text) const;
     void showTypeMenu(const QPoint &at);
 
     std::unique_ptr<QSettings> m_settings;
@@ -193,29 +187,15 @@ class TagTableWindow final : public QMainWindow {
     QString m_lastSave;
     bool m_toldOfGarbledCsv = false; // said once a window that a CSV without a BOM shows garbled in Excel
     SaveFormat m_lastSaveFormat = SaveFormat::Xlsx;
-    QMenu *m_connectionMenu = nullptr;
-    SerialPortLister m_serialPorts;
     QAction *m_readAction = nullptr;
     QAction *m_watchAction = nullptr;
     QAction *m_stopAction = nullptr;
     QAction *m_logAction = nullptr;
-    QString m_logPath;               // 记录's file while it is on
-    QString m_logNote;               // why 记录 stopped, shown after the live status
-    std::vector<LiveTag> m_readTags; // of the read started last, for a log chosen during it
-    ModbusSettings m_readSettings;   // the same read's
-    plc::LinkSettings m_readLink;    // the same read's: its failures are worded by it, not by later settings
     std::optional<plc::LinkSettings> m_givenLink; // named on the command line, not saved
     QSpinBox *m_interval = nullptr;
     QLabel *m_liveStatus = nullptr;
-    LiveReader *m_reader = nullptr;
-    QPointer<TrendWindow> m_trend;
-    std::vector<std::size_t> m_trendRows; // file rows, a series each
-    std::size_t m_rounds = 0;
-    bool m_linked = false; // a round of this read has been answered
-    bool m_watching = false;
-    bool m_resumeWatch = false; // 监视 goes on once the table converted anew is there
+    LiveController *m_live = nullptr;
     bool m_watchWhenOpened = false;
-    ModbusTable m_lookupTable = ModbusTable::HoldingRegister; // of the address given to setLookup
 
     QString m_path;
     QString m_savingTo;  // the target of the save running, if one is
@@ -225,14 +205,13 @@ class TagTableWindow final : public QMainWindow {
     std::optional<std::size_t> m_sortColumn;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 
-    QThread *m_thread = nullptr;
-    std::shared_ptr<WorkControl> m_control;
-    std::function<void()> m_done;
     QElapsedTimer m_jobClock;
     QTimer m_progressTimer;
     QTimer m_refreshTimer;
     bool m_reconvertPending = false;
     bool m_reorderPending = false;
+    // Last, so that it goes first: its job may use the members above.
+    JobThread m_job;
 };
 
 // The window's caption for a table file: 点表 — and its name.
