@@ -93,7 +93,9 @@ void LiveController::roundRead(const LiveRound &round) {
     }
     ++m_rounds;
     m_parts.model->showRound(round);
-    if (m_rounds == 1) {
+    // Values grow after the first round (a level rising from 0): the columns
+    // follow for a few rounds, then now and then, never narrower.
+    if (m_rounds <= 5 || m_rounds % 50 == 0) {
         widenLiveColumns();
     }
     m_linked = m_linked || !round.lost;
@@ -108,8 +110,8 @@ void LiveController::roundRead(const LiveRound &round) {
     }
 }
 
-// Wide enough for a read's first values and times, once a read: a width
-// that changed every round would make the rows jump.
+// Wide enough for the values and times read, and only ever wider: a width
+// that went back and forth would make the rows jump.
 void LiveController::widenLiveColumns() {
     for (int live = 0; live < TagTableModel::kLiveColumns; ++live) {
         const int column = m_parts.model->resultColumns() + live;
