@@ -7,7 +7,8 @@
 //   trend of eight rows open, against the same window idle;
 // - the CPU time a round of each, from the rounds alone: the window's while
 //   it polls, the command line's as the difference of a long and a short
-//   run; the median of three measurements of 100 rounds each.
+//   run; the median of three measurements of 100 rounds each. The test
+//   slave's own time, in this process, is left out of the window's.
 // Offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "bench/timed_run.h"
 #include "tag_table/english_wording.h"
@@ -240,9 +241,11 @@ int main(int argc, char **argv) {
     std::vector<double> windowPerRounds;
     for (int run = 0; run < kCpuRuns; ++run) {
         const int firstRound = roundsShown(window);
-        const double cpuBefore = cpuSecondsSoFar();
+        // The test slave serves in this process: its time is not the window's,
+        // as it is not the command line's.
+        const double cpuBefore = cpuSecondsSoFar() - server.cpuSeconds();
         runEventLoop(kCpuRounds * kIntervalMs);
-        windowPerRounds.push_back((cpuSecondsSoFar() - cpuBefore) /
+        windowPerRounds.push_back((cpuSecondsSoFar() - server.cpuSeconds() - cpuBefore) /
                                   std::max(1, roundsShown(window) - firstRound));
     }
     window.stopReading();

@@ -37,6 +37,8 @@ struct LinkFailure {
     int systemError = 0; // errno, for the Other case
     int received = -1;   // the wrong transaction id, unit, function, byte count or exception code
     int expected = -1;   // what the request asked for in its place
+
+    friend bool operator==(const LinkFailure &, const LinkFailure &) = default;
 };
 
 template <typename T> using LinkResult = std::variant<T, LinkFailure>;

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <netinet/in.h>
 #include <pty.h>
 #include <sys/select.h>
@@ -15,6 +16,13 @@
 #include <utility>
 
 namespace {
+
+// The calling thread's CPU time so far.
+long long threadCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 constexpr int kTcpHeader = 7; // MBAP: transaction, protocol, length, unit
 
@@ -202,6 +210,7 @@ void PlcTestServer::serve(void *opaque, int socket) {
         if (m_awayAfter == 0 && m_refusals > 0) {
             break;
         }
+        m_cpuNanoseconds.store(threadCpuNanoseconds());
         const int length = modbus_receive(context, query);
         if (length == -1 && errno == ETIMEDOUT) {
             continue; // nothing yet: look at m_stop and the clock again

@@ -98,6 +98,9 @@ class PlcTestServer {
     // Requests received, by function code 1 to 4, and all others.
     int requests(int functionCode) const { return m_requests[static_cast<std::size_t>(functionCode)].load(); }
     int otherRequests() const { return m_requests[0].load(); }
+    // The CPU time spent serving so far, for a benchmark that measures its
+    // master's time in the same process.
+    double cpuSeconds() const { return double(m_cpuNanoseconds.load()) / 1e9; }
     // When the first request came, for a bound from there rather than from
     // a program's start; none before.
     std::optional<std::chrono::steady_clock::time_point> firstRequestAt() const;
@@ -118,6 +121,7 @@ class PlcTestServer {
     Memory m_memory;
     Behaviour m_behaviour;
     std::array<std::atomic<int>, 5> m_requests{};
+    std::atomic<long long> m_cpuNanoseconds{0};
     std::atomic<bool> m_stop{false};
     std::chrono::seconds m_longestSession{10};
     int m_mostRequests = 200; // a connection

@@ -3,6 +3,7 @@
 #include "windows/table/column_layout.h"
 
 #include "windows/common/stored_settings.h"
+#include "windows/table/table_view.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -13,7 +14,7 @@
 namespace tarnovel {
 
 ColumnLayout::ColumnLayout(QTableView *view, QSettings &settings)
-    : m_view(view), m_frozen(new QTableView(view)), m_settings(settings) {
+    : m_view(view), m_frozen(new TableView(view)), m_settings(settings) {
     // The frozen columns are a second view over the same rows, laid on the
     // left of the first: the first scrolls under it.
     m_frozen->setObjectName(QStringLiteral("frozenColumns"));

@@ -100,7 +100,11 @@ void LiveController::roundRead(const LiveRound &round) {
     }
     m_linked = m_linked || !round.lost;
     m_parts.status->setText(liveStatusText(words::roundText(round, m_linked, m_rounds, m_readLink)));
-    m_parts.status->setStyleSheet(round.lost ? QStringLiteral("color: #b00000") : QString());
+    // Set only when it changes: a style sheet set restyles the label.
+    const QString style = round.lost ? QStringLiteral("color: #b00000") : QString();
+    if (m_parts.status->styleSheet() != style) {
+        m_parts.status->setStyleSheet(style);
+    }
     feedTrend();
     if (const auto &lookup = round.lookup) {
         emit lookupRead(round.lookupOf,

@@ -39,7 +39,7 @@ QString flat(QString text) {
 TagTableModel::TagTableModel() {
     m_clock.start();
     m_changeTimer.setSingleShot(true);
-    connect(&m_changeTimer, &QTimer::timeout, this, &TagTableModel::liveChanged);
+    connect(&m_changeTimer, &QTimer::timeout, this, &TagTableModel::changeMarksEnded);
 }
 
 void TagTableModel::setTable(std::shared_ptr<const TableCells> cells, const TableSetup &setup,
@@ -270,6 +270,10 @@ void TagTableModel::showRound(const LiveRound &round) {
     }
     const qint64 now = m_clock.elapsed();
     bool changed = false;
+    // The columns whose text changed in some row: the others are not redrawn.
+    bool valueShown = false;
+    bool timeShown = false;
+    bool errorShown = false;
     for (std::size_t tag = 0; tag < m_live.size(); ++tag) {
         LiveCell &cell = m_live[tag];
         const live::TagReading &reading = round.readings[tag];
@@ -278,17 +282,29 @@ void TagTableModel::showRound(const LiveRound &round) {
             cell.changedAt = now;
             changed = true;
         }
+        valueShown = valueShown || !sameValue(cell.reading, reading);
+        timeShown = timeShown || !cell.reading || cell.reading->at != reading.at;
+        errorShown = errorShown || !cell.reading || cell.reading->why != reading.why ||
+                     cell.reading->failure != reading.failure;
         cell.reading = reading;
     }
     if (changed) {
         m_changeTimer.start(kChangeShownMs);
     }
-    liveChanged();
+    for (const auto &[column, shown] : {std::pair{kLiveValue, valueShown}, std::pair{kLiveTime, timeShown},
+                                        std::pair{kLiveError, errorShown}}) {
+        if (shown && rowCount() > 0) {
+            emit dataChanged(index(0, resultColumns() + column),
+                             index(rowCount() - 1, resultColumns() + column));
+        }
+    }
 }
 
-void TagTableModel::liveChanged() {
+// A change's mark has had its time: only the value column is marked.
+void TagTableModel::changeMarksEnded() {
     if (rowCount() > 0) {
-        emit dataChanged(index(0, resultColumns()), index(rowCount() - 1, columnCount() - 1));
+        emit dataChanged(index(0, resultColumns() + kLiveValue),
+                         index(rowCount() - 1, resultColumns() + kLiveValue));
     }
 }
 

@@ -101,7 +101,7 @@ class TagTableModel final : public QAbstractTableModel {
     QString text(std::size_t fileRow, int column) const;
     QString liveText(std::size_t fileRow, int column) const;
     std::optional<DataType> typeOfRow(std::size_t fileRow, const AddressConversion &conversion) const;
-    void liveChanged();
+    void changeMarksEnded();
     void forgetLive();
 
     std::shared_ptr<const TableCells> m_cells;

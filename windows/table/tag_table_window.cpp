@@ -17,6 +17,7 @@
 #include "windows/table/live_controller.h"
 #include "windows/table/serial_ports.h"
 #include "windows/table/table_cells.h"
+#include "windows/table/table_view.h"
 #include "windows/table/table_wording.h"
 
 #include <QAction>
@@ -179,7 +180,7 @@ QHBoxLayout *TagTableWindow::createControlsRow() {
 }
 
 QTableView *TagTableWindow::createView() {
-    m_view = new QTableView(this);
+    m_view = new TableView(this);
     m_view->setObjectName(QStringLiteral("tableView"));
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
