@@ -2,6 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/program.h"
 
+#ifdef TARNOVEL_TABLE_MODULE
+#include "app/table_module.h"
+#endif
+
 #include <QApplication>
 
 #ifdef _WIN32
@@ -19,5 +23,10 @@ int main(int argc, char *argv[]) {
         return *answered;
     }
     QApplication application(argc, argv);
+#ifdef TARNOVEL_TABLE_MODULE
+    return tarnovel::runProgram(
+        application, [] { return tarnovel::loadTableModule(QCoreApplication::applicationDirPath()); });
+#else
     return tarnovel::runProgram(application);
+#endif
 }

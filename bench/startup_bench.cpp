@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Process start to first painted window: Tarnovel's V bit window against a
-// bare QMainWindow with as many controls, measured alternately in one run on
-// the offscreen platform. Reports medians, their ratio and peak memory.
+// Process start to first painted window: Tarnovel's V bit window, with every
+// library the program links, against a bare QMainWindow with as many
+// controls in an executable that links Qt Widgets alone, measured
+// alternately in one run on the offscreen platform. Reports medians, their
+// ratio and peak memory.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,7 +22,7 @@ struct Sample {
     long peakKilobytes = 0;
 };
 
-Sample runProbe(const std::string &probe, const char *mode) {
+Sample runProbe(const std::string &probe) {
     int output[2];
     if (pipe(output) != 0) {
         std::perror("pipe");
@@ -36,7 +38,7 @@ Sample runProbe(const std::string &probe, const char *mode) {
         // Offscreen unless told otherwise: run under xvfb-run with
         // QT_QPA_PLATFORM=xcb to measure a real window mapping.
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        execl(probe.c_str(), probe.c_str(), mode, static_cast<char *>(nullptr));
+        execl(probe.c_str(), probe.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     close(output[1]);
@@ -48,7 +50,7 @@ Sample runProbe(const std::string &probe, const char *mode) {
     rusage usage{};
     wait4(child, &status, 0, &usage);
     if (got <= 0 || std::string(line) != "painted\n") {
-        std::fprintf(stderr, "%s probe did not paint (status %d)\n", mode, status);
+        std::fprintf(stderr, "%s did not paint (status %d)\n", probe.c_str(), status);
         std::exit(1);
     }
     return {std::chrono::duration<double, std::milli>(painted - started).count(), usage.ru_maxrss};
@@ -63,16 +65,18 @@ double median(std::vector<double> values) {
 
 int main(int argc, char *argv[]) {
     const std::string self = argv[0];
-    const std::string probe = self.substr(0, self.find_last_of('/') + 1) + "startup_probe";
+    const std::string folder = self.substr(0, self.find_last_of('/') + 1);
+    const std::string program = folder + "startup_probe";
+    const std::string bareWindow = folder + "bare_window_probe";
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
 
-    runProbe(probe, "tarnovel"); // warm the file cache for both
-    runProbe(probe, "bare");
+    runProbe(program); // warm the file cache for both
+    runProbe(bareWindow);
     std::vector<double> tarnovelTimes, bareTimes;
     long tarnovelPeak = 0, barePeak = 0;
     for (int i = 0; i < rounds; ++i) {
-        const Sample t = runProbe(probe, "tarnovel");
-        const Sample b = runProbe(probe, "bare");
+        const Sample t = runProbe(program);
+        const Sample b = runProbe(bareWindow);
         tarnovelTimes.push_back(t.milliseconds);
         bareTimes.push_back(b.milliseconds);
         tarnovelPeak = std::max(tarnovelPeak, t.peakKilobytes);
@@ -82,7 +86,7 @@ int main(int argc, char *argv[]) {
     const double bare = median(bareTimes);
     std::printf("start to first paint, median of %d: tarnovel %.1f ms, bare window with the same texts and "
                 "fonts %.1f ms, ratio %.2f (goal "
-                "<= 1.10)\n",
+                "<= 1.05)\n",
                 rounds, tarnovel, bare, tarnovel / bare);
     std::printf("peak memory: tarnovel %ld KiB, bare window %ld KiB, ratio %.2f (goal <= 1.10)\n",
                 tarnovelPeak, barePeak, static_cast<double>(tarnovelPeak) / static_cast<double>(barePeak));

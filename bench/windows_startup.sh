@@ -4,7 +4,7 @@
 # Launch to mapped window under Wine on Xvfb: the Windows tarnovel.exe
 # against a bare static Qt exe with the same controls, Chinese texts and
 # fonts, started alternately in one run. Reports medians and their ratio.
-# Usage: windows_startup.sh WINE-RUN TARNOVEL.EXE STARTUP_PROBE.EXE [ROUNDS]
+# Usage: windows_startup.sh WINE-RUN TARNOVEL.EXE BARE_WINDOW_PROBE.EXE [ROUNDS]
 set -euo pipefail
 wine_run="$1"
 tarnovel="$2"
@@ -44,12 +44,12 @@ median() { printf '%s\n' "$@" | sort -n | sed -n "$(($# / 2 + 1))p"; }
 
 # One start of each first: the prefix and the file cache warm for both.
 launch_to_map "$tarnovel" >/dev/null
-launch_to_map "$probe" bare stay >/dev/null
+launch_to_map "$probe" stay >/dev/null
 tarnovel_times=()
 bare_times=()
 for _ in $(seq "$rounds"); do
     tarnovel_times+=("$(launch_to_map "$tarnovel")")
-    bare_times+=("$(launch_to_map "$probe" bare stay)")
+    bare_times+=("$(launch_to_map "$probe" stay)")
 done
 t=$(median "${tarnovel_times[@]}")
 b=$(median "${bare_times[@]}")

@@ -51,6 +51,11 @@ using tarnovel::TagTableWindow;
 
 namespace {
 
+// The switcher hands out 点表 windows as the conversion windows know them.
+TagTableWindow *tagTable(tarnovel::TableWindow *window) {
+    return static_cast<TagTableWindow *>(window);
+}
+
 bool waitIdle(const TagTableWindow &window) {
     QElapsedTimer clock;
     clock.start();
@@ -488,7 +493,8 @@ void TagTableWindowTest::doubleClickLooksTheRowUp() {
     tarnovel::WindowSwitcher switcher(messages, {}, [] {});
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        m_folder.filePath(QStringLiteral("user")));
-    auto *window = switcher.openTable(writeTable(QStringLiteral("look.csv"), "Address\n40051.08\nVW10\n"));
+    auto *window =
+        tagTable(switcher.openTable(writeTable(QStringLiteral("look.csv"), "Address\n40051.08\nVW10\n")));
     QVERIFY(waitIdle(*window));
     window->startField()->setText(QStringLiteral("VB2"));
     QVERIFY(waitIdle(*window));
@@ -517,10 +523,12 @@ void TagTableWindowTest::opensTheTablesNamedOnTheCommandLine() {
     const QString first = writeTable(QStringLiteral("first.csv"), "Address\nVW0\n");
     const QString second = writeTable(QStringLiteral("第二.csv"), "Address\nVW2\n");
     for (const QString &path : tarnovel::tableArguments({"tarnovel", first, second})) {
-        QVERIFY(waitIdle(*switcher.openTable(path))); // one after the other, for the order of the recent list
+        QVERIFY(waitIdle(
+            *tagTable(switcher.openTable(path)))); // one after the other, for the order of the recent list
     }
     QCOMPARE(switcher.tableWindows().size(), std::size_t(2));
-    const auto &windows = switcher.tableWindows();
+    const std::vector<TagTableWindow *> windows{tagTable(switcher.tableWindows()[0].get()),
+                                                tagTable(switcher.tableWindows()[1].get())};
     QVERIFY(waitIdle(*windows[0]) && waitIdle(*windows[1]));
     QCOMPARE(windows[0]->windowTitle(), QStringLiteral("点表 — first.csv"));
     QCOMPARE(windows[1]->windowTitle(), QStringLiteral("点表 — 第二.csv"));
@@ -912,7 +920,7 @@ void TagTableWindowTest::quittingDuringASaveLeavesTheTargetAsItWas() {
     auto switcher = std::make_unique<tarnovel::WindowSwitcher>(messages, tarnovel::AboutLinks{}, [] {});
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        m_folder.filePath(QStringLiteral("user")));
-    auto *window = switcher->openTable(writeTable(QStringLiteral("quitting.csv"), longTable()));
+    auto *window = tagTable(switcher->openTable(writeTable(QStringLiteral("quitting.csv"), longTable())));
     QVERIFY(waitIdle(*window));
     const QString target = writeTable(QStringLiteral("quitting-out.csv"), "old\n");
     window->saveAs(target);
@@ -1208,7 +1216,7 @@ void TagTableWindowTest::keysAndTheSheetRemembered() {
                        m_folder.filePath(QStringLiteral("user")));
     const QString book = m_folder.filePath(QStringLiteral("keys.xlsx"));
     writeTwoSheets(book);
-    auto *window = switcher.openTable(book);
+    auto *window = tagTable(switcher.openTable(book));
     QVERIFY(waitIdle(*window));
     window->sheetBox()->setCurrentIndex(window->sheetBox()->findText(QStringLiteral("符号表")));
     emit window->sheetBox()->activated(window->sheetBox()->currentIndex());
@@ -1234,7 +1242,7 @@ void TagTableWindowTest::keysAndTheSheetRemembered() {
     QCOMPARE(switcher.lookupWindow()->addressField()->text(), QStringLiteral("VW100"));
 
     window->close();
-    auto *again = switcher.openTable(book);
+    auto *again = tagTable(switcher.openTable(book));
     QVERIFY(waitIdle(*again));
     QCOMPARE(again->sheetBox()->currentText(), QStringLiteral("符号表"));
     QCOMPARE(again->model()->rowCount(), 2);

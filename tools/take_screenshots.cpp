@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders every window, as a user first sees it, into PNG files for the docs.
 #include "windows/common/about_links.h"
+#include "windows/common/desktop_services.h"
+#include "windows/common/song_font.h"
 #include "windows/conversion/about_window.h"
 #include "windows/conversion/conversion_window.h"
-#include "windows/common/desktop_services.h"
 #include "windows/conversion/help_window.h"
 #include "windows/lookup_window.h"
-#include "windows/common/song_font.h"
 #include "windows/table/tag_table_window.h"
 #include "windows/window_switcher.h"
 
@@ -99,7 +99,7 @@ tarnovel::TagTableWindow *openTable(tarnovel::WindowSwitcher &switcher, const QS
     }
     file.write(bytes);
     file.close();
-    auto *window = switcher.openTable(table);
+    auto *window = static_cast<tarnovel::TagTableWindow *>(switcher.openTable(table));
     waitIdle(*window);
     return window;
 }

@@ -3,7 +3,7 @@
 #include "windows/lookup_feed.h"
 
 #include "windows/lookup_window.h"
-#include "windows/table/tag_table_window.h"
+#include "windows/table_window.h"
 
 #include <algorithm>
 
@@ -17,11 +17,11 @@ void LookupFeed::setLookup(LookupWindow *lookup) {
     feed();
 }
 
-void LookupFeed::addTable(TagTableWindow *table) {
+void LookupFeed::addTable(TableWindow *table) {
     m_tables.push_back({table, table});
-    connect(table, &TagTableWindow::watchingChanged, this,
+    connect(table, &TableWindow::watchingChanged, this,
             [this, table](bool watching) { watchingChanged(table, watching); });
-    connect(table, &TagTableWindow::lookupRead, this,
+    connect(table, &TableWindow::lookupRead, this,
             [this, table](const AddressConversion &of, const QString &value, const QString &time) {
                 if (table == m_source && m_lookup) {
                     m_lookup->showLiveValue(of, value, time);
@@ -30,7 +30,7 @@ void LookupFeed::addTable(TagTableWindow *table) {
     connect(table, &QObject::destroyed, this, [this](QObject *gone) { tableGone(gone); });
 }
 
-void LookupFeed::watchingChanged(TagTableWindow *table, bool watching) {
+void LookupFeed::watchingChanged(TableWindow *table, bool watching) {
     if (watching) {
         if (m_source != nullptr && m_source != table) {
             m_source->setLookup(std::nullopt);

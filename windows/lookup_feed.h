@@ -10,7 +10,7 @@
 namespace tarnovel {
 
 class LookupWindow;
-class TagTableWindow;
+class TableWindow;
 
 // While a 点表 is watched, 地址查询's address is read in its rounds, over
 // its link, and its value shown in 地址查询: a serial line takes one master,
@@ -22,23 +22,23 @@ class LookupFeed final : public QObject {
     explicit LookupFeed(QObject *parent = nullptr);
 
     void setLookup(LookupWindow *lookup);
-    void addTable(TagTableWindow *table);
+    void addTable(TableWindow *table);
 
   private:
-    void watchingChanged(TagTableWindow *table, bool watching);
+    void watchingChanged(TableWindow *table, bool watching);
     void tableGone(const QObject *gone);
     void feed();
 
     // A table with its QObject taken while it was whole: one being destroyed
     // is known by that, with no cast of what is left of it.
     struct Table {
-        TagTableWindow *window = nullptr;
+        TableWindow *window = nullptr;
         const QObject *object = nullptr;
     };
 
     QPointer<LookupWindow> m_lookup;
-    TagTableWindow *m_source = nullptr; // one of m_tables, or none
-    std::vector<Table> m_tables;        // until each is destroyed
+    TableWindow *m_source = nullptr; // one of m_tables, or none
+    std::vector<Table> m_tables;     // until each is destroyed
 };
 
 } // namespace tarnovel

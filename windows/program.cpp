@@ -10,7 +10,6 @@
 #include "windows/common/qt_translations.h"
 #include "windows/common/song_font.h"
 #include "windows/common/stored_settings.h"
-#include "windows/table/tag_table_window.h"
 #include "windows/window_switcher.h"
 
 #include <QApplication>
@@ -231,7 +230,7 @@ QString instanceName() {
 
 } // namespace
 
-int runProgram(QApplication &application) {
+int runProgram(QApplication &application, TableMakerSource tables) {
     application.setApplicationName(QStringLiteral("Tarnovel"));
     application.setApplicationVersion(QStringLiteral(TARNOVEL_VERSION));
     application.setDesktopFileName(QStringLiteral("org.example.Tarnovel"));
@@ -254,13 +253,15 @@ int runProgram(QApplication &application) {
         return 0;
     }
     MessageBoxService messages;
-    WindowSwitcher switcher(messages, aboutLinks(QCoreApplication::applicationDirPath()),
-                            [] { QCoreApplication::quit(); });
+    WindowSwitcher switcher(
+        messages, aboutLinks(QCoreApplication::applicationDirPath()), [] { QCoreApplication::quit(); },
+        std::move(tables));
     QObject::connect(&instance, &InstanceLink::opened, &switcher, [&switcher](const QStringList &paths) {
         for (const QString &path : paths) {
-            TagTableWindow *window = switcher.openTable(path);
-            window->raise();
-            window->activateWindow();
+            if (TableWindow *window = switcher.openTable(path)) {
+                window->raise();
+                window->activateWindow();
+            }
         }
     });
     // Once the first window is up: its start-up pays nothing for a second start's files.
@@ -272,16 +273,20 @@ int runProgram(QApplication &application) {
     }
     // Tables named on the command line are read while the first window is
     // built, then shown above it.
-    std::vector<TagTableWindow *> tables;
+    std::vector<TableWindow *> read;
     for (const QString &table : arguments.tables) {
-        tables.push_back(switcher.readTable(table));
+        TableWindow *window = switcher.readTable(table);
+        if (window == nullptr) {
+            break; // the user has been told: no table window can be had
+        }
+        read.push_back(window);
         // A connection named with the table asks for its values at once.
         if (arguments.link) {
-            tables.back()->watchWhenOpened();
+            window->watchWhenOpened();
         }
     }
     switcher.start();
-    for (TagTableWindow *table : tables) {
+    for (TableWindow *table : read) {
         switcher.showTable(table);
     }
     return application.exec();

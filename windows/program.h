@@ -5,6 +5,7 @@
 class QApplication;
 
 #include "plc_link/link_settings.h"
+#include "windows/table_window.h"
 
 #include <QStringList>
 
@@ -44,7 +45,8 @@ ProgramArguments programArguments(const QStringList &arguments);
 QStringList tableArguments(const QStringList &arguments);
 
 // Sets up the application and runs it from the V bit window to the end,
-// with a window for each table named on the command line.
-int runProgram(QApplication &application);
+// with a window for each table named on the command line; `tables` gives
+// the 点表 windows when the first table opens.
+int runProgram(QApplication &application, TableMakerSource tables = linkedTableMaker);
 
 } // namespace tarnovel

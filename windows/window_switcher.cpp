@@ -2,15 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/window_switcher.h"
 
-#include "windows/conversion/about_window.h"
 #include "windows/common/area_menu.h"
+#include "windows/common/desktop_services.h"
+#include "windows/common/stored_settings.h"
+#include "windows/conversion/about_window.h"
 #include "windows/conversion/conversion_window.h"
 #include "windows/conversion/help_window.h"
+#include "windows/conversion/twips.h"
 #include "windows/lookup_feed.h"
 #include "windows/lookup_window.h"
-#include "windows/common/stored_settings.h"
-#include "windows/table/tag_table_window.h"
-#include "windows/conversion/twips.h"
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -84,9 +84,10 @@ class TableDrops final : public QObject {
 
 } // namespace
 
-WindowSwitcher::WindowSwitcher(MessageService &messages, AboutLinks links, std::function<void()> quit)
+WindowSwitcher::WindowSwitcher(MessageService &messages, AboutLinks links, std::function<void()> quit,
+                               TableMakerSource tables)
     : m_messages(messages), m_links(std::move(links)), m_quit(std::move(quit)),
-      m_lookupFeed(new LookupFeed(this)),
+      m_tableSource(std::move(tables)), m_lookupFeed(new LookupFeed(this)),
       m_drops(new TableDrops(this, [this](const QString &path) { openTable(path); })) {}
 
 WindowSwitcher::~WindowSwitcher() = default;
@@ -268,35 +269,45 @@ void WindowSwitcher::acceptTableDrops(QWidget *window) {
     window->installEventFilter(m_drops);
 }
 
-TagTableWindow *WindowSwitcher::openTable(const QString &path) {
+TableWindow *WindowSwitcher::openTable(const QString &path) {
     if (path.isEmpty()) {
         tableMenu(window(m_current)).open(path);
         return nullptr;
     }
-    TagTableWindow *table = readTable(path);
-    showTable(table);
+    TableWindow *table = readTable(path);
+    if (table != nullptr) {
+        showTable(table);
+    }
     return table;
 }
 
-TagTableWindow *WindowSwitcher::readTable(const QString &path) {
-    auto *table = new TagTableWindow(programSettings(), m_messages, m_saveWording);
+TableWindow *WindowSwitcher::readTable(const QString &path) {
+    if (!m_tableMaker) {
+        TableMakerLoad load = m_tableSource();
+        if (!load.maker) {
+            m_messages.showInfo(window(m_current), QStringLiteral("点表窗口无法加载：%1").arg(load.error));
+            return nullptr;
+        }
+        m_tableMaker = std::move(load.maker);
+    }
+    TableWindow *table = m_tableMaker->make(programSettings(), m_messages);
     if (m_givenLink) {
         table->useLink(*m_givenLink);
     }
     m_tables.emplace_back(table);
     m_lookupFeed->addTable(table);
-    connect(table, &TagTableWindow::openAsked, this, [this, table](const QString &asked) {
+    connect(table, &TableWindow::openAsked, this, [this, table](const QString &asked) {
         if (asked.isEmpty()) {
             tableMenu(table).open(asked);
         } else {
             openTable(asked);
         }
     });
-    connect(table, &TagTableWindow::lookUpAsked, this,
+    connect(table, &TableWindow::lookUpAsked, this,
             [this, table](const QString &address, const ModbusSettings &settings) {
                 lookUp(table, address, settings);
             });
-    connect(table, &TagTableWindow::closed, this, [this, table] {
+    connect(table, &TableWindow::closed, this, [this, table] {
         const auto found = std::find_if(m_tables.begin(), m_tables.end(),
                                         [table](const auto &held) { return held.get() == table; });
         if (found != m_tables.end()) {
@@ -309,7 +320,7 @@ TagTableWindow *WindowSwitcher::readTable(const QString &path) {
     return table;
 }
 
-void WindowSwitcher::showTable(TagTableWindow *table) {
+void WindowSwitcher::showTable(TableWindow *table) {
     table->show();
     keepOnScreen(table);
 }

@@ -4,10 +4,10 @@
 
 #include "conversion/address_model.h"
 #include "plc_link/link_settings.h"
-#include "tag_table/english_wording.h"
 #include "windows/common/about_links.h"
 #include "windows/common/area_menu.h"
 #include "windows/common/window_id.h"
+#include "windows/table_window.h"
 
 #include <QObject>
 
@@ -27,7 +27,6 @@ class HelpWindow;
 class LookupFeed;
 class LookupWindow;
 class MessageService;
-class TagTableWindow;
 class WorkingWindow;
 
 // Owns every window, creates each on first use, and moves the user between
@@ -35,8 +34,10 @@ class WorkingWindow;
 class WindowSwitcher final : public QObject {
     Q_OBJECT
   public:
-    // `quit` ends the program when the working window is closed.
-    WindowSwitcher(MessageService &messages, AboutLinks links, std::function<void()> quit);
+    // `quit` ends the program when the working window is closed; `tables`
+    // gives the 点表 windows' maker when the first table opens.
+    WindowSwitcher(MessageService &messages, AboutLinks links, std::function<void()> quit,
+                   TableMakerSource tables = linkedTableMaker);
     ~WindowSwitcher() override;
 
     // Shows V位地址区 at its designed size.
@@ -50,16 +51,17 @@ class WindowSwitcher final : public QObject {
     AboutWindow *aboutWindow();
     LookupWindow *lookupWindow();
 
-    // A table in a window of its own; an empty path asks for the file.
-    TagTableWindow *openTable(const QString &path);
+    // A table in a window of its own; an empty path asks for the file. None
+    // when the table windows cannot be had, which the user is told.
+    TableWindow *openTable(const QString &path);
     // The same, read but not yet shown: the tables named on the command line
     // are read while the first window is built.
-    TagTableWindow *readTable(const QString &path);
-    void showTable(TagTableWindow *table);
+    TableWindow *readTable(const QString &path);
+    void showTable(TableWindow *table);
     // A connection named on the command line: the tables read over it in
     // this run, and the saved settings stay as they are.
     void useLink(const plc::LinkSettings &link) { m_givenLink = link; }
-    const std::vector<std::unique_ptr<TagTableWindow>> &tableWindows() const { return m_tables; }
+    const std::vector<std::unique_ptr<TableWindow>> &tableWindows() const { return m_tables; }
     void switchArea(WindowId from, WindowId to);
     // About or the look-up, beside the working window.
     void showCompanion(WindowId id);
@@ -83,9 +85,10 @@ class WindowSwitcher final : public QObject {
     // A saved table's warning and error cells hold the same English texts as
     // one written by tarnovel-cli. Declared before the tables: a save still
     // running when the program quits uses it until its window has joined it.
-    tag_table::EnglishWording m_saveWording;
+    TableMakerSource m_tableSource;
+    std::unique_ptr<TableMaker> m_tableMaker; // from m_tableSource, once a table opens
     std::unique_ptr<LookupWindow> m_lookup;
-    std::vector<std::unique_ptr<TagTableWindow>> m_tables;
+    std::vector<std::unique_ptr<TableWindow>> m_tables;
     LookupFeed *m_lookupFeed = nullptr;
     QObject *m_drops = nullptr;
     WindowId m_current = WindowId::VBit; // the working window on screen

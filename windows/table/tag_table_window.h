@@ -8,9 +8,9 @@
 #include "windows/table/table_saving.h"
 #include "windows/table/tag_table_model.h"
 #include "windows/table/trend_window.h"
+#include "windows/table_window.h"
 
 #include <QElapsedTimer>
-#include <QMainWindow>
 #include <QTimer>
 
 #include <functional>
@@ -45,7 +45,7 @@ enum class SaveFormat {
 // 点表: a tag table from a file with its Modbus addresses, one window a
 // table. Reading, converting, filtering, sorting and saving run on another
 // thread; the window shows their progress and can stop them.
-class TagTableWindow final : public QMainWindow {
+class TagTableWindow final : public TableWindow {
     Q_OBJECT
   public:
     // `saveWording` words the saved file's warning and error cells.
@@ -53,8 +53,7 @@ class TagTableWindow final : public QMainWindow {
                    const tag_table::ResultWording &saveWording);
     ~TagTableWindow() override;
 
-    // A table file; for a workbook, `sheet` names the sheet, the first for none.
-    void open(const QString &path, const QString &sheet = {});
+    void open(const QString &path, const QString &sheet = {}) override;
     // Writes the converted table to `path`, asking first where it is the
     // table opened or, for CSV, where Excel would change its references.
     void saveAs(const QString &path, SaveFormat format = SaveFormat::Csv);
@@ -91,10 +90,8 @@ class TagTableWindow final : public QMainWindow {
     // Ends a read within one request's timeout.
     void stopReading();
     bool reading() const;
-    bool watching() const;
-    // An address read with the rows from the next round on, its value
-    // handed out by `lookupRead`; none stops reading it.
-    void setLookup(const std::optional<AddressConversion> &conversion);
+    bool watching() const override;
+    void setLookup(const std::optional<AddressConversion> &conversion) override;
     // 记录: every round of the reads from now on appended to the CSV file
     // `path`, row for row as tarnovel-cli read --csv --interval --time excel
     // writes the table (the time headed in Chinese, and UTF-8 with its mark);
@@ -104,12 +101,8 @@ class TagTableWindow final : public QMainWindow {
     void stopLog();
     QAction *logAction() const { return m_logAction; }
     bool logging() const;
-    // 监视 as soon as the table being opened is shown.
-    void watchWhenOpened() { m_watchWhenOpened = true; }
-
-    // Reads go over `link` rather than the saved connection, which stays as
-    // it is, until 连接设置 is accepted.
-    void useLink(const plc::LinkSettings &link) { m_givenLink = link; }
+    void watchWhenOpened() override { m_watchWhenOpened = true; }
+    void useLink(const plc::LinkSettings &link) override { m_givenLink = link; }
 
     // 连接设置…: opens the dialog, which keeps what it accepts in the settings.
     ConnectionDialog *showConnectionSettings();
@@ -117,17 +110,6 @@ class TagTableWindow final : public QMainWindow {
     // with a message, for no selection, more than eight rows or a row
     // without one number to draw.
     TrendWindow *showTrend();
-
-  signals:
-    // 打开点表… or a recent file: an empty path asks for one.
-    void openAsked(const QString &path);
-    // A double-click on a converted row, or Ctrl+L: an empty address for none.
-    void lookUpAsked(const QString &address, tarnovel::ModbusSettings settings);
-    // 监视 began or ended.
-    void watchingChanged(bool watching);
-    // A round's value of an address given to setLookup, or why it has none.
-    void lookupRead(const tarnovel::AddressConversion &of, const QString &value, const QString &time);
-    void closed();
 
   protected:
     void closeEvent(QCloseEvent *event) override;
