@@ -7,14 +7,27 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #endif
 
 namespace tarnovel {
 namespace {
 
+#ifdef _WIN32
 constexpr int kAnswerMs = 3000;
+#endif
 
 // The paths as one text: absolute, as the running Tarnovel has another folder.
 QString joined(const QStringList &paths) {
@@ -104,54 +117,144 @@ bool InstanceLink::listen() {
 }
 
 #else
+// A Unix socket named after the link in the user's runtime folder, which
+// only the user can enter; a peer of another user is refused all the same.
+// Plain sockets rather than Qt Network: its libraries would load at start.
+namespace {
 
-// A local socket named after the link, in the user's runtime folder.
+constexpr qsizetype kMostBytes = 1 << 20; // far more paths than a desktop hands over
+
+QByteArray socketPath(const QString &name) {
+    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                             QLatin1Char('/') + name);
+}
+
+// The socket's address, or none for a path too long for one.
+std::optional<sockaddr_un> addressOf(const QByteArray &path) {
+    sockaddr_un address{};
+    if (path.size() >= qsizetype(sizeof address.sun_path)) {
+        return std::nullopt;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    return address;
+}
+
+// A stream socket connected to `path`, or -1.
+int connectTo(const QByteArray &path) {
+    const auto address = addressOf(path);
+    if (!address) {
+        return -1;
+    }
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket >= 0 &&
+        ::connect(socket, reinterpret_cast<const sockaddr *>(&*address), sizeof *address) != 0) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+bool samePeer(int socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
+}
+
+} // namespace
+
 struct InstanceLink::Native {
-    QLocalServer server;
+    int listening = -1;
+    std::unique_ptr<QSocketNotifier> incoming;
 };
 
 InstanceLink::InstanceLink(const QString &name) : m_name(name), m_native(std::make_unique<Native>()) {}
 
-InstanceLink::~InstanceLink() = default;
+InstanceLink::~InstanceLink() {
+    if (m_native->listening >= 0) {
+        m_native->incoming.reset();
+        ::close(m_native->listening);
+        ::unlink(socketPath(m_name).constData());
+    }
+}
 
 bool InstanceLink::handOver(const QStringList &paths) const {
-    QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(kAnswerMs)) {
+    const int socket = connectTo(socketPath(m_name));
+    if (socket < 0) {
         return false;
     }
-    socket.write(joined(paths).toUtf8());
-    socket.disconnectFromServer();
-    return socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(kAnswerMs);
+    const QByteArray text = joined(paths).toUtf8();
+    bool sent = true;
+    for (qsizetype done = 0; sent && done < text.size();) {
+        const ssize_t wrote =
+            ::send(socket, text.constData() + done, std::size_t(text.size() - done), MSG_NOSIGNAL);
+        sent = wrote > 0 || (wrote < 0 && errno == EINTR);
+        done += std::max<ssize_t>(wrote, 0);
+    }
+    // Sent is queued for the running Tarnovel, which reads it to the end
+    // the close marks.
+    ::close(socket);
+    return sent;
 }
 
 bool InstanceLink::listen() {
     // Listening would take the name from a Tarnovel that answers on it; a
     // socket left by one that crashed answers no one and is replaced.
-    QLocalSocket probe;
-    probe.connectToServer(m_name);
-    if (probe.waitForConnected(kAnswerMs)) {
+    const QByteArray path = socketPath(m_name);
+    if (const int running = connectTo(path); running >= 0) {
+        ::close(running);
         return false;
     }
-    QLocalServer &server = m_native->server;
-    server.setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(m_name);
-    if (!server.listen(m_name)) {
+    const auto address = addressOf(path);
+    if (!address) {
         return false;
     }
-    connect(&server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_native->server.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readChannelFinished, this, [this, socket] {
-                const QStringList paths =
-                    QString::fromUtf8(socket->readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-                if (!paths.isEmpty()) { // not a probe's
-                    emit opened(paths);
-                }
-            });
+    ::unlink(path.constData());
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listening < 0) {
+        return false;
+    }
+    if (::bind(listening, reinterpret_cast<const sockaddr *>(&*address), sizeof *address) != 0 ||
+        ::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(listening, 8) != 0) {
+        ::close(listening);
+        return false;
+    }
+    m_native->listening = listening;
+    m_native->incoming = std::make_unique<QSocketNotifier>(listening, QSocketNotifier::Read);
+    connect(m_native->incoming.get(), &QSocketNotifier::activated, this, [this] {
+        int peer = -1;
+        while ((peer = ::accept4(m_native->listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+            if (samePeer(peer)) {
+                receive(peer);
+            } else {
+                ::close(peer);
+            }
         }
     });
     return true;
+}
+
+// Reads one peer's paths to their end.
+void InstanceLink::receive(int peer) {
+    auto *notifier = new QSocketNotifier(peer, QSocketNotifier::Read, this);
+    auto text = std::make_shared<QByteArray>();
+    connect(notifier, &QSocketNotifier::activated, this, [this, notifier, peer, text] {
+        char buffer[4096];
+        ssize_t got = 0;
+        while (text->size() < kMostBytes && (got = ::recv(peer, buffer, sizeof buffer, 0)) > 0) {
+            text->append(buffer, got);
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EINTR) && text->size() < kMostBytes) {
+            return; // more to come
+        }
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        ::close(peer);
+        const QStringList paths = QString::fromUtf8(*text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (got == 0 && !paths.isEmpty()) { // whole, and not a probe's
+            emit opened(paths);
+        }
+    });
 }
 
 #endif

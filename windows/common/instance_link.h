@@ -28,6 +28,9 @@ class InstanceLink final : public QObject {
     void opened(const QStringList &paths);
 
   private:
+#ifndef _WIN32
+    void receive(int peer);
+#endif
     struct Native;
     QString m_name;
     std::unique_ptr<Native> m_native;
