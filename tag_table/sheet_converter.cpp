@@ -64,9 +64,10 @@ const XlsxCell *cellIn(const std::vector<XlsxCell> &cells, std::size_t column) {
 // Rows before the header are held until the header is known to be good.
 class SheetRows {
   public:
+    // The rows come as UTF-8 cells whatever `options` say of a CSV file's encoding.
     SheetRows(const TagTableOptions &options, const ModbusSettings &settings,
               const std::vector<std::size_t> &results, const ResultWording &wording, SheetSink &sink)
-        : m_options(options), m_settings(settings), m_columns(options), m_results(results),
+        : m_options(inUtf8(options)), m_settings(settings), m_columns(m_options), m_results(results),
           m_wording(wording), m_cells(wording), m_sink(sink) {}
 
     // False once nothing more is wanted: the header is unusable, or the sink failed.
@@ -198,7 +199,12 @@ class SheetRows {
         m_sink.row(number, cells, m_columns.width(), results);
     }
 
-    const TagTableOptions &m_options;
+    static TagTableOptions inUtf8(TagTableOptions options) {
+        options.encoding = "utf-8";
+        return options;
+    }
+
+    const TagTableOptions m_options;
     const ModbusSettings &m_settings;
     TableColumns m_columns;
     const std::vector<std::size_t> &m_results;
@@ -260,10 +266,7 @@ SheetConversion convertWorkbook(const std::string &utf8Path, const std::string &
                                 const TagTableOptions &options, const ModbusSettings &settings,
                                 const std::vector<std::size_t> &results, const ResultWording &wording,
                                 SheetSink &sink, const XlsxRowHandler &watch) {
-    // A workbook's texts are UTF-8 whatever the options say of CSV headers.
-    TagTableOptions utf8 = options;
-    utf8.encoding = "utf-8";
-    SheetRows rows(utf8, settings, results, wording, sink);
+    SheetRows rows(options, settings, results, wording, sink);
     const auto read = readXlsxSheet(utf8Path, sheet, [&rows, &watch](const XlsxRow &row) {
         return (!watch || watch(row)) && rows.take(row.number, row.cells, 0, {}, row.uncachedFormulas);
     });
@@ -279,9 +282,7 @@ SheetConversion convertWorkbook(const std::string &utf8Path, const std::string &
 SheetConversion convertCsvRows(std::FILE *table, const TagTableOptions &options,
                                const ModbusSettings &settings, const std::vector<std::size_t> &results,
                                const ResultWording &wording, SheetSink &sink) {
-    TagTableOptions utf8 = options;
-    utf8.encoding = "utf-8";
-    SheetRows rows(utf8, settings, results, wording, sink);
+    SheetRows rows(options, settings, results, wording, sink);
     CsvRecords records(rows);
     TagTableReader reader(records, options.delimiter, options.encoding);
     const int readError = feedFile(table, reader, [&records] { return records.wantsMore(); });
@@ -293,9 +294,7 @@ SheetConversion convertCsvRows(std::FILE *table, const TagTableOptions &options,
 SheetConversion convertHeldRecords(const RecordFeed &feed, const TagTableOptions &options,
                                    const ModbusSettings &settings, const std::vector<std::size_t> &results,
                                    const ResultWording &wording, SheetSink &sink) {
-    TagTableOptions utf8 = options;
-    utf8.encoding = "utf-8";
-    SheetRows rows(utf8, settings, results, wording, sink);
+    SheetRows rows(options, settings, results, wording, sink);
     CsvRecords records(rows);
     feed(records);
     return rows.finish();
@@ -304,9 +303,7 @@ SheetConversion convertHeldRecords(const RecordFeed &feed, const TagTableOptions
 SheetConversion convertHeldSheet(const SheetRowFeed &feed, const TagTableOptions &options,
                                  const ModbusSettings &settings, const std::vector<std::size_t> &results,
                                  const ResultWording &wording, SheetSink &sink) {
-    TagTableOptions utf8 = options;
-    utf8.encoding = "utf-8";
-    SheetRows rows(utf8, settings, results, wording, sink);
+    SheetRows rows(options, settings, results, wording, sink);
     feed([&rows](const XlsxRow &row) {
         return rows.take(row.number, row.cells, 0, {}, row.uncachedFormulas);
     });
