@@ -48,6 +48,7 @@ void TagTableModel::setTable(std::shared_ptr<const TableCells> cells, const Tabl
     m_cells = std::move(cells);
     ++m_generation;
     m_setup = setup;
+    m_nameColumn = guessNameColumn(*m_cells, setup.addressColumn, setup.typeColumn);
     m_texts = std::make_unique<TableRowTexts>(m_cells, setup);
     m_judged = std::move(judged);
     m_shown = std::move(shown);
@@ -133,9 +134,8 @@ QString TagTableModel::lookupAddress(int shownRow) const {
 
 QString TagTableModel::tagName(int shownRow) const {
     const std::size_t row = fileRow(shownRow);
-    if (const auto name = guessNameColumn(*m_cells, m_setup.addressColumn, m_setup.typeColumn);
-        name && *name < m_cells->cellCount(row)) {
-        const QString text = cellText(m_cells->cell(row, *name), m_cells->encoding()).trimmed();
+    if (m_nameColumn && *m_nameColumn < m_cells->cellCount(row)) {
+        const QString text = cellText(m_cells->cell(row, *m_nameColumn), m_cells->encoding()).trimmed();
         if (!text.isEmpty()) {
             return text;
         }

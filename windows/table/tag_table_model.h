@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +48,8 @@ class TagTableModel final : public QAbstractTableModel {
     std::uint64_t generation() const { return m_generation; }
     const std::shared_ptr<const TableCells> &cells() const { return m_cells; }
     const TableSetup &setup() const { return m_setup; }
+    // The column an engineer knows a row by (guessNameColumn), if any.
+    std::optional<std::size_t> nameColumn() const { return m_nameColumn; }
     const std::vector<std::uint8_t> &judged() const { return m_judged; }
     const tag_table::TagTableOptions &options() const { return m_texts->options(); }
     Counts counts() const { return m_counts; }
@@ -107,6 +110,7 @@ class TagTableModel final : public QAbstractTableModel {
     std::shared_ptr<const TableCells> m_cells;
     std::uint64_t m_generation = 0;
     TableSetup m_setup;
+    std::optional<std::size_t> m_nameColumn;
     std::unique_ptr<TableRowTexts>
         m_texts; // fills a row's texts only when asked, so it changes in const calls
     std::vector<std::uint8_t> m_judged;

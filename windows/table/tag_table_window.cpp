@@ -728,7 +728,7 @@ void TagTableWindow::arrangeColumns() {
     const TableSetup &setup = m_model->setup();
     ColumnLayout::Columns columns;
     columns.address = static_cast<int>(setup.addressColumn);
-    if (const auto name = guessNameColumn(*m_model->cells(), setup.addressColumn, setup.typeColumn)) {
+    if (const auto name = m_model->nameColumn()) {
         columns.name = static_cast<int>(*name);
     }
     columns.liveFirst = m_model->resultColumns();
