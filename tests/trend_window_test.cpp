@@ -209,6 +209,22 @@ class TrendWindowTest : public QObject {
         }
     }
 
+    // Rounds polled faster than the eye are drawn at most twice a second.
+    void fastRoundsAreDrawnTwiceASecond() {
+        RecordingMessages messages;
+        TrendWindow window(threeRows(), messages);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int drawn = 0;
+        connect(window.plot(), &QCustomPlot::afterReplot, this, [&drawn] { ++drawn; });
+        for (int n = 0; n < 10; ++n) { // a second of rounds every 0.1 s
+            feed(window, n, n + 1, 100);
+            QTest::qWait(100);
+        }
+        QTest::qWait(700);
+        QVERIFY2(drawn >= 2 && drawn <= 4, qPrintable(QString::number(drawn)));
+    }
+
     // The PNG is the plot as shown, with its graphs drawn.
     void pngExportWritesTheImage() {
         RecordingMessages messages;

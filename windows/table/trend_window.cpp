@@ -44,6 +44,10 @@ const std::array<QColor, TrendWindow::kMaxSeries> kColours = {
 constexpr int kSyncRounds = 600;
 // The time span shown at first, in seconds.
 constexpr double kFirstSpan = 60.0;
+// New rounds are drawn at most this often: redrawn at every round of a
+// fast poll, eight rows' trend cost half again the read itself (2.4 ms a
+// round at 0.2 s, against 4.5 ms for the rest of the window's read).
+constexpr int kLeastDrawMs = 500;
 
 double keyOf(std::int64_t timeMs) {
     return static_cast<double>(timeMs) / 1000.0;
@@ -78,6 +82,8 @@ QString trendLegendText(const TrendSeries &series) {
 TrendWindow::TrendWindow(QVector<TrendSeries> series, MessageService &messages, QWidget *parent)
     : QWidget(parent), m_messages(messages),
       m_history(static_cast<std::size_t>(std::min<qsizetype>(series.size(), kMaxSeries))) {
+    m_roundsWaiting.setSingleShot(true);
+    connect(&m_roundsWaiting, &QTimer::timeout, this, &TrendWindow::redrawRounds);
     // A window of its own also when the 点表 window is its parent, and closed with it.
     setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("趋势"));
@@ -209,6 +215,19 @@ void TrendWindow::addRound(qint64 msSinceEpoch, const QVector<std::optional<doub
     if (m_following) {
         showLatest();
     }
+    redrawRounds();
+}
+
+void TrendWindow::redrawRounds() {
+    if (m_roundsWaiting.isActive()) {
+        return;
+    }
+    const qint64 wait = m_sinceDrawn.isValid() ? kLeastDrawMs - m_sinceDrawn.elapsed() : 0;
+    if (wait > 0) {
+        m_roundsWaiting.start(static_cast<int>(wait));
+        return;
+    }
+    m_sinceDrawn.start();
     m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -6,7 +6,9 @@
 #include "live_read/sample_history.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
 
@@ -95,6 +97,7 @@ class TrendWindow final : public QWidget {
     void showLatest();
     void fitValueAxis();
     void timeRangeChanged();
+    void redrawRounds();
 
     MessageService &m_messages;
     QStringList m_legends;
@@ -109,6 +112,8 @@ class TrendWindow final : public QWidget {
     bool m_following = true;
     bool m_movingAxis = false; // the window itself moves the time axis
     int m_roundsSinceSync = 0;
+    QElapsedTimer m_sinceDrawn; // since rounds were last drawn
+    QTimer m_roundsWaiting;     // rounds to draw once kLeastDrawMs have passed
 };
 
 } // namespace tarnovel
