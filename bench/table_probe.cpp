@@ -54,10 +54,10 @@ class LoadWatch final : public QObject {
             }
             return false;
         }
-        // The reading thread's end reaches the window as a queued call. The
-        // timer runs once that call has returned, before the window lays out
-        // and paints; the window no longer busy tells that it was the end.
-        if (!m_taken && watched == m_table && event->type() == QEvent::MetaCall && m_table->busy()) {
+        // The reading thread's end reaches the window's job as a queued call.
+        // The timer runs once that call has returned, before the window lays
+        // out and paints; the window no longer busy tells that it was the end.
+        if (!m_taken && event->type() == QEvent::MetaCall && m_table->busy()) {
             const qint64 arrived = m_clock.nsecsElapsed();
             QTimer::singleShot(0, this, [this, arrived] {
                 if (!m_taken && !m_table->busy()) {
