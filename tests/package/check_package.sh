@@ -60,24 +60,28 @@ for page in tarnovel tarnovel-cli; do
     fi
 done
 
-export PROGRAM="$root/usr/bin/tarnovel"
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    "$PROGRAM" 2>/dev/null &
-    pid=$!
-    for _ in $(seq 100); do
-        if xwininfo -root -tree 2>/dev/null | grep -q "Kestrune—V位地址区"; then
-            kill "$pid"
-            exit 0
-        fi
-        if ! kill -0 "$pid" 2>/dev/null; then
-            echo "package check: the installed tarnovel ended before showing a window" >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
-    kill "$pid"
+# Starts the installed tarnovel with ARGS on a display of its own and waits,
+# at most 10 s, for a window captioned CAPTION.
+shows_window() {
+    CAPTION="$1" PROGRAM="$root/usr/bin/tarnovel" xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+        "$PROGRAM" "$@" 2>/dev/null &
+        pid=$!
+        for _ in $(seq 100); do
+            if xwininfo -root -tree 2>/dev/null | grep -q "$CAPTION"; then
+                kill "$pid"
+                exit 0
+            fi
+            kill -0 "$pid" 2>/dev/null || exit 1
+            sleep 0.1
+        done
+        kill "$pid"
+        exit 1' bash "${@:2}"
+}
+
+if ! shows_window "Kestrune—V位地址区"; then
     echo "package check: no window of the installed tarnovel appeared within 10 seconds" >&2
-    exit 1'
+    exit 1
+fi
 
 # A table opens in the 点表 window, which comes from its module in the library folder.
 if ! ls "$root"/usr/lib/*/tarnovel/tarnovel-tables.so >/dev/null 2>&1; then
@@ -86,23 +90,10 @@ if ! ls "$root"/usr/lib/*/tarnovel/tarnovel-tables.so >/dev/null 2>&1; then
 fi
 table="$(mktemp --suffix=.csv)"
 printf '名称,地址\r\n泵,VW100\r\n' >"$table"
-export TABLE="$table" CAPTION="点表 — $(basename "$table")"
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    "$PROGRAM" "$TABLE" 2>/dev/null &
-    pid=$!
-    for _ in $(seq 100); do
-        if xwininfo -root -tree 2>/dev/null | grep -q "$CAPTION"; then
-            kill "$pid"
-            exit 0
-        fi
-        if ! kill -0 "$pid" 2>/dev/null; then
-            echo "package check: the installed tarnovel ended before showing the table" >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
-    kill "$pid"
+if ! shows_window "点表 — $(basename "$table")" "$table"; then
+    rm -f "$table"
     echo "package check: the installed tarnovel showed no 点表 window within 10 seconds" >&2
-    exit 1'
+    exit 1
+fi
 rm -f "$table"
 echo "package check: $(basename "$deb") passes lintian, $([ "$installed" = yes ] && echo "installs with apt" || echo "unpacks"), converts, shows its window, opens a table from its module and shows its manual pages"
