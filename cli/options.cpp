@@ -133,27 +133,30 @@ std::string baudRatesText() {
 
 void addCommonOptions(CLI::App &app, CommonOptions &common, bool jsonLines = false) {
     app.add_option("--start", common.start,
-                   "Communication start address: register 40001 is the\nword at this V byte, as 100, VB100 "
-                   "or &VB100\n(default 0)")
-        ->option_text("N|VBN")
-        ->check([](const std::string &text) {
-            const auto start = parseStartAddress(text);
-            if (const auto *failure = failureOf(start)) {
-                return std::string(*failure == Failure::NumberTooLarge
-                                       ? "--start: past VB4294967295, the last V byte number"
-                                       : "--start takes a V byte number, as 100 or VB100");
-            }
-            return std::string();
-        });
+                   "Where holding register 40001 begins: a V byte for\nthe S7-200s (100, VB100 or &VB100, "
+                   "default 0);\nMB_HOLD_REG's first word for the S7-1200/1500\n(DB10.DBW0, MW100 or "
+                   "P#DB10.DBX0.0 WORD 100)")
+        ->option_text("AREA");
     app.add_option("--family", common.family,
-                   "CPU family, for the warnings: smart or s7-200\n(default smart)")
+                   "CPU family: smart, s7-200, s7-1200 or s7-1500\n(default smart)")
         ->option_text("FAMILY")
-        ->check(CLI::IsMember({"smart", "s7-200"}, CLI::ignore_case));
+        ->check(CLI::IsMember({"smart", "s7-200", "s7-1200", "s7-1500"}, CLI::ignore_case));
+    app.add_option("--hold-offset", common.holdOffset,
+                   "MB_SERVER's HR_Start_Offset: register 40001 + N is\nMB_HOLD_REG's first word "
+                   "(S7-1200/1500)")
+        ->option_text("N")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--hold-words", common.holdWords,
+                   "The holding area's length in words (MaxHold, or\nMB_HOLD_REG's), for the warning past "
+                   "its end")
+        ->option_text("N")
+        ->check(CLI::Range(1, 65535));
     app.add_option(
            "--type", common.type,
            "Data type of every address without a :TYPE suffix:\nBOOL, BYTE, WORD, INT, DWORD, DINT or REAL "
-           "(also\nBoolean, Char, Short, Long, Float); a 32-bit type\nmakes a holding register's reference a "
-           "VD")
+           "(also\nBoolean, Char, Short, Long, Float, UInt, UDInt);\nLREAL (S7-1200/1500), LINT, ULINT, "
+           "LWORD "
+           "(S7-1500);\na 32-bit type makes a holding register's reference\na VD (MD, DBD)")
         ->option_text("TYPE")
         ->check([](const std::string &text) {
             return parseDataType(text) ? std::string() : std::string("--type: " + unknownTypeText(text));
@@ -244,9 +247,29 @@ void defineReadCommand(CLI::App &app, Options &options) {
     addTableOptions(*command, read.table);
 }
 
-ModbusSettings settingsOf(const CommonOptions &common) {
-    return {std::get<std::uint32_t>(parseStartAddress(common.start)),
-            lowerAscii(common.family) == "s7-200" ? CpuFamily::S7_200 : CpuFamily::Smart};
+// The family with its holding area, or why they do not go together.
+std::optional<ModbusSettings> settingsOf(const CommonOptions &common, std::FILE *err) {
+    ModbusSettings settings;
+    settings.family = familyNamed(common.family).value_or(CpuFamily::Smart);
+    const bool tia = isTia(settings.family);
+    if (!tia && common.holdOffset != 0) {
+        printTo(err, "tarnovel-cli: --hold-offset is MB_SERVER's HR_Start_Offset: give it with --family "
+                     "s7-1200 or s7-1500\n");
+        return std::nullopt;
+    }
+    settings.holdOffset = common.holdOffset;
+    if (!common.start.empty() || !tia) {
+        const auto area = parseHoldArea(common.start.empty() ? "0" : common.start, settings.family);
+        if (const auto *failure = failureOf(area)) {
+            printTo(err, "tarnovel-cli: %s\n", startFailureText(*failure, tia).c_str());
+            return std::nullopt;
+        }
+        settings = withHoldArea(settings, std::get<HoldArea>(area));
+    }
+    if (common.holdWords != 0) {
+        settings.holdWords = common.holdWords;
+    }
+    return settings;
 }
 
 std::optional<DataType> typeOf(const CommonOptions &common) {
@@ -385,7 +408,11 @@ std::vector<plc::GivenOption> givenLinkOptions(const ReadOptionsText &read) {
 
 int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, std::FILE *err) {
     ReadOptions options;
-    options.settings = settingsOf(read.common);
+    const auto settings = settingsOf(read.common, err);
+    if (!settings) {
+        return kUsageError;
+    }
+    options.settings = *settings;
     options.format = formatOf(read.common);
     options.addresses = read.addresses;
     options.type = typeOf(read.common);
@@ -458,7 +485,11 @@ bool isWorkbookName(const std::string &path) {
 int runConverter(Options &options, std::FILE *in, std::FILE *out, std::FILE *err,
                  const std::string &workbookOut = {}) {
     auto &convert = options.convert;
-    convert.settings = settingsOf(options.common);
+    const auto settings = settingsOf(options.common, err);
+    if (!settings) {
+        return kUsageError;
+    }
+    convert.settings = *settings;
     convert.format = formatOf(options.common);
     convert.type = typeOf(options.common);
     const auto columns = chosenColumns(options.common.columns, kColumns.size(), err);

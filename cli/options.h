@@ -16,11 +16,13 @@ namespace tarnovel::cli {
 
 // The settings both the converter and `read` take.
 struct CommonOptions {
-    std::string start = "0";
+    std::string start; // empty when not given: VB0, or no MB_HOLD_REG area
     std::string family = "smart";
-    std::string format;  // empty when not given: text
-    std::string type;    // empty when not given: each area's own
-    std::string columns; // empty when not given: the format's own
+    std::uint32_t holdOffset = 0; // HR_Start_Offset
+    std::uint32_t holdWords = 0;  // 0 when not given
+    std::string format;           // empty when not given: text
+    std::string type;             // empty when not given: each area's own
+    std::string columns;          // empty when not given: the format's own
 };
 
 // A tag table, as asked for; both the converter and `read` take one.

@@ -245,7 +245,8 @@ int runRead(const ReadOptions &options, std::FILE *in, std::FILE *out, std::FILE
     }
     const HeldTable &tags = std::get<HeldTable>(gathered);
     plc::CancelToken stop;
-    live::ReadSession session(options.link, locationsOf(tags), stop);
+    live::ReadSession session(options.link, locationsOf(tags), stop,
+                              plc::requestLimits(options.settings.family));
     if (options.stats) {
         printStats(session.plan(), plc::lineModel(options.link), err);
     }

@@ -80,27 +80,42 @@ class CsvWriter final : public RowWriter {
 
 // A REAL as JSON: the double nearest the float's shortest text, so that it
 // is written as that text; null where it is not a number.
-nlohmann::json realJson(std::uint32_t bits) {
-    const float value = std::bit_cast<float>(bits);
+nlohmann::json realJson(std::uint64_t bits) {
+    const float value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
     if (!std::isfinite(value)) {
         return nullptr;
     }
     return std::strtod(live::shortestFloatText(value).c_str(), nullptr);
 }
 
+// An LREAL as JSON, null where it is not a number.
+nlohmann::json lrealJson(std::uint64_t bits) {
+    const double value = std::bit_cast<double>(bits);
+    if (!std::isfinite(value)) {
+        return nullptr;
+    }
+    return value;
+}
+
 // A typed value as a JSON number or true/false.
-nlohmann::json typedJson(DataType type, std::uint32_t bits) {
+nlohmann::json typedJson(DataType type, std::uint64_t bits) {
     switch (type) {
     case DataType::Bool:
         return bits != 0;
     case DataType::Byte:
     case DataType::Word:
     case DataType::DWord:
+    case DataType::ULInt:
+    case DataType::LWord:
         return bits;
     case DataType::Int:
         return static_cast<std::int16_t>(bits);
     case DataType::DInt:
         return static_cast<std::int32_t>(bits);
+    case DataType::LInt:
+        return static_cast<std::int64_t>(bits);
+    case DataType::LReal:
+        return lrealJson(bits);
     case DataType::Real:
         break;
     }

@@ -145,4 +145,16 @@ std::string workbookWriteFaultText(const tag_table::XlsxWriteResult &result, con
     return {};
 }
 
+std::string startFailureText(Failure failure, bool tia) {
+    if (!tia) {
+        return failure == Failure::NumberTooLarge ? "--start: past VB4294967295, the last V byte number"
+                                                  : "--start takes a V byte number, as 100 or VB100";
+    }
+    if (failure == Failure::OtherFamily) {
+        return "--start: an S7-200 start address; the S7-1200/1500 take MB_HOLD_REG's first word";
+    }
+    return "--start takes MB_HOLD_REG's first word, as DB10.DBW0 or MW100, or its pointer, as "
+           "P#DB10.DBX0.0 WORD 100";
+}
+
 } // namespace tarnovel::cli

@@ -46,6 +46,9 @@ std::string garbledCsvText(const std::string &path);
 // command that says more.
 std::string typingHintText(std::string_view help);
 
+// Why --start names no holding area for the family.
+std::string startFailureText(Failure failure, bool tia);
+
 // What standard input in UTF-16 gets.
 inline constexpr const char *kUtf16InputText =
     "the input is UTF-16 (it starts with a UTF-16 byte order mark); save it as UTF-8";

@@ -3,6 +3,7 @@
 #include "conversion/address_model.h"
 
 #include "conversion/number_text.h"
+#include "conversion/tia_address.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,16 +27,6 @@ bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Decimal digits, at least one, held at kMax32 + 1 once they pass 32 bits.
-std::optional<std::uint64_t> readDigits(std::string_view digits) {
-    const auto number = readWholeNumber(digits);
-    // An address's number has no point.
-    if (!number || number->hasPoint) {
-        return std::nullopt;
-    }
-    return std::min(number->whole, kMax32 + 1);
-}
-
 // "0x32" or "50", held at kMax32 + 1 once past 32 bits.
 std::optional<std::uint64_t> readProtocolNumber(std::string_view text) {
     if (text.size() > 2 && text[0] == '0' && lowerAscii(text[1]) == 'x') {
@@ -54,7 +45,7 @@ std::optional<std::uint64_t> readProtocolNumber(std::string_view text) {
         }
         return value;
     }
-    return readDigits(text);
+    return readAddressNumber(text);
 }
 
 struct AreaName {
@@ -111,7 +102,8 @@ std::optional<ModbusTable> tableNamed(std::string_view letters) {
 }
 
 bool isBitArea(PlcArea area) {
-    return area == PlcArea::I || area == PlcArea::Q || area == PlcArea::VBit;
+    return area == PlcArea::I || area == PlcArea::Q || area == PlcArea::VBit || area == PlcArea::MBit ||
+           area == PlcArea::DBX;
 }
 
 // What the inner parsers on the stream's path give: a plain record, not a
@@ -168,7 +160,7 @@ RefOutcome parseProtocolAddress(ModbusTable table, std::string_view rest) {
     const auto number = readProtocolNumber(rest.substr(i));
     if (!separated) {
         // HR100 is 1-based to Ignition, where hr 100 is 0-based here.
-        const auto joined = readDigits(rest);
+        const auto joined = readAddressNumber(rest);
         const bool bothReadings = joined && *joined >= 1 && *joined <= kLastProtocolAddress;
         return refFailed(bothReadings ? Failure::TableNumberJoined : Failure::Malformed);
     }
@@ -201,7 +193,7 @@ std::optional<ModbusTable> tableOfDigit(char digit) {
 
 // A holding register's bit after "." or ":", as one or two digits: 8, 08, 15.
 Result<std::uint8_t> readBitSuffix(std::string_view suffix, ModbusTable table) {
-    const auto bit = readDigits(suffix);
+    const auto bit = readAddressNumber(suffix);
     if (!bit || suffix.size() > 2) {
         return Failure::Malformed;
     }
@@ -227,7 +219,7 @@ RefOutcome parseNumericReference(std::string_view text) {
     // 4x0051: the table's digit, then the 1-based number in any width.
     const bool prefixed = number.size() >= 2 && lowerAscii(number[1]) == 'x';
     const std::string_view digits = number.substr(prefixed ? 2 : 1);
-    const auto rest = readDigits(digits);
+    const auto rest = readAddressNumber(digits);
     if (!isDigit(number[0]) || !rest) {
         return refFailed(number.size() == 1 && isDigit(number[0]) ? Failure::ReferenceLength
                                                                   : Failure::Malformed);
@@ -295,8 +287,28 @@ std::string_view areaPrefix(PlcArea area) {
         return "IB";
     case PlcArea::QB:
         return "QB";
+    case PlcArea::IW:
+        return "IW";
+    case PlcArea::ID:
+        return "ID";
+    case PlcArea::MBit:
+        return "M";
+    case PlcArea::MB:
+        return "MB";
+    case PlcArea::MW:
+        return "MW";
+    case PlcArea::MD:
+        return "MD";
+    case PlcArea::DBX:
+        return "DBX";
+    case PlcArea::DBB:
+        return "DBB";
+    case PlcArea::DBW:
+        return "DBW";
+    case PlcArea::DBD:
+        break;
     }
-    return "";
+    return "DBD";
 }
 
 namespace {
@@ -326,6 +338,9 @@ PlcOutcome plcOutcomeOf(const AddressText &address) {
     const auto known = std::find_if(kAreas.begin(), kAreas.end(),
                                     [name](const AreaName &a) { return equalsIgnoringCase(name, a.name); });
     if (known == kAreas.end()) {
+        if (text.front() == '%' || equalsIgnoringCase(name, "db")) {
+            return plcFailed(Failure::OtherFamily);
+        }
         if (std::any_of(kIoWords.begin(), kIoWords.end(),
                         [name](std::string_view w) { return equalsIgnoringCase(name, w); })) {
             return plcFailed(Failure::UnmappedIoWord);
@@ -336,7 +351,7 @@ PlcOutcome plcOutcomeOf(const AddressText &address) {
     }
     const std::string_view number = trimBlanks(text.substr(letters));
     const auto point = number.find('.');
-    const auto byte = readDigits(number.substr(0, point));
+    const auto byte = readAddressNumber(number.substr(0, point));
     const bool bitArea = isBitArea(known->area);
     if (!byte || (point != std::string_view::npos && !bitArea)) {
         return plcFailed(Failure::Malformed);
@@ -346,7 +361,7 @@ PlcOutcome plcOutcomeOf(const AddressText &address) {
     }
     // The bit is one digit; I12.03 could mean bit 0 or bit 3.
     const std::string_view bitDigits = bitArea ? number.substr(point + 1) : std::string_view("0");
-    const auto bit = readDigits(bitDigits);
+    const auto bit = readAddressNumber(bitDigits);
     if (!bit) {
         return plcFailed(Failure::Malformed);
     }
@@ -391,11 +406,35 @@ Result<PlcAddress> parsePlcAddress(std::string_view text) {
     return result;
 }
 
-PlcName plcName(const PlcAddress &address) {
+Result<PlcAddress> parsePlcAddress(std::string_view text, CpuFamily family) {
+    if (!isTia(family)) {
+        return parsePlcAddress(text);
+    }
+    auto result = parseTiaAddress(trimBlanks(text));
+    if (failureOf(result) != nullptr) {
+        if (const auto folded = foldWideForms(text)) {
+            result = parseTiaAddress(trimBlanks(*folded));
+        }
+    }
+    return result;
+}
+
+PlcName plcName(const PlcAddress &address, CpuFamily family) {
     PlcName name;
+    char *p = name.chars.data();
+    char *const end = p + name.chars.size();
+    if (isTia(family)) {
+        *p++ = '%';
+    }
+    if (areaShape(address.area).memory == HeldMemory::DB) {
+        *p++ = 'D';
+        *p++ = 'B';
+        p = std::to_chars(p, end, address.block).ptr;
+        *p++ = '.';
+    }
     const std::string_view prefix = areaPrefix(address.area);
-    char *p = std::copy(prefix.begin(), prefix.end(), name.chars.data());
-    p = std::to_chars(p, name.chars.data() + name.chars.size(), address.byte).ptr;
+    p = std::copy(prefix.begin(), prefix.end(), p);
+    p = std::to_chars(p, end, address.byte).ptr;
     if (isBitArea(address.area)) {
         *p++ = '.';
         *p++ = static_cast<char>('0' + address.bit);
@@ -404,8 +443,8 @@ PlcName plcName(const PlcAddress &address) {
     return name;
 }
 
-std::string plcText(const PlcAddress &address) {
-    return std::string(plcName(address).view());
+std::string plcText(const PlcAddress &address, CpuFamily family) {
+    return std::string(plcName(address, family).view());
 }
 
 Result<ModbusReference> parseReference(std::string_view text) {
@@ -470,7 +509,7 @@ std::string referenceText(const ModbusReference &reference) {
 TwoReadings ambiguousReadings(std::string_view text) {
     const AddressText typed = splitLetters(text);
     if (const auto table = tableNamed(typed.letters)) {
-        const std::uint64_t number = readDigits(typed.text.substr(typed.letters.size())).value_or(0);
+        const std::uint64_t number = readAddressNumber(typed.text.substr(typed.letters.size())).value_or(0);
         const int digit = tableDigit(*table);
         return {referenceFrom(digit, number), referenceFrom(digit, number + 1)};
     }
@@ -478,8 +517,8 @@ TwoReadings ambiguousReadings(std::string_view text) {
     if (number.empty() || !isDigit(number[0])) {
         return {};
     }
-    const std::uint64_t whole = readDigits(number).value_or(0);
-    return {referenceFrom(number[0] - '0', readDigits(number.substr(1)).value_or(0)),
+    const std::uint64_t whole = readAddressNumber(number).value_or(0);
+    return {referenceFrom(number[0] - '0', readAddressNumber(number.substr(1)).value_or(0)),
             referenceText(static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, 99999)), 5)};
 }
 
@@ -491,80 +530,111 @@ bool isHighByte(std::int64_t byte, std::int64_t start) {
     return (byte - start) % 2 == 0;
 }
 
-ModbusLocation placeOf(const PlcAddress &address, std::uint32_t start) {
+ModbusLocation placeOf(const PlcAddress &address, const ModbusSettings &settings) {
+    const AreaShape shape = areaShape(address.area);
     ModbusLocation location;
+    location.table = shape.table;
     const std::int64_t byte = address.byte;
-    switch (address.area) {
-    case PlcArea::I:
-    case PlcArea::Q:
-        location.table = address.area == PlcArea::I ? ModbusTable::DiscreteInput : ModbusTable::Coil;
-        location.offset = 8 * byte + address.bit;
-        break;
-    case PlcArea::IB:
-    case PlcArea::QB:
-        location.table = address.area == PlcArea::IB ? ModbusTable::DiscreteInput : ModbusTable::Coil;
-        location.offset = 8 * byte;
-        location.count = 8;
-        break;
-    case PlcArea::AIW:
-        location.table = ModbusTable::InputRegister;
-        location.offset = byte / 2;
-        break;
-    case PlcArea::VBit:
-    case PlcArea::VB: {
-        const bool high = isHighByte(byte, start);
-        location.offset = vRegisterOffset(byte, start);
-        location.half = high ? ByteHalf::High : ByteHalf::Low;
-        if (address.area == PlcArea::VBit) {
-            location.bit = static_cast<std::uint8_t>(address.bit + (high ? 8 : 0));
+    if (!shape.memory) {
+        if (shape.table == ModbusTable::InputRegister) {
+            location.offset = byte / 2;
+            location.count = static_cast<std::uint8_t>(shape.bytes / 2);
+        } else {
+            location.offset = 8 * byte + (shape.bytes == 0 ? address.bit : 0);
+            location.count = shape.bytes == 0 ? 1 : 8;
         }
-        break;
+        return location;
     }
-    case PlcArea::VW:
-    case PlcArea::VD:
-        location.offset = vRegisterOffset(byte, start);
-        location.count = address.area == PlcArea::VD ? 2 : 1;
-        break;
+    const std::int64_t start = settings.start;
+    location.offset = settings.holdOffset + vRegisterOffset(byte, start);
+    if (shape.bytes >= 2) {
+        location.count = static_cast<std::uint8_t>(shape.bytes / 2);
+        return location;
+    }
+    const bool high = isHighByte(byte, start);
+    location.half = high ? ByteHalf::High : ByteHalf::Low;
+    if (shape.bytes == 0) {
+        location.bit = static_cast<std::uint8_t>(address.bit + (high ? 8 : 0));
     }
     return location;
 }
 
-ModbusLocation placeWithWarnings(const PlcAddress &address, const ModbusSettings &settings) {
-    ModbusLocation location = placeOf(address, settings.start);
+ModbusLocation placeOf(const PlcAddress &address, std::uint32_t start) {
+    ModbusSettings settings;
+    settings.start = start;
+    return placeOf(address, settings);
+}
+
+namespace {
+
+ModbusLocation placeSpanning(const PlcAddress &address, const ModbusSettings &settings,
+                             std::uint8_t registers) {
+    ModbusLocation location = placeOf(address, settings);
+    if (registers != 0) {
+        location.count = registers;
+    }
     const std::int64_t last = location.offset + location.count - 1;
     const FamilyLimits limits = familyLimits(settings.family);
+    const AreaShape shape = areaShape(address.area);
     bool beyondFamily = false;
-    switch (address.area) {
-    case PlcArea::I:
-    case PlcArea::Q:
-    case PlcArea::IB:
-    case PlcArea::QB:
-        beyondFamily = address.byte > limits.lastBitByte;
-        break;
-    case PlcArea::AIW:
-        beyondFamily = address.byte > limits.lastAnalogByte;
-        break;
-    default:
+    if (shape.memory) {
         beyondFamily = last > limits.lastHoldingOffset;
-        break;
+        const std::int64_t words = settings.holdWords.value_or(0);
+        location.warnings.set(static_cast<std::size_t>(Warning::BeyondHoldArea),
+                              settings.holdWords && last - settings.holdOffset >= words);
+    } else if (shape.table == ModbusTable::InputRegister) {
+        beyondFamily = address.byte + 2LL * (location.count - 1) > limits.lastAnalogByte;
+    } else {
+        beyondFamily = address.byte > limits.lastBitByte;
     }
     location.warnings.set(static_cast<std::size_t>(Warning::BeyondFamilyLimit), beyondFamily);
     location.warnings.set(static_cast<std::size_t>(Warning::SixDigitOnly), last >= 9999);
-    location.warnings.set(static_cast<std::size_t>(Warning::BelowStart), location.offset < 0);
+    location.warnings.set(static_cast<std::size_t>(Warning::BelowStart),
+                          shape.memory && address.byte < settings.start);
     location.warnings.set(static_cast<std::size_t>(Warning::BeyondProtocolRange),
                           last > kLastProtocolAddress);
     return location;
 }
 
-namespace {
+// V and AIW are the S7-200s' own; IW, ID, M and DB the S7-1200/1500's.
+bool areaInFamily(PlcArea area, CpuFamily family) {
+    switch (area) {
+    case PlcArea::I:
+    case PlcArea::Q:
+    case PlcArea::IB:
+    case PlcArea::QB:
+        return true;
+    case PlcArea::AIW:
+    case PlcArea::VBit:
+    case PlcArea::VB:
+    case PlcArea::VW:
+    case PlcArea::VD:
+        return !isTia(family);
+    default:
+        return isTia(family);
+    }
+}
 
 // Why an address has no place of its own in the registers, before the arithmetic.
 std::optional<Failure> unplaceable(const PlcAddress &address, const ModbusSettings &settings) {
-    if (address.area == PlcArea::AIW && address.byte % 2 != 0) {
-        return Failure::OddAnalogInput;
+    if (!areaInFamily(address.area, settings.family)) {
+        return Failure::OtherFamily;
     }
-    if ((address.area == PlcArea::VW || address.area == PlcArea::VD) &&
-        !isHighByte(address.byte, settings.start)) {
+    const AreaShape shape = areaShape(address.area);
+    if (shape.table == ModbusTable::InputRegister) {
+        return address.byte % 2 != 0 ? std::optional(Failure::OddAnalogInput) : std::nullopt;
+    }
+    if (!shape.memory) {
+        return std::nullopt;
+    }
+    if (!hasHoldArea(settings)) {
+        return Failure::NoHoldArea;
+    }
+    if (*shape.memory != settings.memory ||
+        (settings.memory == HeldMemory::DB && address.block != settings.block)) {
+        return Failure::OutsideHoldArea;
+    }
+    if (shape.bytes >= 2 && !isHighByte(address.byte, settings.start)) {
         return Failure::WordStraddles;
     }
     return std::nullopt;
@@ -572,18 +642,44 @@ std::optional<Failure> unplaceable(const PlcAddress &address, const ModbusSettin
 
 } // namespace
 
-Result<ModbusLocation> locate(const PlcAddress &address, const ModbusSettings &settings) {
+ModbusLocation placeWithWarnings(const PlcAddress &address, const ModbusSettings &settings) {
+    return placeSpanning(address, settings, 0);
+}
+
+Result<ModbusLocation> locateSpan(const PlcAddress &address, const ModbusSettings &settings,
+                                  std::uint8_t registers) {
     if (const auto failure = unplaceable(address, settings)) {
         return *failure;
     }
-    const ModbusLocation location = placeWithWarnings(address, settings);
+    const ModbusLocation location = placeSpanning(address, settings, registers);
     if (has(location.warnings, Warning::BeyondProtocolRange)) {
         return Failure::BeyondProtocolRange;
     }
     return location;
 }
 
+Result<ModbusLocation> locate(const PlcAddress &address, const ModbusSettings &settings) {
+    return locateSpan(address, settings, 0);
+}
+
 namespace {
+
+// The word and bit areas of each holding memory.
+struct HeldAreas {
+    PlcArea word;
+    PlcArea bit;
+};
+HeldAreas heldAreas(HeldMemory memory) {
+    switch (memory) {
+    case HeldMemory::V:
+        return {PlcArea::VW, PlcArea::VBit};
+    case HeldMemory::M:
+        return {PlcArea::MW, PlcArea::MBit};
+    case HeldMemory::DB:
+        break;
+    }
+    return {PlcArea::DBW, PlcArea::DBX};
+}
 
 PlcOutcome plcOfReference(const ModbusReference &reference, const ModbusSettings &settings) {
     const std::uint64_t offset = reference.offset;
@@ -594,24 +690,32 @@ PlcOutcome plcOfReference(const ModbusReference &reference, const ModbusSettings
                                    static_cast<std::uint32_t>(offset / 8),
                                    static_cast<std::uint8_t>(offset % 8)});
     case ModbusTable::InputRegister:
-        return plcFound(PlcAddress{PlcArea::AIW, static_cast<std::uint32_t>(2 * offset), 0});
+        return plcFound(PlcAddress{isTia(settings.family) ? PlcArea::IW : PlcArea::AIW,
+                                   static_cast<std::uint32_t>(2 * offset), 0});
     case ModbusTable::HoldingRegister:
         break;
     }
-    const std::uint64_t word = settings.start + 2 * offset;
+    if (!hasHoldArea(settings)) {
+        return plcFailed(Failure::NoHoldArea);
+    }
+    if (offset < settings.holdOffset) {
+        return plcFailed(Failure::BelowHoldOffset);
+    }
+    const HeldAreas areas = heldAreas(settings.memory);
+    const std::uint64_t word = settings.start + 2 * (offset - settings.holdOffset);
     if (!reference.bit) {
         if (word > kMax32) {
             return plcFailed(Failure::NumberTooLarge);
         }
-        return plcFound(PlcAddress{PlcArea::VW, static_cast<std::uint32_t>(word), 0});
+        return plcFound(PlcAddress{areas.word, static_cast<std::uint32_t>(word), 0, settings.block});
     }
     const bool high = *reference.bit >= 8;
     const std::uint64_t byte = high ? word : word + 1;
     if (byte > kMax32) {
         return plcFailed(Failure::NumberTooLarge);
     }
-    return plcFound(PlcAddress{PlcArea::VBit, static_cast<std::uint32_t>(byte),
-                               static_cast<std::uint8_t>(*reference.bit - (high ? 8 : 0))});
+    return plcFound(PlcAddress{areas.bit, static_cast<std::uint32_t>(byte),
+                               static_cast<std::uint8_t>(*reference.bit - (high ? 8 : 0)), settings.block});
 }
 
 } // namespace
@@ -625,12 +729,23 @@ namespace {
 // The PLC address a text names, either way round: a reference starts with a
 // digit or a table's name, a PLC address with its area.
 PlcOutcome plcAddressIn(const AddressText &typed, const ModbusSettings &settings) {
-    if (typed.letters.empty() || tableNamed(typed.letters)) {
+    const bool tia = isTia(settings.family);
+    const char first = typed.text.front();
+    // TIA Portal marks an address with % and a name with quotes.
+    const bool marked = first == '%' || (tia && (first == '"' || first == '#'));
+    if (!marked && (typed.letters.empty() || tableNamed(typed.letters))) {
         const RefOutcome reference = referenceOutcomeOf(typed);
         if (!reference.ok) {
             return plcFailed(reference.failure);
         }
         return plcOfReference(reference.value, settings);
+    }
+    if (tia) {
+        const auto parsed = parseTiaAddress(typed.text);
+        if (const auto *failure = failureOf(parsed)) {
+            return plcFailed(*failure);
+        }
+        return plcFound(std::get<PlcAddress>(parsed));
     }
     return plcOutcomeOf(typed);
 }
@@ -668,27 +783,13 @@ Result<AddressConversion> convertAddress(std::string_view text, const ModbusSett
 Result<PlcAddress> advance(const PlcAddress &address, std::uint32_t steps) {
     PlcAddress next = address;
     std::uint64_t byte = address.byte;
-    switch (address.area) {
-    case PlcArea::I:
-    case PlcArea::Q:
-    case PlcArea::VBit: {
+    const AreaShape shape = areaShape(address.area);
+    if (shape.bytes == 0) {
         const std::uint64_t bits = 8 * byte + address.bit + steps;
         byte = bits / 8;
         next.bit = static_cast<std::uint8_t>(bits % 8);
-        break;
-    }
-    case PlcArea::VB:
-    case PlcArea::IB:
-    case PlcArea::QB:
-        byte += steps;
-        break;
-    case PlcArea::AIW:
-    case PlcArea::VW:
-        byte += 2ULL * steps;
-        break;
-    case PlcArea::VD:
-        byte += 4ULL * steps;
-        break;
+    } else {
+        byte += std::uint64_t{shape.bytes} * steps;
     }
     if (byte > kMax32) {
         return Failure::NumberTooLarge;
@@ -697,17 +798,37 @@ Result<PlcAddress> advance(const PlcAddress &address, std::uint32_t steps) {
     return next;
 }
 
+namespace {
+
+// The same memory's area of `bytes` bytes: VB for a VW, MW for an MD.
+PlcArea sizedArea(HeldMemory memory, std::uint8_t bytes) {
+    constexpr PlcArea kAreas[3][3] = {{PlcArea::VB, PlcArea::VW, PlcArea::VD},
+                                      {PlcArea::MB, PlcArea::MW, PlcArea::MD},
+                                      {PlcArea::DBB, PlcArea::DBW, PlcArea::DBD}};
+    return kAreas[static_cast<int>(memory)][bytes == 1 ? 0 : bytes == 2 ? 1 : 2];
+}
+
+} // namespace
+
 std::array<PlcAddress, 2> bytesOfWord(const PlcAddress &word) {
-    return {PlcAddress{PlcArea::VB, word.byte, 0}, PlcAddress{PlcArea::VB, word.byte + 1, 0}};
+    const PlcArea byteArea = sizedArea(areaShape(word.area).memory.value_or(HeldMemory::V), 1);
+    return {PlcAddress{byteArea, word.byte, 0, word.block},
+            PlcAddress{byteArea, word.byte + 1, 0, word.block}};
 }
 
 std::vector<PlcAddress> partsOf(const PlcAddress &address) {
-    if (address.area == PlcArea::VW && address.byte < kMax32) {
+    const AreaShape shape = areaShape(address.area);
+    if (!shape.memory) {
+        return {};
+    }
+    if (shape.bytes == 2 && address.byte < kMax32) {
         const auto bytes = bytesOfWord(address);
         return {bytes.begin(), bytes.end()};
     }
-    if (address.area == PlcArea::VD && address.byte <= kMax32 - 2) {
-        return {PlcAddress{PlcArea::VW, address.byte, 0}, PlcAddress{PlcArea::VW, address.byte + 2, 0}};
+    if (shape.bytes == 4 && address.byte <= kMax32 - 2) {
+        const PlcArea word = sizedArea(*shape.memory, 2);
+        return {PlcAddress{word, address.byte, 0, address.block},
+                PlcAddress{word, address.byte + 2, 0, address.block}};
     }
     return {};
 }
@@ -724,7 +845,7 @@ Result<std::uint32_t> parseStartAddress(std::string_view text) {
     if (text.size() > 2 && lowerAscii(text[0]) == 'v' && lowerAscii(text[1]) == 'b') {
         text.remove_prefix(2);
     }
-    const auto value = readDigits(text);
+    const auto value = readAddressNumber(text);
     if (!value) {
         return Failure::Malformed;
     }
@@ -734,12 +855,107 @@ Result<std::uint32_t> parseStartAddress(std::string_view text) {
     return static_cast<std::uint32_t>(*value);
 }
 
-FamilyLimits familyLimits(CpuFamily family) {
-    // The S7-200 manual ends the 6-digit holding range at 465536, the SMART one at 465535.
-    if (family == CpuFamily::S7_200) {
-        return {15, 62, 65535};
+bool hasHoldArea(const ModbusSettings &settings) {
+    return !isTia(settings.family) || settings.memory != HeldMemory::V;
+}
+
+ModbusSettings withHoldArea(ModbusSettings settings, const HoldArea &area) {
+    settings.memory = area.memory;
+    settings.block = area.block;
+    settings.start = area.start;
+    settings.holdWords = area.words;
+    return settings;
+}
+
+std::string holdAreaText(const ModbusSettings &settings) {
+    if (!isTia(settings.family)) {
+        return "VB" + std::to_string(settings.start);
     }
-    return {31, 110, 65534};
+    if (!hasHoldArea(settings)) {
+        return {};
+    }
+    return plcText(PlcAddress{sizedArea(settings.memory, 2), settings.start, 0, settings.block},
+                   settings.family);
+}
+
+namespace {
+
+// The words of one element of MB_HOLD_REG's pointer: P#M100.0 WORD 100.
+std::optional<std::uint32_t> wordsPerElement(std::string_view type) {
+    for (const auto &[name, words] :
+         std::initializer_list<std::pair<std::string_view, std::uint32_t>>{{"word", 1},
+                                                                           {"int", 1},
+                                                                           {"uint", 1},
+                                                                           {"dword", 2},
+                                                                           {"dint", 2},
+                                                                           {"udint", 2},
+                                                                           {"real", 2},
+                                                                           {"lreal", 4},
+                                                                           {"lint", 4},
+                                                                           {"ulint", 4},
+                                                                           {"lword", 4}}) {
+        if (equalsIgnoringCase(type, name)) {
+            return words;
+        }
+    }
+    return std::nullopt;
+}
+
+// P#DB10.DBX0.0 WORD 100, blanks between the three parts.
+Result<HoldArea> pointerArea(std::string_view text) {
+    text = trimBlanks(text.substr(2));
+    const auto firstBlank = text.find_first_of(" \t");
+    if (firstBlank == std::string_view::npos) {
+        return Failure::Malformed;
+    }
+    const auto start = parseTiaAddress(text.substr(0, firstBlank));
+    const auto *bit = std::get_if<PlcAddress>(&start);
+    const std::string_view rest = trimBlanks(text.substr(firstBlank));
+    const auto secondBlank = rest.find_first_of(" \t");
+    if (bit == nullptr || secondBlank == std::string_view::npos ||
+        (bit->area != PlcArea::MBit && bit->area != PlcArea::DBX) || bit->bit != 0) {
+        return failureOf(start) != nullptr && *failureOf(start) != Failure::UnknownArea ? *failureOf(start)
+                                                                                        : Failure::Malformed;
+    }
+    const auto perElement = wordsPerElement(rest.substr(0, secondBlank));
+    const auto count = readAddressNumber(trimBlanks(rest.substr(secondBlank)));
+    if (!perElement || !count || *count == 0) {
+        return Failure::Malformed;
+    }
+    if (*count * *perElement > kMax32) {
+        return Failure::NumberTooLarge;
+    }
+    return HoldArea{areaShape(bit->area).memory.value_or(HeldMemory::M), bit->block, bit->byte,
+                    static_cast<std::uint32_t>(*count * *perElement)};
+}
+
+} // namespace
+
+Result<HoldArea> parseHoldArea(std::string_view text, CpuFamily family) {
+    if (!isTia(family)) {
+        const auto start = parseStartAddress(text);
+        if (const auto *failure = failureOf(start)) {
+            return *failure;
+        }
+        return HoldArea{HeldMemory::V, 0, std::get<std::uint32_t>(start), std::nullopt};
+    }
+    text = trimBlanks(text);
+    if (text.empty()) {
+        return Failure::EmptyText;
+    }
+    if (text.size() > 2 && lowerAscii(text[0]) == 'p' && text[1] == '#') {
+        return pointerArea(text);
+    }
+    const auto first = parseTiaAddress(text);
+    if (const auto *failure = failureOf(first)) {
+        return *failure;
+    }
+    const PlcAddress word = std::get<PlcAddress>(first);
+    const AreaShape shape = areaShape(word.area);
+    if (!shape.memory || (shape.bytes == 0 && word.bit != 0)) {
+        return Failure::Malformed;
+    }
+    return HoldArea{*shape.memory, word.block, word.byte, std::nullopt};
 }
 
 } // namespace tarnovel

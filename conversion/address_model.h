@@ -3,6 +3,8 @@
 #pragma once
 
 #include "conversion/failure.h"
+#include "conversion/plc_address.h"
+#include "conversion/plc_family.h"
 
 #include <array>
 #include <bitset>
@@ -13,28 +15,18 @@
 #include <string_view>
 #include <vector>
 
-// The exact mapping between S7-200 / S7-200 SMART addresses and Modbus, in
-// integers, in both directions.
+// The exact mapping between the addresses of Siemens' small PLCs and
+// Modbus, in integers, in both directions.
 namespace tarnovel {
 
-// IB and QB are the eight bits I n.0 to I n.7 (Q n.0 to Q n.7) as one location.
-enum class PlcArea { I, Q, AIW, VBit, VB, VW, VD, IB, QB };
-
-struct PlcAddress {
-    PlcArea area = PlcArea::VW;
-    std::uint32_t byte = 0; // the byte number; AIW and VW name their first byte
-    std::uint8_t bit = 0;   // I, Q and V bits only
-
-    friend bool operator==(const PlcAddress &, const PlcAddress &) = default;
-};
-
-enum class ModbusTable { Coil, DiscreteInput, InputRegister, HoldingRegister };
-
-enum class CpuFamily { S7_200, Smart };
-
 struct ModbusSettings {
-    std::uint32_t start = 0; // communication start address: register 40001 is the word at VB start
+    std::uint32_t start = 0; // the holding area's first byte: register 40001 + holdOffset is its word
     CpuFamily family = CpuFamily::Smart;
+    HeldMemory memory = HeldMemory::V; // V on an S7-1200/1500: no MB_HOLD_REG area given
+    std::uint16_t block = 0;           // the DB's number when memory is DB
+    std::uint32_t holdOffset = 0;      // MB_SERVER's HR_Start_Offset
+    std::optional<std::uint32_t> holdWords =
+        std::nullopt; // the area's length in words: MaxHold, or MB_HOLD_REG's
 };
 
 enum class ByteHalf { None, High, Low };
@@ -44,8 +36,9 @@ enum class Warning {
     SixDigitOnly,      // past x9999: only the 6-digit reference reaches it
     BelowStart, // a V byte below the start address: a register below 40001, out of every master's reach
     BeyondProtocolRange, // past protocol address 65535; only placeWithWarnings gives it, locate fails instead
+    BeyondHoldArea,      // past holdWords: the end of MaxHold or of MB_HOLD_REG
 };
-inline constexpr std::size_t kWarningCount = 4;
+inline constexpr std::size_t kWarningCount = 5;
 using Warnings = std::bitset<kWarningCount>;
 
 inline bool has(const Warnings &warnings, Warning warning) {
@@ -57,7 +50,7 @@ struct ModbusLocation {
     ModbusTable table = ModbusTable::HoldingRegister;
     std::int64_t offset =
         0;                  // 0-based protocol address of the first bit or register; negative below the start
-    std::uint8_t count = 1; // bits or registers spanned: 2 for a VD
+    std::uint8_t count = 1; // bits or registers spanned: 2 for a VD, 4 for an LREAL
     std::optional<std::uint8_t> bit; // V bits: the bit within the register, 0 to 15
     ByteHalf half = ByteHalf::None;  // V bits and VB: which byte of the register
     Warnings warnings;
@@ -85,20 +78,27 @@ inline constexpr std::int64_t kLastProtocolAddress = 65535;
 // blanks around it ignored (ASCII, and the Unicode spaces a paste brings).
 Result<PlcAddress> parsePlcAddress(std::string_view text);
 
-// "I", "Q", "AIW", "V", "VB", "VW", "VD", "IB" or "QB".
+// As the family writes it. The S7-1200/1500 take TIA Portal's forms, with
+// or without the %: %I0.0, %IB2, %IW64, %ID64, %Q0.0, %QB1, %M10.3, %MB10,
+// %MW100, %MD104, %DB10.DBX0.3, %DB10.DBB3, %DB10.DBW20, %DB10.DBD8.
+Result<PlcAddress> parsePlcAddress(std::string_view text, CpuFamily family);
+
+// "I", "Q", "AIW", "V", "VB", "VW", "VD", "IB", "QB", "IW", "ID", "M", "MB",
+// "MW", "MD"; the DB areas' own part: "DBX", "DBB", "DBW", "DBD".
 std::string_view areaPrefix(PlcArea area);
 
-// The canonical form: I12.3, Q1.5, AIW4, V100.0, VB100, VW100, VD100.
-std::string plcText(const PlcAddress &address);
+// The canonical form: I12.3, Q1.5, AIW4, V100.0, VB100, VW100, VD100, and
+// for the S7-1200/1500 TIA Portal's: %I0.0, %MW100, %DB10.DBW20.
+std::string plcText(const PlcAddress &address, CpuFamily family = CpuFamily::Smart);
 
 // The same without a heap string, for long streams.
 struct PlcName {
-    std::array<char, 16> chars{}; // "V4294967295.7" at the longest
+    std::array<char, 32> chars{}; // "%DB65535.DBX4294967295.7" at the longest
     std::size_t size = 0;
 
     std::string_view view() const { return {chars.data(), size}; }
 };
-PlcName plcName(const PlcAddress &address);
+PlcName plcName(const PlcAddress &address, CpuFamily family = CpuFamily::Smart);
 
 // "40051", "400051", "00014", the prefix form "4x51" or "0x0014" (1-based,
 // decimal), a holding register's bit as "40051.08", "40051.8" or "40051:8",
@@ -143,6 +143,7 @@ bool isHighByte(std::int64_t byte, std::int64_t start);
 
 // The arithmetic alone, for any address, with no range check or warning.
 ModbusLocation placeOf(const PlcAddress &address, std::uint32_t start);
+ModbusLocation placeOf(const PlcAddress &address, const ModbusSettings &settings);
 
 // The arithmetic with every warning, for a front end that shows addresses
 // past the protocol range rather than refusing them.
@@ -151,8 +152,13 @@ ModbusLocation placeWithWarnings(const PlcAddress &address, const ModbusSettings
 // The checked location, with its warnings.
 Result<ModbusLocation> locate(const PlcAddress &address, const ModbusSettings &settings);
 
+// The same spanning `registers` holding registers from the address's first
+// byte, as a 64-bit value in a VD, MD or DBD does.
+Result<ModbusLocation> locateSpan(const PlcAddress &address, const ModbusSettings &settings,
+                                  std::uint8_t registers);
+
 // The PLC address that a reference stands for. A holding register gives its
-// VW; with a bit suffix, the V bit.
+// VW (MW, DBW); with a bit suffix, the V (M, DBX) bit.
 Result<PlcAddress> plcAddressOf(const ModbusReference &reference, const ModbusSettings &settings);
 
 // Either direction, told apart by the text's form.
@@ -172,14 +178,31 @@ std::vector<PlcAddress> partsOf(const PlcAddress &address);
 // around it ignored: EmptyText, Malformed, or NumberTooLarge past 32 bits.
 Result<std::uint32_t> parseStartAddress(std::string_view text);
 
-// What each family's slave library maps: I and Q bytes, AIW bytes, and
-// holding registers, each up to and including the last.
-struct FamilyLimits {
-    std::uint32_t lastBitByte;
-    std::uint32_t lastAnalogByte;
-    std::int64_t lastHoldingOffset;
+// Where the holding registers begin, and how many there are when that is said.
+struct HoldArea {
+    HeldMemory memory = HeldMemory::V;
+    std::uint16_t block = 0;
+    std::uint32_t start = 0;
+    std::optional<std::uint32_t> words = std::nullopt;
+
+    friend bool operator==(const HoldArea &, const HoldArea &) = default;
 };
-FamilyLimits familyLimits(CpuFamily family);
+
+// The holding area as the family names it. The S7-200 families take the
+// start address as parseStartAddress does; the S7-1200/1500 take its first
+// word, DB10.DBW0 or MW100 (% optional), or MB_HOLD_REG's pointer,
+// P#DB10.DBX0.0 WORD 100 or P#M100.0 WORD 100, which gives the length too.
+Result<HoldArea> parseHoldArea(std::string_view text, CpuFamily family);
+
+// The settings with the holding area in place.
+ModbusSettings withHoldArea(ModbusSettings settings, const HoldArea &area);
+
+// The area's first word as the family writes it: VB100, %DB10.DBW0, %MW100.
+std::string holdAreaText(const ModbusSettings &settings);
+
+// Whether holding registers lead anywhere: always on the S7-200 families,
+// once MB_HOLD_REG's area is given on the S7-1200/1500.
+bool hasHoldArea(const ModbusSettings &settings);
 
 // Inline, as a long stream asks for them on every row.
 

@@ -29,6 +29,15 @@ enum class Failure {
     TableNumberJoined,   // a table name run into its number, as HR100: Ignition counts it from 1
     BeyondProtocolRange, // the protocol address would pass 65535
     TypeDoesNotFit,      // a data type the address cannot hold: V100.0:REAL, VB100:INT, a coil as DINT
+    SymbolicName,        // a tag's name such as "Modbus".Speed: it names no offset, as in an optimized DB
+    OtherFamily,         // an area of another family: V or AIW on an S7-1200/1500, a DB on an S7-200
+    OutputWord,          // QW or QD on an S7-1200/1500: MB_SERVER maps outputs as coils only
+    PeripheralArea,      // PIW, PQW and the like: peripheral I/O, outside the process image MB_SERVER maps
+    NoHoldArea,          // a holding register, M or DB address on an S7-1200/1500 with no MB_HOLD_REG given
+    OutsideHoldArea, // an M or DB address in other memory than MB_HOLD_REG's: another DB, or M beside a DB
+    BelowHoldOffset, // a holding register below 40001 + HR_Start_Offset: MB_SERVER answers an addressing
+                     // error
+    TypeNotInFamily, // a type the family lacks: LREAL on the S7-200s, LINT, ULINT and LWORD below the S7-1500
 };
 
 // A value or the reason there is none.

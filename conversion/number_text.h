@@ -57,4 +57,8 @@ struct WholeNumberText {
 inline constexpr std::uint64_t kWholeNumberCeiling = std::uint64_t{1} << 53;
 std::optional<WholeNumberText> readWholeNumber(std::string_view text);
 
+// An address's number: decimal digits, at least one, without a point, held
+// at 2^32 once past 32 bits so that a caller can tell a number too large.
+std::optional<std::uint64_t> readAddressNumber(std::string_view digits);
+
 } // namespace tarnovel

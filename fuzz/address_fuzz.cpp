@@ -17,18 +17,25 @@ using namespace tarnovel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char *>(data), size);
-    // The first four bytes, where there are, pick the start address and family.
+    // The first four bytes, where there are, pick the start address, the
+    // family and, for the S7-1200/1500, MB_HOLD_REG's memory and HR_Start_Offset.
     ModbusSettings settings;
     std::string_view text = input;
     if (size >= 4) {
         settings.start = static_cast<std::uint32_t>(data[0] | data[1] << 8U) % 20480U;
-        settings.family = data[2] % 2 == 0 ? CpuFamily::Smart : CpuFamily::S7_200;
+        settings.family = kFamilies[data[2] % kFamilies.size()];
+        if (isTia(settings.family)) {
+            settings.memory = data[3] % 2 == 0 ? HeldMemory::DB : HeldMemory::M;
+            settings.block = settings.memory == HeldMemory::DB ? 10 : 0;
+            settings.holdOffset = data[3] / 2U;
+        }
         text = input.substr(4);
     }
+    const CpuFamily family = settings.family;
 
-    const auto plc = parsePlcAddress(text);
+    const auto plc = parsePlcAddress(text, family);
     if (const auto *address = std::get_if<PlcAddress>(&plc)) {
-        const auto again = parsePlcAddress(plcText(*address));
+        const auto again = parsePlcAddress(plcText(*address, family), family);
         require(std::get_if<PlcAddress>(&again) && std::get<PlcAddress>(again) == *address,
                 "a PLC address comes back from its canonical text", input);
         const auto location = locate(*address, settings);
@@ -46,10 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const auto conversion = convertAddress(text, settings);
     if (const auto *converted = std::get_if<AddressConversion>(&conversion)) {
-        const auto again = convertAddress(plcText(converted->plc), settings);
+        const auto again = convertAddress(plcText(converted->plc, family), settings);
         require(std::get_if<AddressConversion>(&again) &&
                     std::get<AddressConversion>(again).location == converted->location,
                 "the converted PLC address has the same location", input);
+    }
+
+    const auto area = parseHoldArea(text, family);
+    if (const auto *parsed = std::get_if<HoldArea>(&area)) {
+        require(!isTia(family) || parsed->memory != HeldMemory::V, "MB_HOLD_REG lies in M or a DB", input);
     }
 
     const auto typed = splitTypeSuffix(text);

@@ -50,9 +50,10 @@ std::optional<LinkFailure> readOnce(plc::ModbusLink &link, const ReadRequest &re
 } // namespace
 
 ReadSession::ReadSession(plc::LinkSettings settings, std::vector<ModbusLocation> locations,
-                         const plc::CancelToken &cancel)
+                         const plc::CancelToken &cancel, const plc::RequestLimits &limits)
     : m_settings(std::move(settings)), m_locations(std::move(locations)), m_cancel(cancel),
       m_model(plc::lineModel(m_settings)) {
+    m_model.limits = limits;
     replan();
 }
 
@@ -166,7 +167,7 @@ void ReadSession::readPlanned(Round &round) {
         }
         const auto failure = readOnce(*m_link, request, round.values);
         if (failure && failure->error == LinkError::IllegalAddress && splits < m_locations.size()) {
-            const auto halves = plc::splitRead(request, m_locations);
+            const auto halves = plc::splitRead(request, m_locations, m_model.limits);
             if (!halves.empty()) {
                 ++splits;
                 pending.insert(pending.begin(), halves.begin(), halves.end());

@@ -88,7 +88,7 @@ class ReadSession {
     static constexpr std::chrono::seconds kRefusedAskedAgain{60};
 
     ReadSession(plc::LinkSettings settings, std::vector<ModbusLocation> locations,
-                const plc::CancelToken &cancel);
+                const plc::CancelToken &cancel, const plc::RequestLimits &limits = {});
     ~ReadSession();
     ReadSession(const ReadSession &) = delete;
     ReadSession &operator=(const ReadSession &) = delete;

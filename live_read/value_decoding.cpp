@@ -65,31 +65,31 @@ std::optional<DecodedValue> decode(const AddressConversion &conversion, std::opt
     if (!type) {
         type = naturalType(plc.area);
     }
-    switch (plc.area) {
-    case PlcArea::I:
-    case PlcArea::Q:
+    const AreaShape shape = areaShape(plc.area);
+    if (!shape.memory && shape.table != ModbusTable::InputRegister) {
+        if (shape.bytes == 1) {
+            return decodeByteOfBits(location, values);
+        }
         return DecodedValue{type, *first != 0 ? 1U : 0U, *first != 0 ? "0x1" : "0x0"};
-    case PlcArea::IB:
-    case PlcArea::QB:
-        return decodeByteOfBits(location, values);
-    case PlcArea::VBit:
+    }
+    if (shape.bytes == 0) {
         return DecodedValue{type, (*first >> *location.bit) & 1U, hexRegister(*first)};
-    case PlcArea::VB:
+    }
+    if (shape.bytes == 1) {
         return DecodedValue{type, location.half == ByteHalf::High ? *first >> 8U : *first & 0xFFU,
                             hexRegister(*first)};
-    case PlcArea::AIW:
-    case PlcArea::VW:
-        return DecodedValue{type, *first, hexRegister(*first)};
-    case PlcArea::VD:
-        break;
     }
-    // V memory is big-endian: the first register holds the high word.
-    const auto second = values.at(location.table, location.offset + 1);
-    if (!second) {
-        return std::nullopt;
+    // The PLC's memory is big-endian: the first register holds the highest word.
+    DecodedValue value{type, *first, hexRegister(*first)};
+    for (std::int64_t i = 1; i < location.count; ++i) {
+        const auto next = values.at(location.table, location.offset + i);
+        if (!next) {
+            return std::nullopt;
+        }
+        value.bits = value.bits << 16U | *next;
+        value.raw += " " + hexRegister(*next);
     }
-    return DecodedValue{type, static_cast<std::uint32_t>(*first) << 16U | *second,
-                        hexRegister(*first) + " " + hexRegister(*second)};
+    return value;
 }
 
 } // namespace tarnovel::live

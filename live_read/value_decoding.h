@@ -28,7 +28,7 @@ class ReadValues {
 // A PLC address's value as read: its bits, and the type to show them as.
 struct DecodedValue {
     std::optional<DataType> type; // none for a VD without one, shown as DINT and REAL
-    std::uint32_t bits = 0;       // a bit, a byte, a register, or a VD's high word then low word
+    std::uint64_t bits = 0;       // a bit, a byte, or the registers, the first one highest
     std::string raw;              // the bit or registers in hex: 0x1, or 0x0001 0x86A0
 };
 

@@ -15,8 +15,11 @@ namespace tarnovel::live {
 // for any NaN.
 std::string shortestFloatText(float value);
 
+// A double as the shortest text that reads back as the same double.
+std::string shortestDoubleText(double value);
+
 // The bits as `type` shows them: plain decimal, a REAL as shortestFloatText.
-std::string typedText(DataType type, std::uint32_t bits);
+std::string typedText(DataType type, std::uint64_t bits);
 
 // The value as a table shows it; a VD without a type as both of its
 // readings: "DINT 1, REAL 1e-45".

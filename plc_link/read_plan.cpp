@@ -57,8 +57,8 @@ std::map<ModbusTable, std::vector<Span>> spansByTable(const std::vector<ModbusLo
     return spans;
 }
 
-std::int64_t mostPerRequest(ModbusTable table) {
-    return isBitTable(table) ? kMostBits : kMostRegisters;
+std::int64_t mostPerRequest(ModbusTable table, const RequestLimits &limits) {
+    return isBitTable(table) ? limits.bits : limits.registers;
 }
 
 // The cheapest split of sorted spans into runs, each run one request:
@@ -83,7 +83,7 @@ void planTable(ModbusTable table, const std::vector<Span> &spans, const LineMode
         for (std::size_t j = i; j-- > 0;) {
             last = std::max(last, spans[j].second);
             const std::int64_t count = last - spans[j].first + 1;
-            if (count > mostPerRequest(table)) {
+            if (count > mostPerRequest(table, model.limits)) {
                 break;
             }
             // A run that reaches over a refused range would be refused again.
@@ -113,6 +113,11 @@ void planTable(ModbusTable table, const std::vector<Span> &spans, const LineMode
 
 } // namespace
 
+RequestLimits requestLimits(CpuFamily family) {
+    const FamilyMap &map = familyMap(family);
+    return {map.mostRegisters, map.mostBits};
+}
+
 LineCost lineCost(const std::vector<ReadRequest> &requests, const LineModel &model) {
     LineCost cost;
     for (const auto &request : requests) {
@@ -132,10 +137,11 @@ std::vector<ReadRequest> planReads(const std::vector<ModbusLocation> &locations,
     return requests;
 }
 
-std::vector<ReadRequest> planFewestRequests(const std::vector<ModbusLocation> &locations) {
+std::vector<ReadRequest> planFewestRequests(const std::vector<ModbusLocation> &locations,
+                                            const RequestLimits &limits) {
     std::vector<ReadRequest> requests;
     for (const auto &[table, wanted] : spansByTable(locations)) {
-        const std::int64_t most = mostPerRequest(table);
+        const std::int64_t most = mostPerRequest(table, limits);
         ReadRequest *open = nullptr;
         for (const auto &[first, last] : wanted) {
             // A location is read whole by one request.
@@ -151,7 +157,8 @@ std::vector<ReadRequest> planFewestRequests(const std::vector<ModbusLocation> &l
     return requests;
 }
 
-std::vector<ReadRequest> splitRead(const ReadRequest &request, const std::vector<ModbusLocation> &locations) {
+std::vector<ReadRequest> splitRead(const ReadRequest &request, const std::vector<ModbusLocation> &locations,
+                                   const RequestLimits &limits) {
     std::vector<ModbusLocation> inside;
     for (const auto &location : locations) {
         if (location.table == request.table && location.offset >= request.offset &&
@@ -180,8 +187,8 @@ std::vector<ReadRequest> splitRead(const ReadRequest &request, const std::vector
     if (middle == inside.begin()) {
         return {};
     }
-    auto halves = planFewestRequests({inside.begin(), middle});
-    const auto second = planFewestRequests({middle, inside.end()});
+    auto halves = planFewestRequests({inside.begin(), middle}, limits);
+    const auto second = planFewestRequests({middle, inside.end()}, limits);
     halves.insert(halves.end(), second.begin(), second.end());
     return halves;
 }

@@ -12,9 +12,14 @@
 
 namespace tarnovel::plc {
 
-// What the PLC's slave library takes in one request.
-inline constexpr std::uint32_t kMostRegisters = 120;
-inline constexpr std::uint32_t kMostBits = 1920;
+// What the PLC's slave takes in one request: the S7-200 libraries' by default.
+struct RequestLimits {
+    std::uint32_t registers = 120;
+    std::uint32_t bits = 1920;
+};
+
+// The family's own: 125 registers and 2000 bits for MB_SERVER.
+RequestLimits requestLimits(CpuFamily family);
 
 struct ReadRequest {
     ModbusTable table = ModbusTable::HoldingRegister;
@@ -34,6 +39,7 @@ struct LineModel {
     double replyBytes = 5;            // RTU: unit, function, byte count, CRC, before the data
     double gapBytes = 3.5;            // RTU's silence between frames, in characters
     double turnaroundSeconds = 0.010; // an assumed answer at the end of the PLC's scan
+    RequestLimits limits;             // no request reads more
 };
 
 // The model of a link: RTU at its baud rate and framing; TCP as its frames
@@ -63,11 +69,13 @@ std::vector<ReadRequest> planReads(const std::vector<ModbusLocation> &locations,
 // The fewest requests that read every location whole: each starts at the
 // lowest location not yet read and takes every later one that ends within
 // the limit. A lower bound for any plan's count of requests.
-std::vector<ReadRequest> planFewestRequests(const std::vector<ModbusLocation> &locations);
+std::vector<ReadRequest> planFewestRequests(const std::vector<ModbusLocation> &locations,
+                                            const RequestLimits &limits = {});
 
 // The request's locations in two halves, each planned again, for a slave
 // that refused the whole with exception 02 although some of it may be
 // readable. Empty when the request holds a single location.
-std::vector<ReadRequest> splitRead(const ReadRequest &request, const std::vector<ModbusLocation> &locations);
+std::vector<ReadRequest> splitRead(const ReadRequest &request, const std::vector<ModbusLocation> &locations,
+                                   const RequestLimits &limits = {});
 
 } // namespace tarnovel::plc

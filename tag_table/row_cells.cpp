@@ -131,7 +131,7 @@ void RowCells::fill(std::string_view input, const Result<AddressConversion> &res
         return;
     }
     const auto &conversion = std::get<AddressConversion>(result);
-    writeLocation(conversion);
+    writeLocation(conversion, settings.family);
     m_cells[kWarning] =
         conversion.location.warnings.any() ? warningText(conversion, settings) : std::string_view();
 }
@@ -170,10 +170,10 @@ void RowCells::setInput(std::string_view input) {
 // The cells from plc to write_fc are written once, straight into m_scratch
 // and in column order with a comma after each, so that a CSV row can take
 // them in one piece.
-void RowCells::writeLocation(const AddressConversion &conversion) {
+void RowCells::writeLocation(const AddressConversion &conversion, CpuFamily family) {
     const auto &location = conversion.location;
     ScratchCells out(m_scratch.data(), m_cells);
-    out.putName(plcName(conversion.plc));
+    out.putName(plcName(conversion.plc, family));
     out.end(kPlc);
     out.put(tableText(location.table));
     out.end(kTable);

@@ -135,7 +135,7 @@ class RowCells {
   private:
     void clear();
     void setInput(std::string_view input);
-    void writeLocation(const AddressConversion &conversion);
+    void writeLocation(const AddressConversion &conversion, CpuFamily family);
     std::string_view warningText(const AddressConversion &conversion, const ModbusSettings &settings);
 
     const ResultWording *m_wording;

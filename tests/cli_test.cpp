@@ -85,6 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"start_VX3", {"--start", "VX3", "VW100"}, 2},
         UsageCase{"start_negative", {"--start", "-2", "VW100"}, 2},
         UsageCase{"family_s7_300", {"--family", "s7-300", "VW100"}, 2},
+        UsageCase{
+            "hold_offset_on_smart", {"--hold-offset", "20", "VW100"}, 2, "--hold-offset is MB_SERVER's"},
+        UsageCase{"hold_offset_past_65535", {"--family", "s7-1200", "--hold-offset", "65536", "IW0"}, 2},
+        UsageCase{"start_v_byte_on_s7_1200",
+                  {"--family", "s7-1200", "--start", "VB100", "40001"},
+                  2,
+                  "--start: an S7-200 start address"},
+        UsageCase{"start_pointer_of_bytes",
+                  {"--family", "s7-1500", "--start", "P#DB10.DBX0.0 BYTE 10", "40001"},
+                  2,
+                  "--start takes MB_HOLD_REG's first word"},
         UsageCase{"type_unknown", {"--type", "Quad", "VW100"}, 2, "unknown data type \"Quad\""},
         // Cut to 40 bytes, a name of three-byte characters keeps its 13th whole and drops the 14th.
         UsageCase{"type_unknown_chinese_cut",
@@ -211,6 +222,43 @@ TEST(Cli, ForwardAndReverseRowsInCsv) {
         "reach it\r\n";
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "tarnovel-cli: 2 of 16 addresses failed; the first on argument 15 (VW101)\n");
+}
+
+// The S7-1200/1500: TIA Portal's forms both ways, MB_HOLD_REG in a DB with
+// HR_Start_Offset and its length, and each family's own reasons.
+TEST(Cli, S7_1200RowsFollowMbHoldReg) {
+    const CliRun run = runCli({"--format",      "csv",
+                               "--columns",     "input,plc,reference,count,warning,error",
+                               "--family",      "s7-1200",
+                               "--start",       "P#DB10.DBX0.0 WORD 100",
+                               "--hold-offset", "10",
+                               "%DB10.DBW20",   "40021",
+                               "hr 20:Real",    "%DB10.DBD8:LReal",
+                               "%DB10.DBW198",  "%IW64",
+                               "%Q1024.0",      "%QW0",
+                               "%MW0",          "40010",
+                               "%MD0:LInt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(
+        run.out,
+        "input,plc,reference,count,warning,error\r\n"
+        "%DB10.DBW20,%DB10.DBW20,40021,1,,\r\n"
+        "40021,%DB10.DBW20,40021,1,,\r\n"
+        "hr 20:Real,%DB10.DBD20,40021,2,,\r\n"
+        "%DB10.DBD8:LReal,%DB10.DBD8,40015,4,,\r\n"
+        "%DB10.DBW198,%DB10.DBW198,40110,1,,\r\n"
+        "%IW64,%IW64,30033,1,,\r\n"
+        "%Q1024.0,%Q1024.0,08193,1,the S7-1200 MB_SERVER maps only %Q0.0-%Q1023.7,\r\n"
+        "%QW0,,,,,MB_SERVER maps outputs as coils only: read Q0.0 or QB0\r\n"
+        "%MW0,,,,,outside MB_HOLD_REG's area (%DB10.DBW0): only the area's own memory is a holding "
+        "register\r\n"
+        "40010,,,,,\"below 40011, where HR_Start_Offset 10 puts MB_HOLD_REG's first word: MB_SERVER "
+        "answers an addressing error\"\r\n"
+        "%MD0:LInt,,,,,\"the S7-1200 has no such type: LREAL is the S7-1200's and S7-1500's, LINT, ULINT "
+        "and LWORD the S7-1500's\"\r\n");
+    const CliRun past = runCli({"--format", "csv", "--columns", "plc,warning", "--family", "s7-1500",
+                                "--start", "MW100", "--hold-words", "100", "40101", "%MW298"});
+    EXPECT_EQ(past.out, "plc,warning\r\n%MW300,past the end of MB_HOLD_REG (100 words)\r\n%MW298,\r\n");
 }
 
 // A suffix of its own, else --type, decides an address's span.
@@ -1353,6 +1401,46 @@ TEST(Cli, OutputToADeviceOrThroughALink) {
     EXPECT_EQ(runCli({"--format", "csv", "VW100", "--output", link}).status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readFile(target), runCli({"--format", "csv", "VW100"}).out);
+}
+#endif
+
+#ifndef _WIN32
+// TIA Portal's PLC tag export, made by another writer from its documented
+// columns: Logical Address and Data Type convert and type every tag.
+TEST(Cli, TiaTagExportConvertsWithTheFamilyAndTheArea) {
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "python3-openpyxl is not installed: apt-get install python3-openpyxl";
+    }
+    const std::string book = scratchPath("PLCTags.xlsx");
+    const std::string script = scratchFile("plc_tags.py", R"(import sys, openpyxl
+book = openpyxl.Workbook()
+sheet = book.active
+sheet.title = "PLC Tags"
+sheet.append(["Name", "Path", "Data Type", "Logical Address", "Comment", "Hmi Visible", "Hmi Accessible"])
+for row in [["Start", "Default tag table", "Bool", "%I0.0", "start button"],
+            ["Speed", "Default tag table", "Real", "%DB10.DBD8", ""],
+            ["Total", "Default tag table", "LReal", "%DB10.DBD12", ""],
+            ["Level", "Default tag table", "Int", "%IW64", ""],
+            ["Out", "Default tag table", "Word", "%QW0", ""],
+            ["Opt", "Default tag table", "Int", "", "tag of an optimized DB"]]:
+    sheet.append(row + ["True", "True"])
+book.save(sys.argv[1])
+)");
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + book + "'").c_str()), 0);
+    const CliRun run =
+        runCli({"--csv", book, "--column", "Logical Address", "--type-column", "Data Type", "--family",
+                "s7-1200", "--start", "DB10.DBW0", "--columns", "plc,reference,count,error"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(
+        run.out,
+        "Name,Path,Data Type,Logical Address,Comment,Hmi Visible,Hmi Accessible,plc,reference,count,error\r\n"
+        "Start,Default tag table,Bool,%I0.0,start button,True,True,%I0.0,10001,1,\r\n"
+        "Speed,Default tag table,Real,%DB10.DBD8,,True,True,%DB10.DBD8,40005,2,\r\n"
+        "Total,Default tag table,LReal,%DB10.DBD12,,True,True,%DB10.DBD12,40007,4,\r\n"
+        "Level,Default tag table,Int,%IW64,,True,True,%IW64,30033,1,\r\n"
+        "Out,Default tag table,Word,%QW0,,True,True,,,,MB_SERVER maps outputs as coils only: read Q0.0 or "
+        "QB0\r\n"
+        "Opt,Default tag table,Int,,tag of an optimized DB,True,True,,,,\r\n");
 }
 #endif
 

@@ -50,6 +50,22 @@ inline std::string_view failureId(Failure failure) {
         return "beyond-protocol-range";
     case Failure::TypeDoesNotFit:
         return "type-does-not-fit";
+    case Failure::SymbolicName:
+        return "symbolic-name";
+    case Failure::OtherFamily:
+        return "other-family";
+    case Failure::OutputWord:
+        return "output-word";
+    case Failure::PeripheralArea:
+        return "peripheral-area";
+    case Failure::NoHoldArea:
+        return "no-hold-area";
+    case Failure::OutsideHoldArea:
+        return "outside-hold-area";
+    case Failure::BelowHoldOffset:
+        return "below-hold-offset";
+    case Failure::TypeNotInFamily:
+        return "type-not-in-family";
     }
     return "unknown";
 }

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +47,7 @@ class LookupWindowTest final : public QObject {
     void cellsShowTheModelsPlace_data();
     void cellsShowTheModelsPlace();
     void settingsOutliveTheWindow();
+    void s7_1200ShowsTheHoldAreasWords();
     void copyPutsTheTableOnTheClipboard();
     void ctrlLOpensItBesideTheWorkingWindow_data();
     void ctrlLOpensItBesideTheWorkingWindow();
@@ -147,6 +149,37 @@ void LookupWindowTest::cellsShowTheModelsPlace() {
         QVERIFY(window.value(QStringLiteral("提示")).contains(warning));
     }
     QCOMPARE(window.value(QStringLiteral("提示")) == QStringLiteral("无"), warnings.isEmpty());
+}
+
+// The S7-1200: MB_HOLD_REG's area and HR_Start_Offset in place of the
+// start address, TIA Portal's names, and the rule that gave the result.
+void LookupWindowTest::s7_1200ShowsTheHoldAreasWords() {
+    LookupWindow window(settings());
+    window.familyBox()->setCurrentIndex(window.familyBox()->findText(QStringLiteral("S7-1200")));
+    auto *offset = window.findChild<QSpinBox *>(QStringLiteral("lookupHoldOffset"));
+    QVERIFY(offset != nullptr && !offset->isHidden());
+    window.startField()->setText(QStringLiteral("P#DB10.DBX0.0 WORD 100"));
+    QTest::keyClicks(window.addressField(), QStringLiteral("%DB10.DBD8"));
+    QCOMPARE(window.value(QStringLiteral("PLC 地址")), QStringLiteral("%DB10.DBD8"));
+    QVERIFY(window.value(QStringLiteral("5位地址")).startsWith(QStringLiteral("40005")));
+    QCOMPARE(window.value(QStringLiteral("组成字")), QStringLiteral("%DB10.DBW8、%DB10.DBW10"));
+    QCOMPARE(window.value(QStringLiteral("依据")),
+             QStringLiteral("S7-1200 MB_SERVER：40001 是 MB_HOLD_REG 的首字 %DB10.DBW0"));
+    offset->setValue(20);
+    QVERIFY(window.value(QStringLiteral("5位地址")).startsWith(QStringLiteral("40025")));
+    window.addressField()->setText(QStringLiteral("40031"));
+    QCOMPARE(window.value(QStringLiteral("PLC 地址")), QStringLiteral("%DB10.DBW20"));
+    window.addressField()->setText(QStringLiteral("40011"));
+    QVERIFY(window.reasonLabel()->text().contains(QStringLiteral("HR_Start_Offset 20")));
+    window.addressField()->setText(QStringLiteral("%QW0"));
+    QCOMPARE(window.reasonLabel()->text(), tarnovel::words::failureReason(tarnovel::Failure::OutputWord));
+    window.startField()->setText(QStringLiteral("VB100"));
+    QVERIFY(window.reasonLabel()->text().contains(QStringLiteral("MB_HOLD_REG")));
+
+    // Back on the SMART, the start address is the V byte it was, and the offset goes.
+    window.familyBox()->setCurrentIndex(window.familyBox()->findText(QStringLiteral("S7-200 SMART")));
+    QVERIFY(offset->isHidden());
+    QCOMPARE(window.startField()->text(), QStringLiteral("0"));
 }
 
 void LookupWindowTest::settingsOutliveTheWindow() {

@@ -468,6 +468,29 @@ TEST_P(PlcReadTyped, EachTypeDecodes) {
 INSTANTIATE_TEST_SUITE_P(Links, PlcReadTyped, testing::Values(false, true),
                          [](const auto &info) { return info.param ? "rtu" : "tcp"; });
 
+// The S7-1200's map: MB_HOLD_REG in DB10 from the slave's first holding
+// register, a REAL in a DBD and an LREAL in four registers, high word first.
+TEST(PlcRead, S7_1200ReadsTheHoldAreaByType) {
+    PlcTestServer::Memory memory = plcMemory();
+    const std::uint8_t lreal[] = {0xC0, 0x5E, 0xDD, 0x2F, 0x1A, 0x9F, 0xBE, 0x77}; // -123.456
+    std::copy(std::begin(lreal), std::end(lreal), memory.v.begin() + 128);
+    PlcTestServer server(memory, Behaviour::Plc);
+    const auto run = runCli({"read", "--format", "json", "--family", "s7-1200", "--start",
+                             "P#DB10.DBX0.0 WORD 100", "--tcp", server.startTcp(), "%DB10.DBD12:Real",
+                             "40007:Real", "%DB10.DBD28:LReal", "%DB10.DBW2", "%I0.3", "%DB11.DBW0"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::vector<std::string> expected = {
+        "%DB10.DBD12:Real: REAL 100.0 [0x42C8 0x0000]",
+        "40007:Real: REAL 100.0 [0x42C8 0x0000]",
+        "%DB10.DBD28:LReal: LREAL -123.456 [0xC05E 0xDD2F 0x1A9F 0xBE77]",
+        "%DB10.DBW2: INT -2 [0xFFFE]",
+        "%I0.3: BOOL true [0x1]",
+        "%DB11.DBW0: outside MB_HOLD_REG's area (%DB10.DBW0): only the area's own memory is a holding "
+        "register"};
+    EXPECT_EQ(rows(run.out), expected);
+    EXPECT_EQ(server.requests(3), 1);
+}
+
 // A tag table comes back byte for byte with the read columns appended in
 // its delimiter; blank rows stay, a row without an address gets empty cells.
 TEST(PlcReadTable, KeepsEveryRecord) {

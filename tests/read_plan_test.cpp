@@ -119,6 +119,26 @@ TEST(ReadPlanFewest, FillEachToTheLimit) {
     EXPECT_EQ(plan, expected);
 }
 
+// MB_SERVER's limits, 125 registers and 2000 bits, and an LREAL's four
+// registers never split: the same locations take fewer requests on an S7-1200.
+TEST(ReadPlanFewest, EachFamilysLimits) {
+    const std::vector<tarnovel::ModbusLocation> locations = {at(kCoil, 0), at(kCoil, 1999), at(kHr, 0),
+                                                             at(kHr, 121, 4)};
+    const std::vector<tarnovel::plc::ReadRequest> smart = {
+        {kCoil, 0, 1}, {kCoil, 1999, 1}, {kHr, 0, 1}, {kHr, 121, 4}};
+    const std::vector<tarnovel::plc::ReadRequest> s7_1200 = {{kCoil, 0, 2000}, {kHr, 0, 125}};
+    EXPECT_EQ(tarnovel::plc::planFewestRequests(locations,
+                                                tarnovel::plc::requestLimits(tarnovel::CpuFamily::Smart)),
+              smart);
+    EXPECT_EQ(tarnovel::plc::planFewestRequests(locations,
+                                                tarnovel::plc::requestLimits(tarnovel::CpuFamily::S7_1200)),
+              s7_1200);
+    tarnovel::plc::LineModel model; // TCP: only the turnaround counts
+    model.bitsPerSecond = 100e6;
+    model.limits = tarnovel::plc::requestLimits(tarnovel::CpuFamily::S7_1500);
+    EXPECT_EQ(tarnovel::plc::planReads(locations, model).size(), 2U);
+}
+
 // A refused request splits into halves by location, never one location
 // across two; a single location does not split.
 TEST(ReadPlanSplit, HalvesKeepLocationsWhole) {

@@ -9,6 +9,7 @@
 #include "tag_table/xlsx_writer.h"
 #include "tests/recording_messages.h"
 #include "windows/common/song_font.h"
+#include "windows/common/stored_settings.h"
 #include "windows/lookup_window.h"
 #include "windows/program.h"
 #include "windows/table/tag_table_window.h"
@@ -198,6 +199,7 @@ class TagTableWindowTest final : public QObject {
     void guessesTheAddressColumn_data();
     void guessesTheAddressColumn();
     void showsAGbkTableInItsOneEncoding();
+    void aTiaTagExportKeepsItsOwnFamilyAndArea();
     void filtersAndSorts();
     void sortingAndFilteringKeepTheSelectedRow();
     void copiesTheSelectedRows();
@@ -384,6 +386,48 @@ void TagTableWindowTest::guessesTheAddressColumn() {
     QFETCH(QString, guessedType);
     QCOMPARE(window->addressColumnBox()->currentText(), guessed);
     QCOMPARE(window->typeColumnBox()->currentText(), guessedType);
+}
+
+// TIA Portal's tag export: Logical Address and Data Type chosen by their
+// names, the S7-1200's map once chosen, and each table's family and area
+// back when it opens again.
+void TagTableWindowTest::aTiaTagExportKeepsItsOwnFamilyAndArea() {
+    const QString tags =
+        writeTable(QStringLiteral("PLCTags.csv"),
+                   "Name,Path,Data Type,Logical Address,Comment\n"
+                   "Start,Default tag table,Bool,%I0.0,\nSpeed,Default tag table,Real,%DB10.DBD8,\n"
+                   "Level,Default tag table,Int,%IW64,\n");
+    {
+        auto window = openTable(tags);
+        QVERIFY(waitIdle(*window));
+        QCOMPARE(window->addressColumnBox()->currentText(), QStringLiteral("Logical Address"));
+        QCOMPARE(window->typeColumnBox()->currentText(), QStringLiteral("Data Type"));
+        window->familyBox()->setCurrentIndex(window->familyBox()->findText(QStringLiteral("S7-1200")));
+        window->startField()->setText(QStringLiteral("DB10.DBW0"));
+        QTRY_COMPARE(window->model()->index(1, 5).data().toString(), QStringLiteral("%DB10.DBD8"));
+        QCOMPARE(window->model()->index(1, 7).data().toString(), QStringLiteral("40005"));
+        QVERIFY(window->model()
+                    ->index(1, 5)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("S7-1200")));
+    }
+    {
+        auto other = openTable(QStringLiteral("tia_other.csv"), "Name,Address\nPump,VW100\n");
+        QVERIFY(waitIdle(*other));
+        other->familyBox()->setCurrentIndex(other->familyBox()->findText(QStringLiteral("S7-200")));
+        other->startField()->setText(QStringLiteral("VB100"));
+        QVERIFY(waitIdle(*other));
+    }
+    auto again = openTable(tags);
+    QVERIFY(waitIdle(*again));
+    QCOMPARE(again->familyBox()->currentText(), QStringLiteral("S7-1200"));
+    QCOMPARE(again->startField()->text(), QStringLiteral("DB10.DBW0"));
+    QCOMPARE(again->model()->index(1, 5).data().toString(), QStringLiteral("%DB10.DBD8"));
+    // The family and start the other tests open their tables with.
+    QSettings stored(m_folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    tarnovel::stored::setFamily(stored, tarnovel::CpuFamily::Smart);
+    tarnovel::stored::setStart(stored, QStringLiteral("0"));
 }
 
 // GBK words that are valid UTF-8 by chance read as the rest of the file

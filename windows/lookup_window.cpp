@@ -3,6 +3,7 @@
 #include "windows/lookup_window.h"
 
 #include "conversion/address_model.h"
+#include "windows/common/family_fields.h"
 #include "windows/common/location_words.h"
 #include "windows/common/song_font.h"
 #include "windows/common/stored_settings.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -48,27 +50,27 @@ QString countCell(const ModbusLocation &location) {
         .arg(bits ? QStringLiteral("个位") : QStringLiteral("个寄存器"));
 }
 
-QString partsCell(const std::vector<PlcAddress> &parts) {
+QString partsCell(const std::vector<PlcAddress> &parts, CpuFamily family) {
     QStringList names;
     for (const PlcAddress &part : parts) {
-        names << QString::fromStdString(plcText(part));
+        names << QString::fromStdString(plcText(part, family));
     }
     return names.isEmpty() ? kNone : names.join(QStringLiteral("、"));
 }
 
 // A VD is made of words, a VW of bytes: the heading says which it lists.
 QString partsHeading(const std::vector<PlcAddress> &parts) {
-    const bool words = !parts.empty() && parts.front().area == PlcArea::VW;
+    const bool words = !parts.empty() && areaShape(parts.front().area).bytes == 2;
     return words ? QStringLiteral("组成字") : QStringLiteral("组成字节");
 }
 
-Rows rowsOf(const AddressConversion &conversion, CpuFamily family) {
+Rows rowsOf(const AddressConversion &conversion, const ModbusSettings &settings) {
     const auto &[plc, location] = conversion;
-    const QStringList warnings = words::warnings(location.warnings, family);
-    const QString halves = words::byteHalves(conversion);
+    const QStringList warnings = words::warnings(location.warnings, settings);
+    const QString halves = words::byteHalves(conversion, settings.family);
     const std::vector<PlcAddress> parts = partsOf(plc);
     return {
-        {QStringLiteral("PLC 地址"), QString::fromStdString(plcText(plc))},
+        {QStringLiteral("PLC 地址"), QString::fromStdString(plcText(plc, settings.family))},
         {QStringLiteral("Modbus 区"), words::tableName(location.table)},
         {QStringLiteral("5位地址"), referenceCell(reference5(location), 5, location)},
         {QStringLiteral("6位地址"), referenceCell(reference6(location), 6, location)},
@@ -78,9 +80,10 @@ Rows rowsOf(const AddressConversion &conversion, CpuFamily family) {
         {QStringLiteral("位"), location.bit ? words::bitNumber(*location.bit) : kNone},
         {QStringLiteral("高/低字节"), halves.isEmpty() ? kNone : halves},
         {QStringLiteral("功能码"), words::functionCodes(location.table)},
-        {partsHeading(parts), partsCell(parts)},
+        {partsHeading(parts), partsCell(parts, settings.family)},
         {QStringLiteral("提示"),
          warnings.isEmpty() ? QStringLiteral("无") : warnings.join(QStringLiteral("；"))},
+        {QStringLiteral("依据"), words::ruleText(settings)},
     };
 }
 
@@ -101,30 +104,20 @@ void LookupWindow::createFields() {
     m_address = new QLineEdit(this);
     m_address->setObjectName(QStringLiteral("lookupAddress"));
     m_address->setPlaceholderText(QStringLiteral("V100.0、VW100、40051.08、hr 50 …"));
-    m_start = new QLineEdit(stored::start(*m_settings), this);
-    m_start->setObjectName(QStringLiteral("lookupStart"));
-    m_family = new QComboBox(this);
-    m_family->setObjectName(QStringLiteral("lookupFamily"));
-    m_family->addItem(words::familyName(CpuFamily::S7_200), int(CpuFamily::S7_200));
-    m_family->addItem(words::familyName(CpuFamily::Smart), int(CpuFamily::Smart));
-    m_family->setCurrentIndex(stored::family(*m_settings) == CpuFamily::S7_200 ? 0 : 1);
+    m_plc = new FamilyFields(this, *m_settings, QStringLiteral("lookup"));
+    m_start = m_plc->startField();
+    m_family = m_plc->familyBox();
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("地址"), m_address);
-    form->addRow(QStringLiteral("通讯起始地址 VB"), m_start);
+    form->addRow(m_plc->startLabel(), m_start);
+    form->addRow(m_plc->offsetLabel(), m_plc->offsetField());
     form->addRow(QStringLiteral("PLC 型号"), m_family);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
 
     connect(m_address, &QLineEdit::textChanged, this, &LookupWindow::update);
-    connect(m_start, &QLineEdit::textChanged, this, [this](const QString &text) {
-        stored::setStart(*m_settings, text);
-        update();
-    });
-    connect(m_family, &QComboBox::currentIndexChanged, this, [this](int index) {
-        stored::setFamily(*m_settings, index == 0 ? CpuFamily::S7_200 : CpuFamily::Smart);
-        update();
-    });
+    connect(m_plc, &FamilyFields::changed, this, &LookupWindow::update);
 }
 
 void LookupWindow::createResult() {
@@ -157,17 +150,31 @@ void LookupWindow::createResult() {
     resize(520, 420);
 }
 
+void LookupWindow::usePlc(const ModbusSettings &settings) {
+    QString start = isTia(settings.family) ? QString::fromStdString(holdAreaText(settings))
+                                           : QString::number(settings.start);
+    // A length given keeps MB_HOLD_REG's pointer form, with its end.
+    if (isTia(settings.family) && settings.holdWords && hasHoldArea(settings)) {
+        const PlcAddress first{settings.memory == HeldMemory::DB ? PlcArea::DBX : PlcArea::MBit,
+                               settings.start, 0, settings.block};
+        start = QStringLiteral("P#%1 WORD %2")
+                    .arg(QString::fromStdString(plcText(first, CpuFamily::Smart)))
+                    .arg(*settings.holdWords);
+    }
+    m_plc->show(settings.family, start, int(settings.holdOffset));
+}
+
 void LookupWindow::update() {
     const std::optional<AddressConversion> before = std::exchange(m_shown, std::nullopt);
-    const auto start = parseStartAddress(m_start->text().toStdString());
-    const auto family = static_cast<CpuFamily>(m_family->currentData().toInt());
-    if (failureOf(start)) {
-        showReason(QStringLiteral("通讯起始地址应为 V 字节号，例如 0 或 VB100"));
+    const auto plc = m_plc->settings();
+    const auto *settings = std::get_if<ModbusSettings>(&plc);
+    if (settings == nullptr) {
+        showReason(std::get<QString>(plc));
     } else {
-        const auto result = convertAddress(m_address->text().toStdString(),
-                                           ModbusSettings{std::get<std::uint32_t>(start), family});
+        m_shownSettings = *settings;
+        const auto result = convertAddress(m_address->text().toStdString(), *settings);
         if (const auto *failure = failureOf(result)) {
-            showReason(words::failureReason(*failure, m_address->text().toStdString()));
+            showReason(words::failureReason(*failure, m_address->text().toStdString(), *settings));
         } else {
             m_shown = std::get<AddressConversion>(result);
         }
@@ -178,7 +185,7 @@ void LookupWindow::update() {
         m_liveTime.clear();
     }
     if (m_shown) {
-        showRows(rowsOf(*m_shown, family));
+        showRows(rowsOf(*m_shown, m_shownSettings));
     }
     if (moved) {
         emit liveAddressChanged();

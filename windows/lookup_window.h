@@ -19,6 +19,8 @@ class QTableWidget;
 
 namespace tarnovel {
 
+class FamilyFields;
+
 // 地址查询: any notation, either direction, and every place it has in
 // Modbus, as the user types. The start address and the PLC family are
 // remembered in `settings`.
@@ -31,6 +33,8 @@ class LookupWindow final : public QWidget {
     QLineEdit *addressField() const { return m_address; }
     QLineEdit *startField() const { return m_start; }
     QComboBox *familyBox() const { return m_family; }
+    // The family and holding area of a table's row being looked up.
+    void usePlc(const ModbusSettings &settings);
     QTableWidget *resultTable() const { return m_table; }
     QLabel *reasonLabel() const { return m_reason; }
     QPushButton *copyButton() const { return m_copy; }
@@ -70,6 +74,8 @@ class LookupWindow final : public QWidget {
     QLineEdit *m_address = nullptr;
     QLineEdit *m_start = nullptr;
     QComboBox *m_family = nullptr;
+    FamilyFields *m_plc = nullptr;
+    ModbusSettings m_shownSettings; // the settings m_shown was converted with
     QStackedWidget *m_result = nullptr;
     QTableWidget *m_table = nullptr;
     QLabel *m_reason = nullptr;

@@ -328,8 +328,7 @@ void WindowSwitcher::showTable(TableWindow *table) {
 void WindowSwitcher::lookUp(QWidget *beside, const QString &address, const ModbusSettings &settings) {
     LookupWindow *lookup = lookupWindow();
     if (!address.isEmpty()) { // none: the look-up as the user left it
-        lookup->startField()->setText(QString::number(settings.start));
-        lookup->familyBox()->setCurrentIndex(settings.family == CpuFamily::S7_200 ? 0 : 1);
+        lookup->usePlc(settings);
         lookup->addressField()->setText(address);
     }
     if (!lookup->isVisible()) {

@@ -11,15 +11,14 @@
 
 namespace tarnovel {
 
-std::string ChineseWording::failure(Failure failure, std::string_view input, const ModbusSettings &) const {
-    return words::failureReason(failure, tag_table::printable(input)).toStdString();
+std::string ChineseWording::failure(Failure failure, std::string_view input,
+                                    const ModbusSettings &settings) const {
+    return words::failureReason(failure, tag_table::printable(input), settings).toStdString();
 }
 
 void ChineseWording::appendWarnings(std::string &out, const AddressConversion &conversion,
                                     const ModbusSettings &settings) const {
-    out += words::warnings(conversion.location.warnings, settings.family)
-               .join(QStringLiteral("；"))
-               .toStdString();
+    out += words::warnings(conversion.location.warnings, settings).join(QStringLiteral("；")).toStdString();
 }
 
 std::string ChineseWording::rowFault(tag_table::RowFault fault, std::size_t quoteLine, std::string_view type,

@@ -14,6 +14,9 @@ namespace {
 
 const QString kStartKey = QStringLiteral("lookup/start");
 const QString kFamilyKey = QStringLiteral("lookup/family");
+const QString kHoldAreaKey = QStringLiteral("lookup/holdArea");
+const QString kHoldOffsetKey = QStringLiteral("lookup/holdOffset");
+const QString kTablePlcKey = QStringLiteral("tables/plc"); // "path\nfamily\nstart\noffset" each
 const QString kRecentKey = QStringLiteral("tables/recent");
 const QString kSheetsKey = QStringLiteral("tables/sheets");   // "path\nsheet" each
 const QString kColumnsKey = QStringLiteral("tables/columns"); // "key\nwidth,width,…" each
@@ -48,15 +51,70 @@ void setStart(QSettings &settings, const QString &start) {
     settings.setValue(kStartKey, start);
 }
 
+namespace {
+
+CpuFamily familyFrom(const QString &name) {
+    return familyNamed(name.toStdString()).value_or(CpuFamily::Smart);
+}
+
+QString familyKeyName(CpuFamily family) {
+    return QString::fromUtf8(familyMap(family).name.data());
+}
+
+QString pathKey(const QString &path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) + QLatin1Char('\n');
+}
+
+} // namespace
+
 CpuFamily family(const QSettings &settings) {
-    return settings.value(kFamilyKey, QStringLiteral("smart")).toString() == QStringLiteral("s7-200")
-               ? CpuFamily::S7_200
-               : CpuFamily::Smart;
+    return familyFrom(settings.value(kFamilyKey, QStringLiteral("smart")).toString());
 }
 
 void setFamily(QSettings &settings, CpuFamily family) {
-    settings.setValue(kFamilyKey,
-                      family == CpuFamily::S7_200 ? QStringLiteral("s7-200") : QStringLiteral("smart"));
+    settings.setValue(kFamilyKey, familyKeyName(family));
+}
+
+QString holdArea(const QSettings &settings) {
+    return settings.value(kHoldAreaKey).toString();
+}
+
+void setHoldArea(QSettings &settings, const QString &area) {
+    settings.setValue(kHoldAreaKey, area);
+}
+
+int holdOffset(const QSettings &settings) {
+    return std::clamp(settings.value(kHoldOffsetKey, 0).toInt(), 0, 65535);
+}
+
+void setHoldOffset(QSettings &settings, int offset) {
+    settings.setValue(kHoldOffsetKey, offset);
+}
+
+std::optional<TablePlc> tablePlc(const QSettings &settings, const QString &path) {
+    const QString key = pathKey(path);
+    for (const QString &entry : settings.value(kTablePlcKey).toStringList()) {
+        if (entry.startsWith(key)) {
+            const QStringList parts = entry.mid(key.size()).split(QLatin1Char('\n'));
+            if (parts.size() == 3) {
+                return TablePlc{familyFrom(parts[0]), parts[1], std::clamp(parts[2].toInt(), 0, 65535)};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void setTablePlc(QSettings &settings, const QString &path, const TablePlc &plc) {
+    const QString key = pathKey(path);
+    QStringList kept;
+    kept << key + familyKeyName(plc.family) + QLatin1Char('\n') + plc.start + QLatin1Char('\n') +
+                QString::number(plc.holdOffset);
+    for (const QString &entry : settings.value(kTablePlcKey).toStringList()) {
+        if (!entry.startsWith(key) && kept.size() < 4 * kRecentTables) {
+            kept << entry;
+        }
+    }
+    settings.setValue(kTablePlcKey, kept);
 }
 
 QStringList recentTables(const QSettings &settings) {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QSettings;
 
 // What the windows remember between runs, each under one key: the start
@@ -21,6 +23,20 @@ QString start(const QSettings &settings);
 void setStart(QSettings &settings, const QString &start);
 CpuFamily family(const QSettings &settings);
 void setFamily(QSettings &settings, CpuFamily family);
+// The S7-1200/1500's MB_HOLD_REG area as typed, and HR_Start_Offset.
+QString holdArea(const QSettings &settings);
+void setHoldArea(QSettings &settings, const QString &area);
+int holdOffset(const QSettings &settings);
+void setHoldOffset(QSettings &settings, int offset);
+
+// A table's own family, start or area, and offset, by its path.
+struct TablePlc {
+    CpuFamily family = CpuFamily::Smart;
+    QString start; // the start address or MB_HOLD_REG area, as typed
+    int holdOffset = 0;
+};
+std::optional<TablePlc> tablePlc(const QSettings &settings, const QString &path);
+void setTablePlc(QSettings &settings, const QString &path, const TablePlc &plc);
 
 // The last tables opened, the latest first.
 inline constexpr int kRecentTables = 5;

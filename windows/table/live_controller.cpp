@@ -66,7 +66,7 @@ void LiveController::startReading(bool watch) {
     m_reader->start(link, std::move(tags),
                     watch ? std::optional(std::chrono::milliseconds(m_parts.interval->value()))
                           : std::nullopt,
-                    openLog(), m_parts.model->generation());
+                    openLog(), m_parts.model->generation(), plc::requestLimits(m_readSettings.family));
     m_parts.watch->setChecked(watch);
     m_parts.read->setEnabled(false);
     m_parts.stop->setEnabled(true);

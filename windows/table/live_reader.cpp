@@ -40,7 +40,7 @@ LiveReader::~LiveReader() = default;
 
 bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
                        std::optional<std::chrono::milliseconds> interval, std::unique_ptr<live::RoundLog> log,
-                       std::uint64_t generation) {
+                       std::uint64_t generation, const plc::RequestLimits &limits) {
     if (running()) {
         return false;
     }
@@ -50,14 +50,15 @@ bool LiveReader::start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
     for (const LiveTag &tag : tags) {
         m_shared->types.push_back(tag.type);
     }
-    auto work = [this, shared = m_shared, link, tags = std::move(tags), interval, generation](WorkControl &) {
+    auto work = [this, shared = m_shared, link, tags = std::move(tags), interval, generation,
+                 limits](WorkControl &) {
         std::optional<LiveTag> lookup;
         {
             const std::lock_guard lock(shared->mutex);
             lookup = shared->lookup;
             shared->lookupChanged = false;
         }
-        live::ReadSession session(link, locationsOf(tags, lookup), shared->stop);
+        live::ReadSession session(link, locationsOf(tags, lookup), shared->stop, limits);
         live::poll(session, {interval, std::nullopt}, shared->stop, [&](const live::Round &round) {
             if (round.stopped) {
                 return false; // a round cut short says nothing true of the slave

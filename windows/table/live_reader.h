@@ -59,7 +59,8 @@ class LiveReader final : public QObject {
     // False while a read still runs.
     bool start(const plc::LinkSettings &link, std::vector<LiveTag> tags,
                std::optional<std::chrono::milliseconds> interval,
-               std::unique_ptr<live::RoundLog> log = nullptr, std::uint64_t generation = 0);
+               std::unique_ptr<live::RoundLog> log = nullptr, std::uint64_t generation = 0,
+               const plc::RequestLimits &limits = {});
     // The log of the running read from its next round on; none closes it.
     // The log is written on the reading thread, where the round is made, so
     // that a round is in the file before it is shown, and closed there after

@@ -197,12 +197,19 @@ QString TableRowTexts::text(std::size_t row, std::size_t column) {
 QString TableRowTexts::lookupAddress(std::size_t row) {
     fill(row);
     if (m_conversion) {
-        return QString::fromStdString(plcText(m_conversion->plc));
+        return QString::fromStdString(plcText(m_conversion->plc, m_setup.settings.family));
     }
     return cellText(trimBlanks(m_cells->cell(row, m_setup.addressColumn)), m_cells->encoding());
 }
 
 std::size_t guessAddressColumn(const TableCells &cells, const ModbusSettings &settings) {
+    // TIA Portal's tag export: its absolute addresses, which tags in another
+    // memory than MB_HOLD_REG's would leave out of the count below.
+    for (std::size_t column = 0; column < cells.header().size(); ++column) {
+        if (equalsIgnoringCase(trimBlanks(cells.header()[column]), "logical address")) {
+            return column;
+        }
+    }
     constexpr std::size_t kSampled = 2000;
     std::vector<std::size_t> hits(cells.header().size());
     std::size_t sampled = 0;

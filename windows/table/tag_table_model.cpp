@@ -4,6 +4,7 @@
 
 #include "live_read/local_time.h"
 #include "live_read/value_text.h"
+#include "windows/common/location_words.h"
 #include "windows/table/link_wording.h"
 
 #include <QColor>
@@ -310,7 +311,7 @@ void TagTableModel::changeMarksEnded() {
 
 std::vector<DataType> TagTableModel::typesOf(int shownRow) const {
     const auto &conversion = m_texts->conversion(fileRow(shownRow));
-    return conversion ? typesHeld(conversion->plc.area) : std::vector<DataType>();
+    return conversion ? typesHeld(conversion->plc.area, m_setup.settings.family) : std::vector<DataType>();
 }
 
 std::optional<DataType> TagTableModel::shownType(int shownRow) const {
@@ -347,6 +348,11 @@ QVariant TagTableModel::data(const QModelIndex &index, int role) const {
         // The reason, wherever the pointer rests on a marked row.
         if (status == RowStatus::Error || status == RowStatus::Warning) {
             return m_texts->text(row, m_texts->fileColumns() + kHintColumn);
+        }
+        // Which family's rule gave the result, over the result columns.
+        if (index.column() >= int(m_texts->fileColumns()) && index.column() < resultColumns() &&
+            m_texts->conversion(row)) {
+            return words::ruleText(m_setup.settings);
         }
         return {};
     case Qt::BackgroundRole:

@@ -8,6 +8,7 @@
 #include "tag_table/sheet_converter.h"
 #include "windows/common/area_menu.h"
 #include "windows/common/desktop_services.h"
+#include "windows/common/family_fields.h"
 #include "windows/common/location_words.h"
 #include "windows/common/song_font.h"
 #include "windows/common/stored_settings.h"
@@ -40,6 +41,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStringList>
 #include <QTableView>
@@ -146,14 +148,10 @@ QHBoxLayout *TagTableWindow::createControlsRow() {
     m_addressColumn->setObjectName(QStringLiteral("tableAddressColumn"));
     m_typeColumn = new QComboBox(this);
     m_typeColumn->setObjectName(QStringLiteral("tableTypeColumn"));
-    m_start = new QLineEdit(stored::start(*m_settings), this);
-    m_start->setObjectName(QStringLiteral("tableStart"));
+    m_plc = new FamilyFields(this, *m_settings, QStringLiteral("table"));
+    m_start = m_plc->startField();
     m_start->setMaximumWidth(90);
-    m_family = new QComboBox(this);
-    m_family->setObjectName(QStringLiteral("tableFamily"));
-    m_family->addItem(words::familyName(CpuFamily::S7_200), int(CpuFamily::S7_200));
-    m_family->addItem(words::familyName(CpuFamily::Smart), int(CpuFamily::Smart));
-    m_family->setCurrentIndex(stored::family(*m_settings) == CpuFamily::S7_200 ? 0 : 1);
+    m_family = m_plc->familyBox();
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("tableFilter"));
     m_filter->setPlaceholderText(QStringLiteral("任意单元格"));
@@ -168,8 +166,10 @@ QHBoxLayout *TagTableWindow::createControlsRow() {
     controls->addWidget(m_addressColumn);
     controls->addWidget(new QLabel(QStringLiteral("类型列"), this));
     controls->addWidget(m_typeColumn);
-    controls->addWidget(new QLabel(QStringLiteral("通讯起始地址 VB"), this));
+    controls->addWidget(m_plc->startLabel());
     controls->addWidget(m_start);
+    controls->addWidget(m_plc->offsetLabel());
+    controls->addWidget(m_plc->offsetField());
     controls->addWidget(new QLabel(QStringLiteral("PLC 型号"), this));
     controls->addWidget(m_family);
     controls->addSpacing(16);
@@ -246,12 +246,11 @@ void TagTableWindow::connectControls() {
         changedSetup();
     });
     connect(m_typeColumn, &QComboBox::currentIndexChanged, this, changedSetup);
-    connect(m_start, &QLineEdit::textChanged, this, [this, changedSetup](const QString &text) {
-        stored::setStart(*m_settings, text);
-        changedSetup();
-    });
-    connect(m_family, &QComboBox::currentIndexChanged, this, [this, changedSetup](int index) {
-        stored::setFamily(*m_settings, index == 0 ? CpuFamily::S7_200 : CpuFamily::Smart);
+    connect(m_plc, &FamilyFields::changed, this, [this, changedSetup] {
+        if (!m_path.isEmpty()) {
+            stored::setTablePlc(*m_settings, m_path,
+                                {m_plc->family(), m_start->text(), m_plc->offsetField()->value()});
+        }
         changedSetup();
     });
     connect(m_filter, &QLineEdit::textChanged, this, [this] { refreshSoon(false); });
@@ -535,9 +534,16 @@ void TagTableWindow::open(const QString &path, const QString &sheet) {
     setWindowTitle(tableWindowTitle(path));
     m_status->setText(QStringLiteral("正在读取 %1 …").arg(words::shownName(path)));
     auto table = std::make_shared<LoadedTable>();
-    const auto start = parseStartAddress(m_start->text().toStdString());
-    const ModbusSettings settings{failureOf(start) ? 0 : std::get<std::uint32_t>(start),
-                                  static_cast<CpuFamily>(m_family->currentData().toInt())};
+    if (const auto kept = stored::tablePlc(*m_settings, path)) {
+        const QSignalBlocker quiet(m_plc);
+        m_plc->show(kept->family, kept->start, kept->holdOffset);
+    }
+    const auto plc = m_plc->settings();
+    ModbusSettings settings;
+    settings.family = m_plc->family();
+    if (const auto *given = std::get_if<ModbusSettings>(&plc)) {
+        settings = *given;
+    }
     // A workbook opens at the sheet shown last, while it still has it.
     const QString remembered = sheet.isEmpty() ? stored::tableSheet(*m_settings, path) : QString();
     runJob(
@@ -653,13 +659,13 @@ void TagTableWindow::showSheets(const std::vector<std::string> &sheets) {
 }
 
 std::optional<TableSetup> TagTableWindow::setupFromControls() const {
-    const auto start = parseStartAddress(m_start->text().toStdString());
-    if (failureOf(start) || m_addressColumn->currentIndex() < 0) {
+    const auto plc = m_plc->settings();
+    const auto *settings = std::get_if<ModbusSettings>(&plc);
+    if (settings == nullptr || m_addressColumn->currentIndex() < 0) {
         return std::nullopt;
     }
     TableSetup setup;
-    setup.settings = ModbusSettings{std::get<std::uint32_t>(start),
-                                    static_cast<CpuFamily>(m_family->currentData().toInt())};
+    setup.settings = *settings;
     setup.addressColumn = static_cast<std::size_t>(m_addressColumn->currentIndex());
     if (m_typeColumn->currentIndex() > 0) {
         setup.typeColumn = static_cast<std::size_t>(m_typeColumn->currentIndex() - 1);

@@ -30,6 +30,8 @@ class QTableView;
 
 namespace tarnovel {
 
+class FamilyFields;
+
 class ColumnLayout;
 class LiveController;
 class MessageService;
@@ -158,6 +160,7 @@ class TagTableWindow final : public TableWindow {
     QComboBox *m_typeColumn = nullptr;
     QLineEdit *m_start = nullptr;
     QComboBox *m_family = nullptr;
+    FamilyFields *m_plc = nullptr;
     QLineEdit *m_filter = nullptr;
     QCheckBox *m_errorsOnly = nullptr;
     QLabel *m_status = nullptr;
