@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarnovel-cli streaming a million mixed addresses to CSV on one thread,
 // against mawk copying a column of the same file, alternately in one run.
-// Reports the median times, their ratio, and peak memory at two input sizes
+// Reports the median times, their ratio, the same for an S7-1200's TIA
+// Portal addresses beside them, and peak memory at two input sizes
 // and for lines of 4,000 bytes, to show that memory grows neither with the
 // number of lines nor with their length, and the tag-table reader's peak
 // memory against the size of a table's one 20 MB record.
@@ -85,6 +86,56 @@ void writeAddresses(const std::string &path, int count) {
     std::fclose(file);
 }
 
+// The S7-1200's forms, with MB_HOLD_REG in DB10, forward and reverse.
+void writeTiaAddresses(const std::string &path, int count) {
+    std::mt19937 random(54321);
+    const auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    std::FILE *file = std::fopen(path.c_str(), "w");
+    for (int i = 0; i < count; ++i) {
+        switch (i % 12) {
+        case 0:
+            std::fprintf(file, "%%I%d.%d\n", pick(0, 1023), pick(0, 7));
+            break;
+        case 1:
+            std::fprintf(file, "%%Q%d.%d\n", pick(0, 1023), pick(0, 7));
+            break;
+        case 2:
+            std::fprintf(file, "%%IW%d\n", 2 * pick(0, 511));
+            break;
+        case 3:
+            std::fprintf(file, "%%DB10.DBX%d.%d\n", pick(0, 65535), pick(0, 7));
+            break;
+        case 4:
+            std::fprintf(file, "%%DB10.DBB%d\n", pick(0, 65535));
+            break;
+        case 5:
+            std::fprintf(file, "%%DB10.DBW%d\n", 2 * pick(0, 32767));
+            break;
+        case 6:
+            std::fprintf(file, "%%DB10.DBD%d\n", 2 * pick(0, 32766));
+            break;
+        case 7:
+            std::fprintf(file, "4%04d\n", pick(1, 9999));
+            break;
+        case 8:
+            std::fprintf(file, "4%05d\n", pick(1, 65535));
+            break;
+        case 9:
+            std::fprintf(file, "hr %d\n", pick(0, 65534));
+            break;
+        case 10:
+            std::fprintf(file, "1%04d\n", pick(1, 8192));
+            break;
+        default:
+            std::fprintf(file, "3%04d\n", pick(1, 512));
+            break;
+        }
+    }
+    std::fclose(file);
+}
+
 // A tag table with one record of 20 MB, in three shapes: one long cell, a
 // quoted cell over many lines, and very many short cells.
 constexpr long kRecordBytes = 20'000'000;
@@ -129,18 +180,24 @@ int main(int argc, char *argv[]) {
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     const std::string big = "/tmp/tarnovel_cli_bench_1m.txt";
     const std::string small = "/tmp/tarnovel_cli_bench_100k.txt";
+    const std::string tia = "/tmp/tarnovel_cli_bench_1m_s7_1200.txt";
     writeAddresses(big, 1000000);
     writeAddresses(small, 100000);
+    writeTiaAddresses(tia, 1000000);
 
     const std::vector<std::string> tarnovel = {cli, "--format", "csv"};
     const std::vector<std::string> awk = {"mawk", "-F,", "{print $1\",\"$1}"};
     timedRun(tarnovel, big, 1); // warm the file cache for both
     timedRun(awk, big, 1);
-    std::vector<double> tarnovelTimes, awkTimes;
+    const std::vector<std::string> tarnovelTia = {cli,       "--format", "csv",      "--family",
+                                                  "s7-1200", "--start",  "DB10.DBW0"};
+    std::vector<double> tarnovelTimes, awkTimes, tiaTimes, tiaAwkTimes;
     long tarnovelPeak = 0, awkPeak = 0;
     for (int i = 0; i < rounds; ++i) {
         const TimedRun t = timedRun(tarnovel, big, 1);
         const TimedRun a = timedRun(awk, big, 1);
+        tiaTimes.push_back(timedRun(tarnovelTia, tia, 1).seconds);
+        tiaAwkTimes.push_back(timedRun(awk, tia, 1).seconds);
         tarnovelTimes.push_back(t.seconds);
         awkTimes.push_back(a.seconds);
         tarnovelPeak = std::max(tarnovelPeak, t.peakKilobytes);
@@ -172,6 +229,12 @@ int main(int argc, char *argv[]) {
         "1,000,000 mixed addresses to CSV, median of %d: tarnovel-cli (one thread) %.3f s, mawk column copy "
         "%.3f s, ratio %.2f (goal <= 1.50)\n",
         rounds, t, a, t / a);
+    const double tiaT = median(tiaTimes);
+    const double tiaA = median(tiaAwkTimes);
+    std::printf(
+        "1,000,000 S7-1200 addresses (%%DB10.DBW20, %%IW64, 40011 …) to CSV: tarnovel-cli %.3f s, mawk "
+        "%.3f s, ratio %.2f (reported)\n",
+        tiaT, tiaA, tiaT / tiaA);
     std::printf(
         "peak memory: tarnovel-cli %ld KiB for 1,000,000 lines, %ld KiB for 100,000, %ld KiB for 20,000 "
         "lines of 4,000 bytes (mawk %ld KiB)\n",
@@ -184,5 +247,6 @@ int main(int argc, char *argv[]) {
                 times(recordPeaks[2]));
     std::remove(big.c_str());
     std::remove(small.c_str());
+    std::remove(tia.c_str());
     return 0;
 }

@@ -274,6 +274,15 @@ int main(int argc, char *argv[]) {
         lookup->addressField()->setText(QString::fromLatin1(input));
         saved = save(lookup, path(name)) && saved;
     }
+    // An S7-1200 DB address, with MB_HOLD_REG at DB10.DBW0.
+    tarnovel::ModbusSettings s7_1200;
+    s7_1200.family = tarnovel::CpuFamily::S7_1200;
+    lookup->usePlc(
+        tarnovel::withHoldArea(s7_1200, std::get<tarnovel::HoldArea>(tarnovel::parseHoldArea(
+                                            "P#DB10.DBX0.0 WORD 100", tarnovel::CpuFamily::S7_1200))));
+    lookup->addressField()->setText(QStringLiteral("%DB10.DBD8"));
+    saved = save(lookup, path("lookup_s7_1200")) && saved;
+    lookup->usePlc(tarnovel::ModbusSettings{});
     saved =
         saveTagTable(switcher, settings.filePath(QStringLiteral("泵站点表.csv")), path("tag_table")) && saved;
 #ifdef TARNOVEL_LIVE_SHOTS
