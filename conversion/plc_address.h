@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -34,6 +36,34 @@ struct AreaShape {
     std::uint8_t bytes = 0;
     std::optional<HeldMemory> memory; // the holding areas' memory
 };
-AreaShape areaShape(PlcArea area);
+
+// In PlcArea's order. Inline: every address of a long stream is shaped.
+inline constexpr std::array<AreaShape, 19> kAreaShapes = {{
+    {ModbusTable::DiscreteInput, 0, std::nullopt},     // I
+    {ModbusTable::Coil, 0, std::nullopt},              // Q
+    {ModbusTable::InputRegister, 2, std::nullopt},     // AIW
+    {ModbusTable::HoldingRegister, 0, HeldMemory::V},  // VBit
+    {ModbusTable::HoldingRegister, 1, HeldMemory::V},  // VB
+    {ModbusTable::HoldingRegister, 2, HeldMemory::V},  // VW
+    {ModbusTable::HoldingRegister, 4, HeldMemory::V},  // VD
+    {ModbusTable::DiscreteInput, 1, std::nullopt},     // IB
+    {ModbusTable::Coil, 1, std::nullopt},              // QB
+    {ModbusTable::InputRegister, 2, std::nullopt},     // IW
+    {ModbusTable::InputRegister, 4, std::nullopt},     // ID
+    {ModbusTable::HoldingRegister, 0, HeldMemory::M},  // MBit
+    {ModbusTable::HoldingRegister, 1, HeldMemory::M},  // MB
+    {ModbusTable::HoldingRegister, 2, HeldMemory::M},  // MW
+    {ModbusTable::HoldingRegister, 4, HeldMemory::M},  // MD
+    {ModbusTable::HoldingRegister, 0, HeldMemory::DB}, // DBX
+    {ModbusTable::HoldingRegister, 1, HeldMemory::DB}, // DBB
+    {ModbusTable::HoldingRegister, 2, HeldMemory::DB}, // DBW
+    {ModbusTable::HoldingRegister, 4, HeldMemory::DB}, // DBD
+}};
+
+static_assert(kAreaShapes.size() == static_cast<std::size_t>(PlcArea::DBD) + 1);
+
+inline const AreaShape &areaShape(PlcArea area) {
+    return kAreaShapes[static_cast<std::size_t>(area)];
+}
 
 } // namespace tarnovel

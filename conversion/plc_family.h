@@ -27,7 +27,6 @@ struct FamilyLimits {
 struct FamilyMap {
     std::string_view name;  // as the command line takes it: "s7-200", "smart", "s7-1200", "s7-1500"
     std::string_view title; // "S7-200 SMART"
-    std::string_view slave; // the slave's own name: "MB_SERVER"
     bool tia;               // TIA Portal's areas and notation: %I0.0, %IW64, %MW100, %DB10.DBW20
     FamilyLimits limits;
     std::uint32_t mostRegisters; // read or written in one request
@@ -36,7 +35,20 @@ struct FamilyMap {
     bool longWhole; // has LINT, ULINT and LWORD
 };
 
-const FamilyMap &familyMap(CpuFamily family);
+// Sources in docs/modbus-families.md. The S7-200 manual ends the 6-digit
+// holding range at 465536, the others at 465535. MB_SERVER's largest reads
+// are Modbus's own: 125 registers and 2000 bits. Inline: a long stream asks
+// for its family on every address.
+inline constexpr std::array<FamilyMap, 4> kFamilyMaps = {{
+    {"s7-200", "S7-200", false, {15, 62, 65535}, 120, 1920, false, false},
+    {"smart", "S7-200 SMART", false, {31, 110, 65534}, 120, 1920, false, false},
+    {"s7-1200", "S7-1200", true, {1023, 1022, 65534}, 125, 2000, true, false},
+    {"s7-1500", "S7-1500", true, {1023, 1022, 65534}, 125, 2000, true, true},
+}};
+
+inline const FamilyMap &familyMap(CpuFamily family) {
+    return kFamilyMaps[static_cast<std::size_t>(family)];
+}
 
 // "smart", "s7-200", "s7-1200" or "s7-1500", in any case.
 std::optional<CpuFamily> familyNamed(std::string_view name);
