@@ -87,7 +87,8 @@ std::optional<DecodedValue> decode(const AddressConversion &conversion, std::opt
             return std::nullopt;
         }
         value.bits = value.bits << 16U | *next;
-        value.raw += " " + hexRegister(*next);
+        value.raw += ' ';
+        value.raw += hexRegister(*next);
     }
     return value;
 }
