@@ -559,12 +559,6 @@ ModbusLocation placeOf(const PlcAddress &address, const ModbusSettings &settings
     return location;
 }
 
-ModbusLocation placeOf(const PlcAddress &address, std::uint32_t start) {
-    ModbusSettings settings;
-    settings.start = start;
-    return placeOf(address, settings);
-}
-
 namespace {
 
 ModbusLocation placeSpanning(const PlcAddress &address, const ModbusSettings &settings,

@@ -142,7 +142,6 @@ std::int64_t vRegisterOffset(std::int64_t byte, std::int64_t start);
 bool isHighByte(std::int64_t byte, std::int64_t start);
 
 // The arithmetic alone, for any address, with no range check or warning.
-ModbusLocation placeOf(const PlcAddress &address, std::uint32_t start);
 ModbusLocation placeOf(const PlcAddress &address, const ModbusSettings &settings);
 
 // The arithmetic with every warning, for a front end that shows addresses
