@@ -872,6 +872,15 @@ std::string holdAreaText(const ModbusSettings &settings) {
                    settings.family);
 }
 
+std::string holdPointerText(const ModbusSettings &settings) {
+    if (!isTia(settings.family) || !settings.holdWords || !hasHoldArea(settings)) {
+        return {};
+    }
+    const PlcAddress first{settings.memory == HeldMemory::DB ? PlcArea::DBX : PlcArea::MBit, settings.start,
+                           0, settings.block};
+    return "P#" + plcText(first, CpuFamily::Smart) + " WORD " + std::to_string(*settings.holdWords);
+}
+
 namespace {
 
 // The words of one element of MB_HOLD_REG's pointer: P#M100.0 WORD 100.

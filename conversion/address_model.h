@@ -199,6 +199,10 @@ ModbusSettings withHoldArea(ModbusSettings settings, const HoldArea &area);
 // The area's first word as the family writes it: VB100, %DB10.DBW0, %MW100.
 std::string holdAreaText(const ModbusSettings &settings);
 
+// The area as MB_HOLD_REG's pointer, with its length: P#DB10.DBX0.0 WORD 100.
+// Empty for the S7-200 families, and where no area or no length is given.
+std::string holdPointerText(const ModbusSettings &settings);
+
 // Whether holding registers lead anywhere: always on the S7-200 families,
 // once MB_HOLD_REG's area is given on the S7-1200/1500.
 bool hasHoldArea(const ModbusSettings &settings);

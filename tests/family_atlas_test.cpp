@@ -277,5 +277,24 @@ TEST(FamilyAtlas, HoldAreaTextIsTheFamilysForm) {
     EXPECT_EQ(holdAreaText(settings), "VB100");
 }
 
+// The pointer form reads back as the same area: the look-up hands it to the
+// start field, which parses it again.
+TEST(FamilyAtlas, HoldPointerTextReadsBack) {
+    ModbusSettings settings;
+    settings.family = k1200;
+    EXPECT_EQ(holdPointerText(settings), "");
+    for (const HoldArea area : {HoldArea{HeldMemory::DB, 10, 4, 100}, HoldArea{HeldMemory::M, 0, 100, 5}}) {
+        const std::string text = holdPointerText(withHoldArea(settings, area));
+        const auto back = parseHoldArea(text, k1200);
+        ASSERT_EQ(failureOf(back), nullptr) << text;
+        EXPECT_EQ(std::get<HoldArea>(back), area) << text;
+    }
+    EXPECT_EQ(holdPointerText(withHoldArea(settings, {HeldMemory::DB, 10, 0, 100})),
+              "P#DB10.DBX0.0 WORD 100");
+    EXPECT_EQ(holdPointerText(withHoldArea(settings, {HeldMemory::DB, 10, 0, std::nullopt})), "");
+    settings.family = kSmart;
+    EXPECT_EQ(holdPointerText(settings), "");
+}
+
 } // namespace
 } // namespace tarnovel

@@ -151,17 +151,12 @@ void LookupWindow::createResult() {
 }
 
 void LookupWindow::usePlc(const ModbusSettings &settings) {
-    QString start = isTia(settings.family) ? QString::fromStdString(holdAreaText(settings))
-                                           : QString::number(settings.start);
     // A length given keeps MB_HOLD_REG's pointer form, with its end.
-    if (isTia(settings.family) && settings.holdWords && hasHoldArea(settings)) {
-        const PlcAddress first{settings.memory == HeldMemory::DB ? PlcArea::DBX : PlcArea::MBit,
-                               settings.start, 0, settings.block};
-        start = QStringLiteral("P#%1 WORD %2")
-                    .arg(QString::fromStdString(plcText(first, CpuFamily::Smart)))
-                    .arg(*settings.holdWords);
+    std::string start = holdPointerText(settings);
+    if (start.empty()) {
+        start = isTia(settings.family) ? holdAreaText(settings) : std::to_string(settings.start);
     }
-    m_plc->show(settings.family, start, int(settings.holdOffset));
+    m_plc->show(settings.family, QString::fromStdString(start), int(settings.holdOffset));
 }
 
 void LookupWindow::update() {
