@@ -139,12 +139,4 @@ std::optional<WholeNumberText> readWholeNumber(std::string_view text) {
     return reading;
 }
 
-std::optional<std::uint64_t> readAddressNumber(std::string_view digits) {
-    const auto number = readWholeNumber(digits);
-    if (!number || number->hasPoint) {
-        return std::nullopt;
-    }
-    return std::min<std::uint64_t>(number->whole, std::uint64_t{1} << 32);
-}
-
 } // namespace tarnovel

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,6 +60,22 @@ std::optional<WholeNumberText> readWholeNumber(std::string_view text);
 
 // An address's number: decimal digits, at least one, without a point, held
 // at 2^32 once past 32 bits so that a caller can tell a number too large.
-std::optional<std::uint64_t> readAddressNumber(std::string_view digits);
+// Inline: a long stream reads two or three an address, and GCC returns an
+// optional from a call through the stack, its flag stored as a byte and
+// loaded back in a word, a stall on every call.
+inline std::optional<std::uint64_t> readAddressNumber(std::string_view digits) {
+    constexpr std::uint64_t kCeiling = std::uint64_t{1} << 32;
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = std::min(value * 10 + static_cast<std::uint64_t>(c - '0'), kCeiling);
+    }
+    return value;
+}
 
 } // namespace tarnovel
