@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace tarnovel {
@@ -267,48 +268,44 @@ std::int64_t floorHalf(std::int64_t value) {
 
 } // namespace
 
+namespace {
+
+// Each area's letters in PlcArea's order, padded to four: a name takes them
+// in one fixed move, where a copy of one to three bytes would call memmove.
+struct AreaLetters {
+    std::array<char, 4> chars;
+    std::uint8_t size;
+};
+constexpr std::array<AreaLetters, 19> kAreaLetters = {{{{'I'}, 1},
+                                                       {{'Q'}, 1},
+                                                       {{'A', 'I', 'W'}, 3},
+                                                       {{'V'}, 1},
+                                                       {{'V', 'B'}, 2},
+                                                       {{'V', 'W'}, 2},
+                                                       {{'V', 'D'}, 2},
+                                                       {{'I', 'B'}, 2},
+                                                       {{'Q', 'B'}, 2},
+                                                       {{'I', 'W'}, 2},
+                                                       {{'I', 'D'}, 2},
+                                                       {{'M'}, 1},
+                                                       {{'M', 'B'}, 2},
+                                                       {{'M', 'W'}, 2},
+                                                       {{'M', 'D'}, 2},
+                                                       {{'D', 'B', 'X'}, 3},
+                                                       {{'D', 'B', 'B'}, 3},
+                                                       {{'D', 'B', 'W'}, 3},
+                                                       {{'D', 'B', 'D'}, 3}}};
+static_assert(kAreaLetters.size() == kAreaShapes.size());
+
+const AreaLetters &areaLetters(PlcArea area) {
+    return kAreaLetters[static_cast<std::size_t>(area)];
+}
+
+} // namespace
+
 std::string_view areaPrefix(PlcArea area) {
-    switch (area) {
-    case PlcArea::I:
-        return "I";
-    case PlcArea::Q:
-        return "Q";
-    case PlcArea::AIW:
-        return "AIW";
-    case PlcArea::VBit:
-        return "V";
-    case PlcArea::VB:
-        return "VB";
-    case PlcArea::VW:
-        return "VW";
-    case PlcArea::VD:
-        return "VD";
-    case PlcArea::IB:
-        return "IB";
-    case PlcArea::QB:
-        return "QB";
-    case PlcArea::IW:
-        return "IW";
-    case PlcArea::ID:
-        return "ID";
-    case PlcArea::MBit:
-        return "M";
-    case PlcArea::MB:
-        return "MB";
-    case PlcArea::MW:
-        return "MW";
-    case PlcArea::MD:
-        return "MD";
-    case PlcArea::DBX:
-        return "DBX";
-    case PlcArea::DBB:
-        return "DBB";
-    case PlcArea::DBW:
-        return "DBW";
-    case PlcArea::DBD:
-        break;
-    }
-    return "DBD";
+    const AreaLetters &letters = areaLetters(area);
+    return {letters.chars.data(), letters.size};
 }
 
 namespace {
@@ -432,8 +429,9 @@ PlcName plcName(const PlcAddress &address, CpuFamily family) {
         p = std::to_chars(p, end, address.block).ptr;
         *p++ = '.';
     }
-    const std::string_view prefix = areaPrefix(address.area);
-    p = std::copy(prefix.begin(), prefix.end(), p);
+    const AreaLetters &letters = areaLetters(address.area);
+    std::memcpy(p, letters.chars.data(), letters.chars.size());
+    p += letters.size;
     p = std::to_chars(p, end, address.byte).ptr;
     if (isBitArea(address.area)) {
         *p++ = '.';
