@@ -745,29 +745,31 @@ PlcOutcome plcAddressIn(const AddressText &typed, const ModbusSettings &settings
 } // namespace
 
 // Every address of a long stream comes through here: the inner parsers give
-// Outcomes, and the result is made where it is kept.
+// Outcomes, and the result is made where it is kept. It is the one object
+// returned, so that GCC builds it in the caller's place; a copy would load
+// back whole what was just stored in pieces, a stall on every address.
 Result<AddressConversion> convertAddress(std::string_view text, const ModbusSettings &settings) {
+    Result<AddressConversion> result = Failure::EmptyText;
     const AddressText typed = splitLetters(text);
     if (typed.text.empty()) {
-        return Failure::EmptyText;
+        return result;
     }
     const PlcOutcome plc = plcAddressIn(typed, settings);
     if (!plc.ok) {
         // Folded only when the text fails as it is, so that the stream pays nothing for it.
-        if (const auto folded = foldWideForms(text)) {
-            return convertAddress(*folded, settings);
-        }
-        return plc.failure;
+        const auto folded = foldWideForms(text);
+        result = folded ? convertAddress(*folded, settings) : plc.failure;
+        return result;
     }
     if (const auto failure = unplaceable(plc.value, settings)) {
-        return *failure;
+        result = *failure;
+        return result;
     }
-    Result<AddressConversion> result(std::in_place_type<AddressConversion>);
-    auto &conversion = std::get<AddressConversion>(result);
+    auto &conversion = result.emplace<AddressConversion>();
     conversion.plc = plc.value;
     conversion.location = placeWithWarnings(plc.value, settings);
     if (has(conversion.location.warnings, Warning::BeyondProtocolRange)) {
-        return Failure::BeyondProtocolRange;
+        result = Failure::BeyondProtocolRange;
     }
     return result;
 }
