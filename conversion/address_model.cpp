@@ -529,7 +529,7 @@ bool isHighByte(std::int64_t byte, std::int64_t start) {
 }
 
 ModbusLocation placeOf(const PlcAddress &address, const ModbusSettings &settings) {
-    const AreaShape shape = areaShape(address.area);
+    const AreaShape &shape = areaShape(address.area);
     ModbusLocation location;
     location.table = shape.table;
     const std::int64_t byte = address.byte;
@@ -567,7 +567,7 @@ ModbusLocation placeSpanning(const PlcAddress &address, const ModbusSettings &se
     }
     const std::int64_t last = location.offset + location.count - 1;
     const FamilyLimits limits = familyLimits(settings.family);
-    const AreaShape shape = areaShape(address.area);
+    const AreaShape &shape = areaShape(address.area);
     bool beyondFamily = false;
     if (shape.memory) {
         beyondFamily = last > limits.lastHoldingOffset;
@@ -612,7 +612,7 @@ std::optional<Failure> unplaceable(const PlcAddress &address, const ModbusSettin
     if (!areaInFamily(address.area, settings.family)) {
         return Failure::OtherFamily;
     }
-    const AreaShape shape = areaShape(address.area);
+    const AreaShape &shape = areaShape(address.area);
     if (shape.table == ModbusTable::InputRegister) {
         return address.byte % 2 != 0 ? std::optional(Failure::OddAnalogInput) : std::nullopt;
     }
@@ -777,7 +777,7 @@ Result<AddressConversion> convertAddress(std::string_view text, const ModbusSett
 Result<PlcAddress> advance(const PlcAddress &address, std::uint32_t steps) {
     PlcAddress next = address;
     std::uint64_t byte = address.byte;
-    const AreaShape shape = areaShape(address.area);
+    const AreaShape &shape = areaShape(address.area);
     if (shape.bytes == 0) {
         const std::uint64_t bits = 8 * byte + address.bit + steps;
         byte = bits / 8;
@@ -811,7 +811,7 @@ std::array<PlcAddress, 2> bytesOfWord(const PlcAddress &word) {
 }
 
 std::vector<PlcAddress> partsOf(const PlcAddress &address) {
-    const AreaShape shape = areaShape(address.area);
+    const AreaShape &shape = areaShape(address.area);
     if (!shape.memory) {
         return {};
     }
@@ -945,7 +945,7 @@ Result<HoldArea> parseHoldArea(std::string_view text, CpuFamily family) {
         return *failure;
     }
     const PlcAddress word = std::get<PlcAddress>(first);
-    const AreaShape shape = areaShape(word.area);
+    const AreaShape &shape = areaShape(word.area);
     if (!shape.memory || (shape.bytes == 0 && word.bit != 0)) {
         return Failure::Malformed;
     }
