@@ -528,9 +528,14 @@ bool isHighByte(std::int64_t byte, std::int64_t start) {
     return (byte - start) % 2 == 0;
 }
 
-ModbusLocation placeOf(const PlcAddress &address, const ModbusSettings &settings) {
+namespace {
+
+// placeOf's arithmetic, written into a location that starts as
+// ModbusLocation{}. Where the stream keeps its conversion, it is written in
+// place: returned and copied, the location is stored field by field and
+// loaded back 16 bytes at a time, a store-forwarding stall on every address.
+void setPlace(ModbusLocation &location, const PlcAddress &address, const ModbusSettings &settings) {
     const AreaShape &shape = areaShape(address.area);
-    ModbusLocation location;
     location.table = shape.table;
     const std::int64_t byte = address.byte;
     if (!shape.memory) {
@@ -541,19 +546,52 @@ ModbusLocation placeOf(const PlcAddress &address, const ModbusSettings &settings
             location.offset = 8 * byte + (shape.bytes == 0 ? address.bit : 0);
             location.count = shape.bytes == 0 ? 1 : 8;
         }
-        return location;
+        return;
     }
     const std::int64_t start = settings.start;
     location.offset = settings.holdOffset + vRegisterOffset(byte, start);
     if (shape.bytes >= 2) {
         location.count = static_cast<std::uint8_t>(shape.bytes / 2);
-        return location;
+        return;
     }
     const bool high = isHighByte(byte, start);
     location.half = high ? ByteHalf::High : ByteHalf::Low;
     if (shape.bytes == 0) {
         location.bit = static_cast<std::uint8_t>(address.bit + (high ? 8 : 0));
     }
+}
+
+// Every warning about an address at `location`.
+Warnings warningsAt(const PlcAddress &address, const ModbusLocation &location,
+                    const ModbusSettings &settings) {
+    const std::int64_t last = location.offset + location.count - 1;
+    const FamilyLimits limits = familyLimits(settings.family);
+    const AreaShape &shape = areaShape(address.area);
+    Warnings warnings;
+    bool beyondFamily = false;
+    if (shape.memory) {
+        beyondFamily = last > limits.lastHoldingOffset;
+        const std::int64_t words = settings.holdWords.value_or(0);
+        warnings.set(static_cast<std::size_t>(Warning::BeyondHoldArea),
+                     settings.holdWords && last - settings.holdOffset >= words);
+    } else if (shape.table == ModbusTable::InputRegister) {
+        beyondFamily = address.byte + 2LL * (location.count - 1) > limits.lastAnalogByte;
+    } else {
+        beyondFamily = address.byte > limits.lastBitByte;
+    }
+    warnings.set(static_cast<std::size_t>(Warning::BeyondFamilyLimit), beyondFamily);
+    warnings.set(static_cast<std::size_t>(Warning::SixDigitOnly), last >= 9999);
+    warnings.set(static_cast<std::size_t>(Warning::BelowStart),
+                 shape.memory && address.byte < settings.start);
+    warnings.set(static_cast<std::size_t>(Warning::BeyondProtocolRange), last > kLastProtocolAddress);
+    return warnings;
+}
+
+} // namespace
+
+ModbusLocation placeOf(const PlcAddress &address, const ModbusSettings &settings) {
+    ModbusLocation location;
+    setPlace(location, address, settings);
     return location;
 }
 
@@ -565,26 +603,7 @@ ModbusLocation placeSpanning(const PlcAddress &address, const ModbusSettings &se
     if (registers != 0) {
         location.count = registers;
     }
-    const std::int64_t last = location.offset + location.count - 1;
-    const FamilyLimits limits = familyLimits(settings.family);
-    const AreaShape &shape = areaShape(address.area);
-    bool beyondFamily = false;
-    if (shape.memory) {
-        beyondFamily = last > limits.lastHoldingOffset;
-        const std::int64_t words = settings.holdWords.value_or(0);
-        location.warnings.set(static_cast<std::size_t>(Warning::BeyondHoldArea),
-                              settings.holdWords && last - settings.holdOffset >= words);
-    } else if (shape.table == ModbusTable::InputRegister) {
-        beyondFamily = address.byte + 2LL * (location.count - 1) > limits.lastAnalogByte;
-    } else {
-        beyondFamily = address.byte > limits.lastBitByte;
-    }
-    location.warnings.set(static_cast<std::size_t>(Warning::BeyondFamilyLimit), beyondFamily);
-    location.warnings.set(static_cast<std::size_t>(Warning::SixDigitOnly), last >= 9999);
-    location.warnings.set(static_cast<std::size_t>(Warning::BelowStart),
-                          shape.memory && address.byte < settings.start);
-    location.warnings.set(static_cast<std::size_t>(Warning::BeyondProtocolRange),
-                          last > kLastProtocolAddress);
+    location.warnings = warningsAt(address, location, settings);
     return location;
 }
 
@@ -765,10 +784,11 @@ Result<AddressConversion> convertAddress(std::string_view text, const ModbusSett
         result = *failure;
         return result;
     }
-    auto &conversion = result.emplace<AddressConversion>();
-    conversion.plc = plc.value;
-    conversion.location = placeWithWarnings(plc.value, settings);
-    if (has(conversion.location.warnings, Warning::BeyondProtocolRange)) {
+    auto &[address, location] = result.emplace<AddressConversion>();
+    address = plc.value;
+    setPlace(location, address, settings);
+    location.warnings = warningsAt(address, location, settings);
+    if (has(location.warnings, Warning::BeyondProtocolRange)) {
         result = Failure::BeyondProtocolRange;
     }
     return result;
