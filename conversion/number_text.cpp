@@ -51,12 +51,7 @@ std::size_t trailingBlank(std::string_view text) {
 
 } // namespace
 
-std::string_view trimBlanks(std::string_view text) {
-    // Most texts have no blank at either end.
-    const auto plain = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
-    if (text.empty() || (plain(text.front()) && plain(text.back()))) {
-        return text;
-    }
+std::string_view trimBlankEnds(std::string_view text) {
     while (!text.empty()) {
         const std::size_t blank = leadingBlank(text);
         if (blank == 0) {

@@ -12,9 +12,20 @@
 // Blanks and plain decimal numbers, as every face reads them.
 namespace tarnovel {
 
+// trimBlanks for a text that starts or ends with a byte that may be blank.
+std::string_view trimBlankEnds(std::string_view text);
+
 // The text without the blanks around it: ASCII white space and the Unicode
 // spaces a paste brings along (no-break, ideographic and the like), in UTF-8.
-std::string_view trimBlanks(std::string_view text);
+// Inline where neither end can be blank, as in most texts: a long stream
+// trims every address three or four times.
+inline std::string_view trimBlanks(std::string_view text) {
+    const auto plain = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
+    if (text.empty() || (plain(text.front()) && plain(text.back()))) {
+        return text;
+    }
+    return trimBlankEnds(text);
+}
 
 // The text with the full-width forms of ASCII (U+FF01 to U+FF5E), as a
 // Chinese input method types them, and the ideographic full stop 。 made
