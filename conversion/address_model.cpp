@@ -214,8 +214,15 @@ bool isShortForm(std::string_view number, std::uint64_t rest) {
            rest > 0;
 }
 
+// Where a reference's bit suffix starts: its first "." or ":", or npos. A
+// loop of its own, as find_first_of calls memchr on ".:" for every character.
+std::size_t bitSeparator(std::string_view text) {
+    const auto at = std::find_if(text.begin(), text.end(), [](char c) { return c == '.' || c == ':'; });
+    return at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
+}
+
 RefOutcome parseNumericReference(std::string_view text) {
-    const auto separator = text.find_first_of(".:");
+    const auto separator = bitSeparator(text);
     const std::string_view number = text.substr(0, separator);
     // 4x0051: the table's digit, then the 1-based number in any width.
     const bool prefixed = number.size() >= 2 && lowerAscii(number[1]) == 'x';
@@ -511,7 +518,7 @@ TwoReadings ambiguousReadings(std::string_view text) {
         const int digit = tableDigit(*table);
         return {referenceFrom(digit, number), referenceFrom(digit, number + 1)};
     }
-    const std::string_view number = typed.text.substr(0, typed.text.find_first_of(".:"));
+    const std::string_view number = typed.text.substr(0, bitSeparator(typed.text));
     if (number.empty() || !isDigit(number[0])) {
         return {};
     }
