@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace tarnovel {
@@ -213,8 +214,15 @@ bool isShortForm(std::string_view number, std::uint64_t rest) {
            rest > 0;
 }
 
+// Where a reference's bit suffix starts: its first "." or ":", or npos. A
+// loop of its own, as find_first_of calls memchr on ".:" for every character.
+std::size_t bitSeparator(std::string_view text) {
+    const auto at = std::find_if(text.begin(), text.end(), [](char c) { return c == '.' || c == ':'; });
+    return at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
+}
+
 RefOutcome parseNumericReference(std::string_view text) {
-    const auto separator = text.find_first_of(".:");
+    const auto separator = bitSeparator(text);
     const std::string_view number = text.substr(0, separator);
     // 4x0051: the table's digit, then the 1-based number in any width.
     const bool prefixed = number.size() >= 2 && lowerAscii(number[1]) == 'x';
@@ -267,48 +275,44 @@ std::int64_t floorHalf(std::int64_t value) {
 
 } // namespace
 
+namespace {
+
+// Each area's letters in PlcArea's order, padded to four: a name takes them
+// in one fixed move, where a copy of one to three bytes would call memmove.
+struct AreaLetters {
+    std::array<char, 4> chars;
+    std::uint8_t size;
+};
+constexpr std::array<AreaLetters, 19> kAreaLetters = {{{{'I'}, 1},
+                                                       {{'Q'}, 1},
+                                                       {{'A', 'I', 'W'}, 3},
+                                                       {{'V'}, 1},
+                                                       {{'V', 'B'}, 2},
+                                                       {{'V', 'W'}, 2},
+                                                       {{'V', 'D'}, 2},
+                                                       {{'I', 'B'}, 2},
+                                                       {{'Q', 'B'}, 2},
+                                                       {{'I', 'W'}, 2},
+                                                       {{'I', 'D'}, 2},
+                                                       {{'M'}, 1},
+                                                       {{'M', 'B'}, 2},
+                                                       {{'M', 'W'}, 2},
+                                                       {{'M', 'D'}, 2},
+                                                       {{'D', 'B', 'X'}, 3},
+                                                       {{'D', 'B', 'B'}, 3},
+                                                       {{'D', 'B', 'W'}, 3},
+                                                       {{'D', 'B', 'D'}, 3}}};
+static_assert(kAreaLetters.size() == kAreaShapes.size());
+
+const AreaLetters &areaLetters(PlcArea area) {
+    return kAreaLetters[static_cast<std::size_t>(area)];
+}
+
+} // namespace
+
 std::string_view areaPrefix(PlcArea area) {
-    switch (area) {
-    case PlcArea::I:
-        return "I";
-    case PlcArea::Q:
-        return "Q";
-    case PlcArea::AIW:
-        return "AIW";
-    case PlcArea::VBit:
-        return "V";
-    case PlcArea::VB:
-        return "VB";
-    case PlcArea::VW:
-        return "VW";
-    case PlcArea::VD:
-        return "VD";
-    case PlcArea::IB:
-        return "IB";
-    case PlcArea::QB:
-        return "QB";
-    case PlcArea::IW:
-        return "IW";
-    case PlcArea::ID:
-        return "ID";
-    case PlcArea::MBit:
-        return "M";
-    case PlcArea::MB:
-        return "MB";
-    case PlcArea::MW:
-        return "MW";
-    case PlcArea::MD:
-        return "MD";
-    case PlcArea::DBX:
-        return "DBX";
-    case PlcArea::DBB:
-        return "DBB";
-    case PlcArea::DBW:
-        return "DBW";
-    case PlcArea::DBD:
-        break;
-    }
-    return "DBD";
+    const AreaLetters &letters = areaLetters(area);
+    return {letters.chars.data(), letters.size};
 }
 
 namespace {
@@ -432,8 +436,9 @@ PlcName plcName(const PlcAddress &address, CpuFamily family) {
         p = std::to_chars(p, end, address.block).ptr;
         *p++ = '.';
     }
-    const std::string_view prefix = areaPrefix(address.area);
-    p = std::copy(prefix.begin(), prefix.end(), p);
+    const AreaLetters &letters = areaLetters(address.area);
+    std::memcpy(p, letters.chars.data(), letters.chars.size());
+    p += letters.size;
     p = std::to_chars(p, end, address.byte).ptr;
     if (isBitArea(address.area)) {
         *p++ = '.';
@@ -513,7 +518,7 @@ TwoReadings ambiguousReadings(std::string_view text) {
         const int digit = tableDigit(*table);
         return {referenceFrom(digit, number), referenceFrom(digit, number + 1)};
     }
-    const std::string_view number = typed.text.substr(0, typed.text.find_first_of(".:"));
+    const std::string_view number = typed.text.substr(0, bitSeparator(typed.text));
     if (number.empty() || !isDigit(number[0])) {
         return {};
     }
@@ -530,9 +535,14 @@ bool isHighByte(std::int64_t byte, std::int64_t start) {
     return (byte - start) % 2 == 0;
 }
 
-ModbusLocation placeOf(const PlcAddress &address, const ModbusSettings &settings) {
-    const AreaShape shape = areaShape(address.area);
-    ModbusLocation location;
+namespace {
+
+// placeOf's arithmetic, written into a location that starts as
+// ModbusLocation{}. Where the stream keeps its conversion, it is written in
+// place: returned and copied, the location is stored field by field and
+// loaded back 16 bytes at a time, a store-forwarding stall on every address.
+void setPlace(ModbusLocation &location, const PlcAddress &address, const ModbusSettings &settings) {
+    const AreaShape &shape = areaShape(address.area);
     location.table = shape.table;
     const std::int64_t byte = address.byte;
     if (!shape.memory) {
@@ -543,19 +553,52 @@ ModbusLocation placeOf(const PlcAddress &address, const ModbusSettings &settings
             location.offset = 8 * byte + (shape.bytes == 0 ? address.bit : 0);
             location.count = shape.bytes == 0 ? 1 : 8;
         }
-        return location;
+        return;
     }
     const std::int64_t start = settings.start;
     location.offset = settings.holdOffset + vRegisterOffset(byte, start);
     if (shape.bytes >= 2) {
         location.count = static_cast<std::uint8_t>(shape.bytes / 2);
-        return location;
+        return;
     }
     const bool high = isHighByte(byte, start);
     location.half = high ? ByteHalf::High : ByteHalf::Low;
     if (shape.bytes == 0) {
         location.bit = static_cast<std::uint8_t>(address.bit + (high ? 8 : 0));
     }
+}
+
+// Every warning about an address at `location`.
+Warnings warningsAt(const PlcAddress &address, const ModbusLocation &location,
+                    const ModbusSettings &settings) {
+    const std::int64_t last = location.offset + location.count - 1;
+    const FamilyLimits limits = familyLimits(settings.family);
+    const AreaShape &shape = areaShape(address.area);
+    Warnings warnings;
+    bool beyondFamily = false;
+    if (shape.memory) {
+        beyondFamily = last > limits.lastHoldingOffset;
+        const std::int64_t words = settings.holdWords.value_or(0);
+        warnings.set(static_cast<std::size_t>(Warning::BeyondHoldArea),
+                     settings.holdWords && last - settings.holdOffset >= words);
+    } else if (shape.table == ModbusTable::InputRegister) {
+        beyondFamily = address.byte + 2LL * (location.count - 1) > limits.lastAnalogByte;
+    } else {
+        beyondFamily = address.byte > limits.lastBitByte;
+    }
+    warnings.set(static_cast<std::size_t>(Warning::BeyondFamilyLimit), beyondFamily);
+    warnings.set(static_cast<std::size_t>(Warning::SixDigitOnly), last >= 9999);
+    warnings.set(static_cast<std::size_t>(Warning::BelowStart),
+                 shape.memory && address.byte < settings.start);
+    warnings.set(static_cast<std::size_t>(Warning::BeyondProtocolRange), last > kLastProtocolAddress);
+    return warnings;
+}
+
+} // namespace
+
+ModbusLocation placeOf(const PlcAddress &address, const ModbusSettings &settings) {
+    ModbusLocation location;
+    setPlace(location, address, settings);
     return location;
 }
 
@@ -567,26 +610,7 @@ ModbusLocation placeSpanning(const PlcAddress &address, const ModbusSettings &se
     if (registers != 0) {
         location.count = registers;
     }
-    const std::int64_t last = location.offset + location.count - 1;
-    const FamilyLimits limits = familyLimits(settings.family);
-    const AreaShape shape = areaShape(address.area);
-    bool beyondFamily = false;
-    if (shape.memory) {
-        beyondFamily = last > limits.lastHoldingOffset;
-        const std::int64_t words = settings.holdWords.value_or(0);
-        location.warnings.set(static_cast<std::size_t>(Warning::BeyondHoldArea),
-                              settings.holdWords && last - settings.holdOffset >= words);
-    } else if (shape.table == ModbusTable::InputRegister) {
-        beyondFamily = address.byte + 2LL * (location.count - 1) > limits.lastAnalogByte;
-    } else {
-        beyondFamily = address.byte > limits.lastBitByte;
-    }
-    location.warnings.set(static_cast<std::size_t>(Warning::BeyondFamilyLimit), beyondFamily);
-    location.warnings.set(static_cast<std::size_t>(Warning::SixDigitOnly), last >= 9999);
-    location.warnings.set(static_cast<std::size_t>(Warning::BelowStart),
-                          shape.memory && address.byte < settings.start);
-    location.warnings.set(static_cast<std::size_t>(Warning::BeyondProtocolRange),
-                          last > kLastProtocolAddress);
+    location.warnings = warningsAt(address, location, settings);
     return location;
 }
 
@@ -614,7 +638,7 @@ std::optional<Failure> unplaceable(const PlcAddress &address, const ModbusSettin
     if (!areaInFamily(address.area, settings.family)) {
         return Failure::OtherFamily;
     }
-    const AreaShape shape = areaShape(address.area);
+    const AreaShape &shape = areaShape(address.area);
     if (shape.table == ModbusTable::InputRegister) {
         return address.byte % 2 != 0 ? std::optional(Failure::OddAnalogInput) : std::nullopt;
     }
@@ -747,29 +771,32 @@ PlcOutcome plcAddressIn(const AddressText &typed, const ModbusSettings &settings
 } // namespace
 
 // Every address of a long stream comes through here: the inner parsers give
-// Outcomes, and the result is made where it is kept.
+// Outcomes, and the result is made where it is kept. It is the one object
+// returned, so that GCC builds it in the caller's place; a copy would load
+// back whole what was just stored in pieces, a stall on every address.
 Result<AddressConversion> convertAddress(std::string_view text, const ModbusSettings &settings) {
+    Result<AddressConversion> result = Failure::EmptyText;
     const AddressText typed = splitLetters(text);
     if (typed.text.empty()) {
-        return Failure::EmptyText;
+        return result;
     }
     const PlcOutcome plc = plcAddressIn(typed, settings);
     if (!plc.ok) {
         // Folded only when the text fails as it is, so that the stream pays nothing for it.
-        if (const auto folded = foldWideForms(text)) {
-            return convertAddress(*folded, settings);
-        }
-        return plc.failure;
+        const auto folded = foldWideForms(text);
+        result = folded ? convertAddress(*folded, settings) : plc.failure;
+        return result;
     }
     if (const auto failure = unplaceable(plc.value, settings)) {
-        return *failure;
+        result = *failure;
+        return result;
     }
-    Result<AddressConversion> result(std::in_place_type<AddressConversion>);
-    auto &conversion = std::get<AddressConversion>(result);
-    conversion.plc = plc.value;
-    conversion.location = placeWithWarnings(plc.value, settings);
-    if (has(conversion.location.warnings, Warning::BeyondProtocolRange)) {
-        return Failure::BeyondProtocolRange;
+    auto &[address, location] = result.emplace<AddressConversion>();
+    address = plc.value;
+    setPlace(location, address, settings);
+    location.warnings = warningsAt(address, location, settings);
+    if (has(location.warnings, Warning::BeyondProtocolRange)) {
+        result = Failure::BeyondProtocolRange;
     }
     return result;
 }
@@ -777,7 +804,7 @@ Result<AddressConversion> convertAddress(std::string_view text, const ModbusSett
 Result<PlcAddress> advance(const PlcAddress &address, std::uint32_t steps) {
     PlcAddress next = address;
     std::uint64_t byte = address.byte;
-    const AreaShape shape = areaShape(address.area);
+    const AreaShape &shape = areaShape(address.area);
     if (shape.bytes == 0) {
         const std::uint64_t bits = 8 * byte + address.bit + steps;
         byte = bits / 8;
@@ -811,7 +838,7 @@ std::array<PlcAddress, 2> bytesOfWord(const PlcAddress &word) {
 }
 
 std::vector<PlcAddress> partsOf(const PlcAddress &address) {
-    const AreaShape shape = areaShape(address.area);
+    const AreaShape &shape = areaShape(address.area);
     if (!shape.memory) {
         return {};
     }
@@ -954,7 +981,7 @@ Result<HoldArea> parseHoldArea(std::string_view text, CpuFamily family) {
         return *failure;
     }
     const PlcAddress word = std::get<PlcAddress>(first);
-    const AreaShape shape = areaShape(word.area);
+    const AreaShape &shape = areaShape(word.area);
     if (!shape.memory || (shape.bytes == 0 && word.bit != 0)) {
         return Failure::Malformed;
     }

@@ -93,7 +93,7 @@ std::string plcText(const PlcAddress &address, CpuFamily family = CpuFamily::Sma
 
 // The same without a heap string, for long streams.
 struct PlcName {
-    std::array<char, 32> chars{}; // "%DB65535.DBX4294967295.7" at the longest
+    std::array<char, 32> chars; // "%DB65535.DBX4294967295.7" at the longest; only [0, size) is set
     std::size_t size = 0;
 
     std::string_view view() const { return {chars.data(), size}; }

@@ -87,7 +87,7 @@ bool familyHas(CpuFamily family, DataType type) {
 }
 
 bool holds(PlcArea area, DataType type) {
-    const AreaShape shape = areaShape(area);
+    const AreaShape &shape = areaShape(area);
     switch (shape.bytes) {
     case 0:
         return type == DataType::Bool;
@@ -134,7 +134,7 @@ namespace {
 
 // A reference names one register or bit; its type decides how far it reaches.
 PlcAddress widened(PlcAddress plc, DataType type) {
-    const AreaShape shape = areaShape(plc.area);
+    const AreaShape &shape = areaShape(plc.area);
     if (shape.bytes == 2 && (isWide(type) || isLong(type))) {
         constexpr std::pair<PlcArea, PlcArea> kDoubles[] = {{PlcArea::VW, PlcArea::VD},
                                                             {PlcArea::MW, PlcArea::MD},

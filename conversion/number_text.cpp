@@ -51,12 +51,7 @@ std::size_t trailingBlank(std::string_view text) {
 
 } // namespace
 
-std::string_view trimBlanks(std::string_view text) {
-    // Most texts have no blank at either end.
-    const auto plain = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
-    if (text.empty() || (plain(text.front()) && plain(text.back()))) {
-        return text;
-    }
+std::string_view trimBlankEnds(std::string_view text) {
     while (!text.empty()) {
         const std::size_t blank = leadingBlank(text);
         if (blank == 0) {
@@ -137,14 +132,6 @@ std::optional<WholeNumberText> readWholeNumber(std::string_view text) {
         return std::nullopt;
     }
     return reading;
-}
-
-std::optional<std::uint64_t> readAddressNumber(std::string_view digits) {
-    const auto number = readWholeNumber(digits);
-    if (!number || number->hasPoint) {
-        return std::nullopt;
-    }
-    return std::min<std::uint64_t>(number->whole, std::uint64_t{1} << 32);
 }
 
 } // namespace tarnovel

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,9 +12,20 @@
 // Blanks and plain decimal numbers, as every face reads them.
 namespace tarnovel {
 
+// trimBlanks for a text that starts or ends with a byte that may be blank.
+std::string_view trimBlankEnds(std::string_view text);
+
 // The text without the blanks around it: ASCII white space and the Unicode
 // spaces a paste brings along (no-break, ideographic and the like), in UTF-8.
-std::string_view trimBlanks(std::string_view text);
+// Inline where neither end can be blank, as in most texts: a long stream
+// trims every address three or four times.
+inline std::string_view trimBlanks(std::string_view text) {
+    const auto plain = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
+    if (text.empty() || (plain(text.front()) && plain(text.back()))) {
+        return text;
+    }
+    return trimBlankEnds(text);
+}
 
 // The text with the full-width forms of ASCII (U+FF01 to U+FF5E), as a
 // Chinese input method types them, and the ideographic full stop 。 made
@@ -59,6 +71,22 @@ std::optional<WholeNumberText> readWholeNumber(std::string_view text);
 
 // An address's number: decimal digits, at least one, without a point, held
 // at 2^32 once past 32 bits so that a caller can tell a number too large.
-std::optional<std::uint64_t> readAddressNumber(std::string_view digits);
+// Inline: a long stream reads two or three an address, and GCC returns an
+// optional from a call through the stack, its flag stored as a byte and
+// loaded back in a word, a stall on every call.
+inline std::optional<std::uint64_t> readAddressNumber(std::string_view digits) {
+    constexpr std::uint64_t kCeiling = std::uint64_t{1} << 32;
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = std::min(value * 10 + static_cast<std::uint64_t>(c - '0'), kCeiling);
+    }
+    return value;
+}
 
 } // namespace tarnovel
