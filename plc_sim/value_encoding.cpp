@@ -83,7 +83,7 @@ std::variant<std::uint64_t, ValueFailure> wholeBits(std::string_view text, DataT
     }
     std::uint64_t value = 0;
     const auto parsed = std::from_chars(text.data(), end, value);
-    if (text.empty() || parsed.ptr != end) {
+    if (text.empty() || parsed.ptr != end || parsed.ec != std::errc{}) {
         return parsed.ec == std::errc::result_out_of_range ? ValueFailure::OutOfRange
                                                            : ValueFailure::NotANumber;
     }
