@@ -121,7 +121,10 @@ void answer(SimSlave::Core &core, modbus_t *context, std::uint8_t *adu, int head
         return;
     }
     if (judged.exception) {
-        modbus_reply_exception(context, adu, static_cast<unsigned>(*judged.exception));
+        // Codes from 0x80 are exception replies' own: such a frame is no request.
+        if (judged.function < 0x80) {
+            modbus_reply_exception(context, adu, static_cast<unsigned>(*judged.exception));
+        }
         return;
     }
     modbus_mapping_t mapping = mappingOf(core);
