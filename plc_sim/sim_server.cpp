@@ -325,7 +325,9 @@ void SimServer::Running::serveClient(Client &client, const std::string &name) {
             }
             length = declared + 6;
         }
-        if (unit != 0 && adu[6] != unit) {
+        // 0xFF is the unit of a server addressed by its IP alone, and
+        // libmodbus's default: answered as the setup's own.
+        if (unit != 0 && adu[6] != unit && adu[6] != 0xFF) {
             continue; // another unit's: no answer, as on a serial line
         }
         ++requests;
