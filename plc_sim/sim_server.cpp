@@ -253,6 +253,7 @@ void SimServer::Running::acceptLoop() {
                 return false;
             }
             client.thread.join();
+            closeSocket(client.socket);
             return true;
         });
         if (!readable(listener, kLook)) {
@@ -282,6 +283,7 @@ void SimServer::Running::acceptLoop() {
     }
     for (Client &client : connections) {
         client.thread.join();
+        closeSocket(client.socket);
     }
     connections.clear();
     closeSocket(listener);
@@ -334,7 +336,9 @@ void SimServer::Running::serveClient(Client &client, const std::string &name) {
         answer(core, context, adu, 7, length, static_cast<std::size_t>(length - 7), name, faults(), false);
     }
     modbus_free(context);
-    closeSocket(socket);
+    // Closed by the accepting thread once joined, so that a stop never
+    // shuts a descriptor the system has given to another socket since.
+    shutdown(socket, kBothWays);
     event(idle ? ConnectionEventKind::ClosedIdle : ConnectionEventKind::Closed, name);
     --clients;
     client.done = true;
