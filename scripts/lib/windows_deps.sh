@@ -427,6 +427,10 @@ run_windows_tests() {
     # run through the Win32 serial code too.
     TARNOVEL_CLI_UNDER_TEST="$cli" ctest --test-dir "$linux_build" --output-on-failure -R 'PlcRead'
 
+    echo "== tarnovel-cli.exe serve under Wine, read by the Linux tarnovel-cli"
+    "$ROOT/tests/windows/serve_smoke_test.sh" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel-cli.exe" \
+        "$linux_build/cli/tarnovel-cli"
+
     echo "== tarnovel-cli.exe in a Chinese console, and through a pipe"
     python3 "$ROOT/tests/windows/console_test.py" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel-cli.exe"
 
