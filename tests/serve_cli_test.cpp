@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -305,19 +306,19 @@ TEST(Serve, ReadBackAsSet) {
         GTEST_SKIP();
     }
     Simulator sim({"serve", "--tcp", "127.0.0.1:0", "--set", "VD204=12.5:REAL", "--set", "VW100=-5", "--set",
-                   "V100.3=1", "--set", "Q0.1=1", "--set", "I0.2=1", "--set", "AIW4=300", "--set",
+                   "V110.3=1", "--set", "Q0.1=1", "--set", "I0.2=1", "--set", "AIW4=300", "--set",
                    "VD300=-100000", "--set", "VB10=16#7F"},
                   "read_back");
     const int port = sim.port();
     ASSERT_NE(port, 0) << sim.err();
     EXPECT_NE(sim.err().find("(Modbus TCP, unit 1); Ctrl+C stops"), std::string::npos) << sim.err();
     const CliRun read = runCli({"read", "--tcp", sim.address(), "--format", "csv", "--columns", "input,value",
-                                "VD204:REAL", "40103:REAL", "VW100", "V100.3", "V100.2", "Q0.1", "I0.2",
+                                "VD204:REAL", "40103:REAL", "VW100", "V110.3", "V110.2", "Q0.1", "I0.2",
                                 "I0.3", "AIW4", "VD300:DINT", "VB10", "VW200"});
     EXPECT_EQ(read.status, 0) << read.err;
     EXPECT_EQ(lines(read.out),
               (std::vector<std::string>{"input,value", "VD204:REAL,12.5", "40103:REAL,12.5", "VW100,-5",
-                                        "V100.3,1", "V100.2,0", "Q0.1,1", "I0.2,1", "I0.3,0", "AIW4,300",
+                                        "V110.3,1", "V110.2,0", "Q0.1,1", "I0.2,1", "I0.3,0", "AIW4,300",
                                         "VD300:DINT,-100000", "VB10,127", "VW200,0"}));
     const Master hmi = master(port);
     std::uint16_t words[2] = {};
@@ -419,7 +420,7 @@ TEST(Serve, TableValuesFromTheirColumn) {
     const std::string table = scratchFile("values.csv", "名称,地址,类型,数值\r\n"
                                                         "速度,VW100,INT,-5\r\n"
                                                         "温度,VD204,REAL,12.5\r\n"
-                                                        "运行,V100.0,,1\r\n"
+                                                        "运行,V110.0,,1\r\n"
                                                         "错位,VW101,,3\r\n"
                                                         "超出,VW400,,1\r\n"
                                                         "坏值,VW102,,abc\r\n"
@@ -439,10 +440,10 @@ TEST(Serve, TableValuesFromTheirColumn) {
     EXPECT_NE(err.find("tarnovel-cli: 4 values of the tag table set; 3 could not be\n"), std::string::npos)
         << err;
     const CliRun read = runCli({"read", "--tcp", sim.address(), "--format", "csv", "--columns", "input,value",
-                                "VW100", "VD204:REAL", "V100.0", "VW106"});
+                                "VW100", "VD204:REAL", "V110.0", "VW106"});
     EXPECT_EQ(read.status, 0) << read.err;
     EXPECT_EQ(lines(read.out), (std::vector<std::string>{"input,value", "VW100,-5", "VD204:REAL,12.5",
-                                                         "V100.0,1", "VW106,0"}));
+                                                         "V110.0,1", "VW106,0"}));
     // The generator moves: two reads a second apart differ.
     const auto ramp = [&] {
         return runCli({"read", "--tcp", sim.address(), "--format", "csv", "--columns", "value", "VW104"}).out;
@@ -501,6 +502,75 @@ TEST(Serve, ConnectionsPastTheBoundAreRefused) {
     EXPECT_EQ(modbus_read_registers(first.get(), 50, 1, &value), 1);
     EXPECT_EQ(value, 9);
     EXPECT_EQ(sim.stop(), 0);
+}
+
+std::uint16_t crc16(const std::vector<std::uint8_t> &bytes) {
+    std::uint16_t crc = 0xFFFF;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                                 : static_cast<std::uint16_t>(crc >> 1);
+        }
+    }
+    return crc;
+}
+
+// The reply to an RTU frame sent on `fd`: the bytes that come within 2 s
+// until `length` are in.
+std::vector<std::uint8_t> askRtu(int fd, std::vector<std::uint8_t> frame, std::size_t length) {
+    const std::uint16_t crc = crc16(frame);
+    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+    if (write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
+        return {};
+    }
+    std::vector<std::uint8_t> reply;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (reply.size() < length && std::chrono::steady_clock::now() < until) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) == 1) {
+            std::uint8_t buffer[64];
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                reply.insert(reply.end(), buffer, buffer + got);
+            }
+        }
+    }
+    return reply;
+}
+
+// RTU on a pseudo-terminal, as on an RS-485 line: the registers of a VD
+// high word first, a coil written, and another unit's request unanswered.
+TEST(Serve, RtuOnAPseudoTerminal) {
+    if (underWine()) {
+        GTEST_SKIP();
+    }
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string device = ptsname(master);
+    Simulator sim({"serve", "--rtu", device, "--baud", "19200", "--parity", "N", "--unit", "2", "--set",
+                   "VD204=12.5:REAL"},
+                  "rtu");
+    ASSERT_TRUE(waitUntil([&] {
+        return sim.err().find("; Ctrl+C stops") != std::string::npos || !sim.running();
+    })) << sim.err();
+    EXPECT_NE(sim.err().find("listening on " + device + " (Modbus RTU, 19200 baud, 8N1, unit 2)"),
+              std::string::npos)
+        << sim.err();
+    const auto registers = askRtu(master, {2, 3, 0, 102, 0, 2}, 9);
+    ASSERT_EQ(registers.size(), 9U);
+    EXPECT_EQ(std::vector<std::uint8_t>(registers.begin(), registers.begin() + 7),
+              (std::vector<std::uint8_t>{2, 3, 4, 0x41, 0x48, 0, 0}));
+    EXPECT_EQ(crc16({registers.begin(), registers.begin() + 7}), registers[7] | (registers[8] << 8));
+    EXPECT_EQ(askRtu(master, {2, 5, 0, 1, 0xFF, 0}, 8).size(), 8U);
+    EXPECT_TRUE(askRtu(master, {3, 3, 0, 102, 0, 2}, 9).empty());
+    ASSERT_TRUE(sim.printed(",05,00002,Q0.1,1,1,written")) << sim.out();
+    EXPECT_NE(sim.out().find("," + device + ",05,"), std::string::npos) << sim.out();
+    EXPECT_EQ(sim.stop(), 0);
+    close(master);
 }
 
 // A port another program holds, and one below 1024 as a normal user, are
