@@ -424,15 +424,15 @@ TEST(Serve, TableValuesFromTheirColumn) {
                                                         "错位,VW101,,3\r\n"
                                                         "超出,VW400,,1\r\n"
                                                         "坏值,VW102,,abc\r\n"
-                                                        "趋势,VW104,,ramp(0,100,10s)\r\n"
+                                                        "趋势,VW104,,\"ramp(0,100,10s)\"\r\n"
                                                         "空,VW106,,\r\n");
     Simulator sim(
-        {"serve", "--tcp", "127.0.0.1:0", "--max-hold", "100", "--table", table, "--column", "地址"},
+        {"serve", "--tcp", "127.0.0.1:0", "--max-hold", "200", "--table", table, "--column", "地址"},
         "table");
     ASSERT_NE(sim.port(), 0) << sim.err();
     const std::string err = sim.err();
     EXPECT_NE(err.find("tarnovel-cli: line 5 of the tag table, VW101: "), std::string::npos) << err;
-    EXPECT_NE(err.find("tarnovel-cli: line 6 of the tag table, VW400: outside the 100 holding registers"),
+    EXPECT_NE(err.find("tarnovel-cli: line 6 of the tag table, VW400: outside the 200 holding registers"),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("tarnovel-cli: line 7 of the tag table, VW102: abc: no INT value"), std::string::npos)

@@ -60,7 +60,7 @@ def main():
 
     with tempfile.TemporaryFile() as out:
         process = subprocess.Popen(
-            [cli, "serve", "--tcp", "127.0.0.1:0", "--max-hold", "100", "--set", "VD204=12.5:REAL",
+            [cli, "serve", "--tcp", "127.0.0.1:0", "--max-hold", "200", "--set", "VD204=12.5:REAL",
              "--set", "VW100=-5", "--set", "Q0.1=1", "--set", "I0.2=1", "--set", "AIW4=300"],
             stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE)
         try:
@@ -80,7 +80,7 @@ def main():
             check("I0.2 at discrete input 10003", client.read_discrete_inputs(0, 8, slave=1).bits[:8],
                   [False, False, True] + [False] * 5)
             check("AIW4 at input register 30003", client.read_input_registers(2, 1, slave=1).registers, [300])
-            past = client.read_holding_registers(100, 1, slave=1)
+            past = client.read_holding_registers(200, 1, slave=1)
             check("past --max-hold", (past.isError(), getattr(past, "exception_code", None)), (True, 2))
             check("write VW100", client.write_register(50, 77, slave=1).isError(), False)
             check("VW100 written", client.read_holding_registers(50, 1, slave=1).registers, [77])
