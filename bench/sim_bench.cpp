@@ -43,6 +43,7 @@ struct Child {
 };
 
 Child start(const std::vector<std::string> &args, const std::string &errPath) {
+    unlink(errPath.c_str()); // an earlier run's words are not this one's
     Child child{fork(), errPath};
     if (child.pid == 0) {
         dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
@@ -78,7 +79,9 @@ int servePort(const Child &child) {
     const std::string marker = "listening on 127.0.0.1:";
     for (int i = 0; i < 1000; ++i) {
         const std::string said = readFile(child.errPath);
-        if (const auto at = said.find(marker); at != std::string::npos) {
+        // Whole once its line has ended: the digits may come in pieces.
+        if (const auto at = said.find(marker);
+            at != std::string::npos && said.find('\n', at) != std::string::npos) {
             return std::atoi(said.c_str() + at + marker.size());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
