@@ -105,8 +105,8 @@ constexpr const char *kServeDescription =
     "The address listened on goes to standard error at start (port 0: the one the system chose).";
 
 constexpr const char *kServeFooter =
-    "Values: --set ADDRESS=VALUE[:TYPE], with the type after the value or the address, or the\n"
-    "area's own type (a VD without one is DINT); a generator may stand in place of the value:\n"
+    "Values: --set ADDRESS=VALUE[:TYPE], with the type after the value or the address, else\n"
+    "--type or the area's own (a VD without one is DINT); a generator may stand for the value:\n"
     "  ramp(lo,hi,period)  lo to hi over the period, then again from lo\n"
     "  sine(lo,hi,period)  between lo and hi, from the middle\n"
     "  toggle(period)      0, then 1, each for half the period\n"
@@ -190,13 +190,8 @@ void addHoldAreaOptions(CLI::App &app, CommonOptions &common) {
         ->check(CLI::Range(0, 65535));
 }
 
-void addCommonOptions(CLI::App &app, CommonOptions &common, bool jsonLines = false) {
-    addHoldAreaOptions(app, common);
-    app.add_option("--hold-words", common.holdWords,
-                   "The holding area's length in words (MaxHold, or\nMB_HOLD_REG's), for the warning past "
-                   "its end")
-        ->option_text("N")
-        ->check(CLI::Range(1, 65535));
+// The type of every address without one of its own.
+void addTypeOption(CLI::App &app, CommonOptions &common) {
     app.add_option(
            "--type", common.type,
            "Data type of every address without a :TYPE suffix:\nBOOL, BYTE, WORD, INT, DWORD, DINT or REAL "
@@ -207,6 +202,16 @@ void addCommonOptions(CLI::App &app, CommonOptions &common, bool jsonLines = fal
         ->check([](const std::string &text) {
             return parseDataType(text) ? std::string() : std::string("--type: " + unknownTypeText(text));
         });
+}
+
+void addCommonOptions(CLI::App &app, CommonOptions &common, bool jsonLines = false) {
+    addHoldAreaOptions(app, common);
+    app.add_option("--hold-words", common.holdWords,
+                   "The holding area's length in words (MaxHold, or\nMB_HOLD_REG's), for the warning past "
+                   "its end")
+        ->option_text("N")
+        ->check(CLI::Range(1, 65535));
+    addTypeOption(app, common);
     const std::vector<std::string> formats = jsonLines
                                                  ? std::vector<std::string>{"text", "csv", "json", "jsonl"}
                                                  : std::vector<std::string>{"text", "csv", "json"};
@@ -332,6 +337,7 @@ void defineServeCommand(CLI::App &app, Options &options) {
         ->option_text("N")
         ->check(CLI::Range(0, plc::kHighestUnit));
     addHoldAreaOptions(*command, serve.common);
+    addTypeOption(*command, serve.common);
     command
         ->add_option("--max-iq", serve.maxIq,
                      "MaxIQ: the I and Q bits served from I0.0 and Q0.0\n(default: "
@@ -677,10 +683,12 @@ int runServeCommand(const ServeOptionsText &serve, std::FILE *out, std::FILE *er
     options.serving.maxConnections = serve.maxConnections;
     options.serving.logRequests = serve.log;
     options.sets = serve.sets;
+    options.type = typeOf(serve.common);
     if (!serve.tableFile.empty()) {
         options.table = serve.tableFile;
         options.sheet = serve.sheet;
         auto &table = options.tableOptions;
+        table.type = typeOf(serve.common);
         table.column = serve.table.column;
         table.typeColumn = serve.table.typeColumn;
         table.valueColumn = serve.valueColumn;

@@ -263,7 +263,7 @@ void sayConnections(const std::vector<sim::ConnectionEvent> &events, const Serve
 // The --set arguments into the slave; false after a usage error on `err`.
 bool setArguments(const ServeOptions &options, sim::SimSlave &slave, KnownTags &known, std::FILE *err) {
     for (const std::string &argument : options.sets) {
-        auto tag = tagOfSet(argument, options.setup.address);
+        auto tag = tagOfSet(argument, options.type, options.setup.address);
         if (const auto *reason = std::get_if<std::string>(&tag)) {
             printTo(err, "tarnovel-cli: %s\n", reason->c_str());
             return false;
@@ -372,7 +372,8 @@ std::string linkText(const plc::LinkSettings &link, const std::string &listening
 
 } // namespace
 
-std::variant<sim::SimTag, std::string> tagOfSet(std::string_view argument, const ModbusSettings &settings) {
+std::variant<sim::SimTag, std::string> tagOfSet(std::string_view argument, std::optional<DataType> type,
+                                                const ModbusSettings &settings) {
     const std::string shown = "--set " + printable(tag_table::utf8Head(argument, 80));
     const auto equals = argument.find('=');
     const std::string_view address = trimBlanks(argument.substr(0, equals));
@@ -380,7 +381,6 @@ std::variant<sim::SimTag, std::string> tagOfSet(std::string_view argument, const
         return shown + ": give ADDRESS=VALUE, as VW100=5, VD204=12.5:REAL or VW100=ramp(0,100,10s)";
     }
     std::string_view value = trimBlanks(argument.substr(equals + 1));
-    std::optional<DataType> type;
     // No value or generator holds a colon: after one comes the type.
     if (const auto colon = value.rfind(':'); colon != std::string_view::npos) {
         const std::string_view named = trimBlanks(value.substr(colon + 1));

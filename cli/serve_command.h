@@ -9,6 +9,7 @@
 #include "tag_table/table_columns.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -21,14 +22,17 @@ struct ServeOptions {
     sim::SlaveSetup setup;
     sim::ServeOptions serving;
     std::vector<std::string> sets; // --set ADDRESS=VALUE[:TYPE], as given
+    std::optional<DataType> type;  // --type: of each --set without one
     std::string table;             // --table FILE; empty for none
     std::string sheet;             // a workbook's sheet; empty for the first that holds cells
     tag_table::TagTableOptions tableOptions;
 };
 
-// A --set argument as a tag: "VD204=12.5:REAL", "VW100=ramp(0,100,10s)";
-// or why it is none, as one line without the program's name.
-std::variant<sim::SimTag, std::string> tagOfSet(std::string_view argument, const ModbusSettings &settings);
+// A --set argument as a tag: "VD204=12.5:REAL", "VW100=ramp(0,100,10s)",
+// `type` for one without a type; or why it is none, as one line without
+// the program's name.
+std::variant<sim::SimTag, std::string> tagOfSet(std::string_view argument, std::optional<DataType> type,
+                                                const ModbusSettings &settings);
 
 // Serves the values set until Ctrl+C or SIGTERM, printing each write
 // received (and with options.serving.logRequests each request) as a CSV row.
