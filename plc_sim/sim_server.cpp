@@ -121,7 +121,10 @@ void answer(SimSlave::Core &core, modbus_t *context, std::uint8_t *adu, int head
         return;
     }
     if (judged.exception) {
-        modbus_reply_exception(context, adu, static_cast<unsigned>(*judged.exception));
+        // Codes from 0x80 are exception replies' own: such a frame is no request.
+        if (judged.function < 0x80) {
+            modbus_reply_exception(context, adu, static_cast<unsigned>(*judged.exception));
+        }
         return;
     }
     modbus_mapping_t mapping = mappingOf(core);
@@ -491,6 +494,7 @@ std::variant<std::string, ServeError> SimServer::startTcp(const plc::TcpTarget &
         return ServeError{ServeFailure::CannotListen, error};
     }
     running.listener = listener;
+    running.slave.core().logRequests = running.options.logRequests;
     running.listening = socketAddressText(reinterpret_cast<sockaddr *>(&address), size);
     running.thread = std::thread([&running] { running.acceptLoop(); });
     return running.listening;
@@ -508,6 +512,7 @@ std::variant<std::string, ServeError> SimServer::startRtu(const plc::RtuTarget &
         return ServeError{ServeFailure::CannotOpenDevice, errno};
     }
     running.rtu = target;
+    running.slave.core().logRequests = running.options.logRequests;
     running.listening = target.device;
     running.thread = std::thread([&running] { running.rtuLoop(); });
     return running.listening;
