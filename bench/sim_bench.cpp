@@ -35,6 +35,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kClients = 4;
+constexpr int kDepth = 16; // requests in flight on a connection, in the pipelined run
 
 // A program in the background, its standard error in a file.
 struct Child {
@@ -209,6 +210,103 @@ Load load(int port, double seconds, bool keepLatencies) {
     return all;
 }
 
+// Reads exactly `size` bytes; false when the connection ends or stalls.
+bool readAll(int socket, std::uint8_t *into, std::size_t size) {
+    while (size > 0) {
+        const ssize_t got = recv(socket, into, size, 0);
+        if (got <= 0) {
+            return false;
+        }
+        into += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// The same mix with `depth` requests in flight on each connection, as
+// Modbus TCP allows by its transaction ids: what the server can answer
+// when no client waits between requests. Raw frames: libmodbus waits for
+// each reply.
+Load pipelined(int port, double seconds, int depth) {
+    std::vector<Load> each(kClients);
+    std::vector<std::thread> threads;
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    const auto began = Clock::now();
+    for (int c = 0; c < kClients; ++c) {
+        threads.emplace_back([&, c] {
+            Load &mine = each[static_cast<std::size_t>(c)];
+            const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            timeval wait{2, 0};
+            setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            if (connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+                ++mine.failed;
+                close(socket);
+                return;
+            }
+            std::vector<std::uint8_t> burst;
+            std::uint16_t transaction = 0;
+            for (std::uint64_t n = 0; Clock::now() < until;) {
+                burst.clear();
+                for (int i = 0; i < depth; ++i, ++n, ++transaction) {
+                    static constexpr std::uint8_t kFunction[] = {3, 1, 4, 6};
+                    const std::uint8_t function = kFunction[n % 4];
+                    const int first = function == 3   ? 100
+                                      : function == 6 ? 200 + static_cast<int>(n % 50)
+                                                      : 0;
+                    const int second = function == 3   ? 10
+                                       : function == 1 ? 16
+                                       : function == 4 ? 4
+                                                       : static_cast<int>(n & 0xFFFF);
+                    const std::uint8_t frame[] = {static_cast<std::uint8_t>(transaction >> 8),
+                                                  static_cast<std::uint8_t>(transaction & 0xFF),
+                                                  0,
+                                                  0,
+                                                  0,
+                                                  6,
+                                                  1,
+                                                  function,
+                                                  static_cast<std::uint8_t>(first >> 8),
+                                                  static_cast<std::uint8_t>(first & 0xFF),
+                                                  static_cast<std::uint8_t>(second >> 8),
+                                                  static_cast<std::uint8_t>(second & 0xFF)};
+                    burst.insert(burst.end(), std::begin(frame), std::end(frame));
+                }
+                if (send(socket, burst.data(), burst.size(), MSG_NOSIGNAL) !=
+                    static_cast<ssize_t>(burst.size())) {
+                    ++mine.failed;
+                    break;
+                }
+                for (int i = 0; i < depth; ++i) {
+                    std::uint8_t reply[260];
+                    if (!readAll(socket, reply, 7) ||
+                        !readAll(socket, reply + 7, static_cast<std::size_t>(reply[4] << 8 | reply[5]) - 1)) {
+                        ++mine.failed;
+                        close(socket);
+                        return;
+                    }
+                    ++mine.requests;
+                    mine.failed += (reply[7] & 0x80) != 0 ? 1 : 0;
+                }
+            }
+            close(socket);
+        });
+    }
+    for (auto &thread : threads) {
+        thread.join();
+    }
+    Load all;
+    all.seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    for (const auto &one : each) {
+        all.requests += one.requests;
+        all.failed += one.failed;
+    }
+    return all;
+}
+
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) {
         return 0;
@@ -286,6 +384,7 @@ int main(int argc, char **argv) {
     const long startRss = rssKb(sim.pid);
     load(simPort, 0.5, false); // connections and caches warm
     const Load ours = load(simPort, seconds, true);
+    const Load oursPipelined = pipelined(simPort, seconds, kDepth);
     const long afterRss = rssKb(sim.pid);
     stop(sim);
 
@@ -300,6 +399,7 @@ int main(int argc, char **argv) {
     }
     load(pyPort, 0.5, false);
     const Load theirs = load(pyPort, seconds, true);
+    const Load theirsPipelined = pipelined(pyPort, seconds, kDepth);
     stop(python);
 
     const double oursRate = static_cast<double>(ours.requests) / ours.seconds;
@@ -314,7 +414,19 @@ int main(int argc, char **argv) {
                 static_cast<unsigned long long>(theirs.failed));
     std::printf("  ratio %.1fx (goal 10x); simulator p99 %.3f ms (goal 1 ms)\n", oursRate / theirsRate,
                 percentile(ours.latenciesUs, 0.99) / 1000);
+    const double oursPipelinedRate = static_cast<double>(oursPipelined.requests) / oursPipelined.seconds;
+    const double theirsPipelinedRate =
+        static_cast<double>(theirsPipelined.requests) / theirsPipelined.seconds;
+    std::printf("With %d requests in flight on each connection (raw frames, no wait between requests):\n",
+                kDepth);
+    std::printf("  tarnovel-cli serve  %9.0f requests/s  (%llu failed)\n", oursPipelinedRate,
+                static_cast<unsigned long long>(oursPipelined.failed));
+    std::printf("  pymodbus server     %9.0f requests/s  (%llu failed)\n", theirsPipelinedRate,
+                static_cast<unsigned long long>(theirsPipelined.failed));
+    std::printf("  ratio %.1fx\n", oursPipelinedRate / theirsPipelinedRate);
     std::printf("  simulator RSS %ld kB at start, %ld kB after %llu requests\n", startRss, afterRss,
-                static_cast<unsigned long long>(ours.requests));
-    return ours.failed == 0 && theirs.failed == 0 ? 0 : 1;
+                static_cast<unsigned long long>(ours.requests + oursPipelined.requests));
+    return ours.failed == 0 && theirs.failed == 0 && oursPipelined.failed == 0 && theirsPipelined.failed == 0
+               ? 0
+               : 1;
 }

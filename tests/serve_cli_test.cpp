@@ -573,9 +573,9 @@ TEST(Serve, RtuOnAPseudoTerminal) {
     close(master);
 }
 
-// A port another program holds, and one below 1024 as a normal user, are
-// said as such, with the CLI's status for a failure to open.
-TEST(Serve, PortInUseAndPrivilegedPort) {
+// A port another program holds is said as such, with the CLI's status for
+// a failure to open.
+TEST(Serve, PortInUse) {
     if (underWine()) {
         GTEST_SKIP();
     }
@@ -590,13 +590,19 @@ TEST(Serve, PortInUseAndPrivilegedPort) {
     const std::string taken = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     std::string out;
     std::string err;
-    const int inUse = endedRun({"serve", "--tcp", taken}, "in_use", out, err);
+    const int status = endedRun({"serve", "--tcp", taken}, "in_use", out, err);
     close(holder);
-    EXPECT_EQ(inUse, 3);
+    EXPECT_EQ(status, 3);
     EXPECT_NE(err.find("cannot listen on " + taken + ": the port is in use"), std::string::npos) << err;
-    if (geteuid() == 0) {
+}
+
+// A port below 1024 as a normal user gets a clear error that suggests another.
+TEST(Serve, PrivilegedPort) {
+    if (underWine() || geteuid() == 0) {
         GTEST_SKIP() << "root may listen on port 502";
     }
+    std::string out;
+    std::string err;
     EXPECT_EQ(endedRun({"serve", "--tcp", "502"}, "privileged", out, err), 3);
     EXPECT_NE(err.find("cannot listen on 127.0.0.1:502: ports below 1024 need administrator rights; give "
                        "another, as --tcp 1502"),
