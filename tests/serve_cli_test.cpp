@@ -5,6 +5,7 @@
 // libmodbus as an HMI writes.
 #include "plc_link/link_options.h"
 #include "tests/cli_runner.h"
+#include "tests/workbook_parts.h"
 
 #include <modbus.h>
 
@@ -451,6 +452,32 @@ TEST(Serve, TableValuesFromTheirColumn) {
     const std::string first = ramp();
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     EXPECT_NE(ramp(), first);
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+// A workbook's values, number cells among them, as a CSV table's.
+TEST(Serve, WorkbookValues) {
+    if (underWine()) {
+        GTEST_SKIP();
+    }
+    const auto text = [](const std::string &ref, const std::string &cell) {
+        return R"(<c r=")" + ref + R"(" t="inlineStr"><is><t>)" + cell + "</t></is></c>";
+    };
+    const auto number = [](const std::string &ref, const std::string &value) {
+        return R"(<c r=")" + ref + R"("><v>)" + value + "</v></c>";
+    };
+    const std::string book = scratchFile(
+        "values.xlsx",
+        workbook_parts::oneSheet(R"(<row r="1">)" + text("A1", "地址") + text("B1", "初始值") +
+                                 R"(</row><row r="2">)" + text("A2", "VW100") + number("B2", "-7") +
+                                 R"(</row><row r="3">)" + text("A3", "VD204:REAL") + number("B3", "2.5") +
+                                 R"(</row><row r="4">)" + text("A4", "VW5") + number("B4", "1") + "</row>"));
+    Simulator sim({"serve", "--tcp", "127.0.0.1:0", "--table", book, "--column", "地址"}, "workbook");
+    ASSERT_NE(sim.port(), 0) << sim.err();
+    EXPECT_NE(sim.err().find("tarnovel-cli: row 4 of the tag table, VW5: "), std::string::npos) << sim.err();
+    const CliRun read = runCli({"read", "--tcp", sim.address(), "--format", "csv", "--columns", "input,value",
+                                "VW100", "VD204:REAL"});
+    EXPECT_EQ(lines(read.out), (std::vector<std::string>{"input,value", "VW100,-7", "VD204:REAL,2.5"}));
     EXPECT_EQ(sim.stop(), 0);
 }
 
