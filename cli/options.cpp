@@ -98,11 +98,12 @@ constexpr const char *kReadFooter =
     "3 when the output cannot be written.\n";
 
 constexpr const char *kServeDescription =
-    "Serves a simulated PLC over Modbus TCP or RTU: a Modbus slave laid out as the family's slave\n"
-    "library lays out its memory, with its limits and exceptions, to test an HMI before the PLC\n"
-    "arrives. V memory is big-endian from --start: VD204:REAL is 40103-40104, high word first.\n"
-    "It listens on 127.0.0.1 unless a host is given; every interface takes --tcp 0.0.0.0:PORT.\n"
-    "The address listened on goes to standard error at start (port 0: the one the system chose).";
+    "Serves a simulated PLC over Modbus TCP or RTU, to test an HMI before the PLC arrives.\n"
+    "A Modbus slave laid out as the family's slave library lays out its memory, with its limits\n"
+    "and exceptions: V memory is big-endian from --start, so VD204:REAL is 40103-40104, high\n"
+    "word first. It listens on 127.0.0.1 unless a host is given; every interface takes --tcp\n"
+    "0.0.0.0:PORT. The address listened on goes to standard error at start (with port 0, the\n"
+    "one the system chose).";
 
 constexpr const char *kServeFooter =
     "Values: --set ADDRESS=VALUE[:TYPE], with the type after the value or the address, else\n"

@@ -600,6 +600,23 @@ TEST(Serve, RtuOnAPseudoTerminal) {
     close(master);
 }
 
+// A full disk under the output stops serving at once, with status 3 and
+// the system's reason.
+TEST(Serve, OutputFailureStops) {
+    if (underWine()) {
+        GTEST_SKIP();
+    }
+    const std::string errFile = scratchPath("full.err");
+    const int status =
+        std::system(("timeout 10 sh -c \"'" + cliPath() +
+                     "' serve --tcp 127.0.0.1:0 --set VW0=1 > /dev/full 2> '" + errFile + "'\"")
+                        .c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    EXPECT_NE(readFile(errFile).find("tarnovel-cli: cannot write the output: No space left on device\n"),
+              std::string::npos)
+        << readFile(errFile);
+}
+
 // A port another program holds is said as such, with the CLI's status for
 // a failure to open.
 TEST(Serve, PortInUse) {
