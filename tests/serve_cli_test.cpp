@@ -412,6 +412,26 @@ TEST(Serve, LogShowsAnswersExceptionsAndDrops) {
     EXPECT_NE(sim.err().find("served 3 requests"), std::string::npos) << sim.err();
 }
 
+// --delay holds each reply back that long, so an HMI's timeout can be tried.
+TEST(Serve, DelayHoldsEachReply) {
+    if (underWine()) {
+        GTEST_SKIP();
+    }
+    Simulator sim({"serve", "--tcp", "127.0.0.1:0", "--delay", "250", "--set", "VW100=3"}, "delay");
+    const int port = sim.port();
+    ASSERT_NE(port, 0) << sim.err();
+    const Master hmi = master(port);
+    modbus_set_response_timeout(hmi.get(), 2, 0);
+    std::uint16_t value = 0;
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(modbus_read_registers(hmi.get(), 50, 1, &value), 1);
+    const auto waited = std::chrono::steady_clock::now() - sent;
+    EXPECT_EQ(value, 3);
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    EXPECT_EQ(sim.stop(), 0);
+}
+
 // A table's rows are set from its value column, found by its header; rows
 // that cannot be set are said with their line, and the rest served.
 TEST(Serve, TableValuesFromTheirColumn) {
