@@ -253,6 +253,7 @@ void SimServer::Running::acceptLoop() {
                 return false;
             }
             client.thread.join();
+            closeSocket(client.socket);
             return true;
         });
         if (!readable(listener, kLook)) {
@@ -282,6 +283,7 @@ void SimServer::Running::acceptLoop() {
     }
     for (Client &client : connections) {
         client.thread.join();
+        closeSocket(client.socket);
     }
     connections.clear();
     closeSocket(listener);
@@ -325,14 +327,18 @@ void SimServer::Running::serveClient(Client &client, const std::string &name) {
             }
             length = declared + 6;
         }
-        if (unit != 0 && adu[6] != unit) {
+        // 0xFF is the unit of a server addressed by its IP alone, and
+        // libmodbus's default: answered as the setup's own.
+        if (unit != 0 && adu[6] != unit && adu[6] != 0xFF) {
             continue; // another unit's: no answer, as on a serial line
         }
         ++requests;
         answer(core, context, adu, 7, length, static_cast<std::size_t>(length - 7), name, faults(), false);
     }
     modbus_free(context);
-    closeSocket(socket);
+    // Closed by the accepting thread once joined, so that a stop never
+    // shuts a descriptor the system has given to another socket since.
+    shutdown(socket, kBothWays);
     event(idle ? ConnectionEventKind::ClosedIdle : ConnectionEventKind::Closed, name);
     --clients;
     client.done = true;

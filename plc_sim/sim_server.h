@@ -14,6 +14,17 @@
 
 // Serves a SimSlave over Modbus TCP or RTU with libmodbus's server side, on
 // a thread of its own, checking each request against the PLC's rules.
+//
+// The unit: a request to another unit than the setup's gets no answer, on
+// a serial line as over TCP; unit 0 in the setup answers every one. Over
+// TCP unit 0xFF is answered too: the Modbus TCP guide gives it to a server
+// addressed by its IP, and masters (libmodbus among them) send it. On a
+// serial line unit 0 is the broadcast: a write is carried out and nothing
+// answered. MB_SERVER has no broadcast over TCP, so there 0 is a unit as
+// any other. A TCP frame whose MBAP header lies (a protocol id other than
+// 0, a length field shorter than the frame's fields) closes its
+// connection: the stream has lost its frame boundary. A dropped request
+// (dropEvery) is neither answered nor carried out, as one lost on the line.
 namespace tarnovel::sim {
 
 struct ServeOptions {

@@ -55,8 +55,9 @@ struct ReceivedWrite {
 enum class SlaveException : std::uint8_t {
     IllegalFunction = 1, // a function code other than 01 to 06, 15 and 16
     IllegalAddress = 2,  // past MaxIQ, MaxAI or MaxHold, outside the family's ranges, below HR_Start_Offset
-    IllegalValue =
-        3, // a count of 0 or past the largest request, FC 15 not on a byte boundary, a bad byte count
+    // A count of 0 or past the largest request, FC 15 off a byte boundary (S7-200s), a byte count
+    // or PDU length other than the count's, FC 05 with a value other than FF00 or 0000.
+    IllegalValue = 3,
 };
 
 // One request, answered or not, for a log.

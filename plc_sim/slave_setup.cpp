@@ -4,6 +4,8 @@
 
 #include "plc_link/link_settings.h"
 
+#include <algorithm>
+
 namespace tarnovel::sim {
 namespace {
 
@@ -34,8 +36,10 @@ std::optional<SetupFailure> checkSetup(const SlaveSetup &setup) {
     if (setup.maxAi > familyInputRegisters(family)) {
         return SetupFailure::AiPastFamily;
     }
-    if (setup.maxHold > 0 &&
-        std::int64_t{setup.address.holdOffset} + setup.maxHold - 1 > familyLimits(family).lastHoldingOffset) {
+    // MB_HOLD_REG's own length bounds the area as MaxHold does.
+    const std::uint32_t held = std::min(setup.maxHold, setup.address.holdWords.value_or(setup.maxHold));
+    if (held > 0 &&
+        std::int64_t{setup.address.holdOffset} + held - 1 > familyLimits(family).lastHoldingOffset) {
         return SetupFailure::HoldPastFamily;
     }
     if (setup.unit < 0 || setup.unit > plc::kHighestUnit) {

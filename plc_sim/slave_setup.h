@@ -27,7 +27,7 @@ SlaveSetup defaultSetup(CpuFamily family);
 enum class SetupFailure {
     IqPastFamily,   // maxIq past the family's I and Q range
     AiPastFamily,   // maxAi past the family's input registers
-    HoldPastFamily, // maxHold (with HR_Start_Offset) past protocol address 65535
+    HoldPastFamily, // maxHold (or MB_HOLD_REG's length) from HR_Start_Offset past the family's last register
     UnitOutOfRange, // unit past 247
     NoHoldArea,     // an S7-1200/1500 with no MB_HOLD_REG area while maxHold > 0
 };

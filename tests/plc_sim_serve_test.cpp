@@ -183,8 +183,10 @@ TEST(SimServer, AnswersOneUnitOrAny) {
         const std::string listening = started(server);
         Master five(listening, 5);
         Master six(listening, 6);
+        Master byIp(listening, 0xFF);
         EXPECT_TRUE(std::holds_alternative<Words>(five.read(0, 1))) << unit;
         EXPECT_EQ(std::holds_alternative<Words>(six.read(0, 1)), unit == 0) << unit;
+        EXPECT_TRUE(std::holds_alternative<Words>(byIp.read(0, 1))) << unit;
     }
 }
 

@@ -37,7 +37,6 @@ SlaveSetup s71200() {
     setup.address.block = 10;
     setup.address.holdWords = 100;
     setup.address.holdOffset = 20;
-    setup.maxHold = 100;
     return setup;
 }
 
@@ -255,6 +254,7 @@ TEST(SlaveSetup, RefusesWhatTheFamilyCannotServe) {
                area = defaultSetup(CpuFamily::S7_1500);
     iq.maxIq = 257;
     ai.maxAi = 57;
+    hold.address.holdWords = std::nullopt; // MaxHold alone, past 65534 from the offset
     hold.maxHold = 65535 - 20 + 1;
     unit.unit = 248;
     for (const auto &[setup, failure] :
