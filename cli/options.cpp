@@ -3,6 +3,7 @@
 #include "cli/options.h"
 
 #include "cli/native_io.h"
+#include "cli/serve_command.h"
 #include "cli/texts.h"
 #include "conversion/number_text.h"
 #include "live_read/read_columns.h"
@@ -62,6 +63,7 @@ constexpr const char *kFooter =
     "  tarnovel-cli --csv tags.csv --column Address > tags-modbus.csv\n"
     "  tarnovel-cli --csv tags.xlsx --column Address --output tags-modbus.xlsx\n"
     "  tarnovel-cli read --tcp 192.168.2.1 VW100      (see tarnovel-cli read --help)\n"
+    "  tarnovel-cli serve --tcp 1502 --set VW100=5    (see tarnovel-cli serve --help)\n"
     "\n"
     "Exit status: 0 when every address converts, 1 when any row holds an error, 2 for a usage\n"
     "error (then nothing is written to standard output), 3 when the input cannot be read or\n"
@@ -94,6 +96,46 @@ constexpr const char *kReadFooter =
     "\n"
     "Exit status: 0 when every address was read, 1 when any could not be, 2 for a usage error,\n"
     "3 when the output cannot be written.\n";
+
+constexpr const char *kServeDescription =
+    "Serves a simulated PLC over Modbus TCP or RTU, to test an HMI before the PLC arrives.\n"
+    "A Modbus slave laid out as the family's slave library lays out its memory, with its limits\n"
+    "and exceptions: V memory is big-endian from --start, so VD204:REAL is 40103-40104, high\n"
+    "word first. It listens on 127.0.0.1 unless a host is given; every interface takes --tcp\n"
+    "0.0.0.0:PORT. The address listened on goes to standard error at start (with port 0, the\n"
+    "one the system chose).";
+
+constexpr const char *kServeFooter =
+    "Values: --set ADDRESS=VALUE[:TYPE], with the type after the value or the address, else\n"
+    "--type or the area's own (a VD without one is DINT); a generator may stand for the value:\n"
+    "  ramp(lo,hi,period)  lo to hi over the period, then again from lo\n"
+    "  sine(lo,hi,period)  between lo and hi, from the middle\n"
+    "  toggle(period)      0, then 1, each for half the period\n"
+    "  count(step,period)  0, then up by step each period\n"
+    "Periods take ms, s or min. A write from a master stops the generator where it writes.\n"
+    "\n"
+    "Output: a CSV row on standard output for each write received, with --log for each\n"
+    "request too, after a header row:\n"
+    "  time        when it came, local ISO 8601 time\n"
+    "  client      the master's address and port, or the serial device\n"
+    "  function    the function code: 01 to 06, 15 or 16\n"
+    "  reference   the first reference it reaches: 40103\n"
+    "  plc         the PLC address there: VD204\n"
+    "  count       bits or registers\n"
+    "  value       what was written: as its type where a --set or --table tag begins,\n"
+    "              else bits as 0 and 1, registers in hexadecimal: 0x0064\n"
+    "  answer      written, answered, dropped, or the exception: exception 02 (illegal data\n"
+    "              address)\n"
+    "\n"
+    "Examples:\n"
+    "  tarnovel-cli serve --tcp 1502 --set VW100=ramp(0,100,10s) --set VD204=12.5:REAL\n"
+    "  tarnovel-cli serve --tcp 1502 --table tags.xlsx --column 地址 --value-column 数值\n"
+    "  tarnovel-cli serve --rtu /dev/ttyUSB0 --baud 19200 --unit 2 --set V100.0=toggle(1s)\n"
+    "  tarnovel-cli serve --tcp 0.0.0.0:502 --log --delay 50 --drop-every 10\n"
+    "\n"
+    "Exit status: 0 after Ctrl+C or SIGTERM, 2 for a usage error (a --set or a table that cannot\n"
+    "be used among them), 3 when it cannot listen, open the device or the table, or write the\n"
+    "output.\n";
 
 // Option types in words: "--count N" and its range in the description,
 // not CLI11's "N:UINT in [1 - 1000000]=1" or its "Needs:" lists.
@@ -131,7 +173,8 @@ std::string baudRatesText() {
     return text;
 }
 
-void addCommonOptions(CLI::App &app, CommonOptions &common, bool jsonLines = false) {
+// The family and where its holding registers lie.
+void addHoldAreaOptions(CLI::App &app, CommonOptions &common) {
     app.add_option("--start", common.start,
                    "Where holding register 40001 begins: a V byte for\nthe S7-200s (100, VB100 or &VB100, "
                    "default 0);\nMB_HOLD_REG's first word for the S7-1200/1500\n(DB10.DBW0, MW100 or "
@@ -146,11 +189,10 @@ void addCommonOptions(CLI::App &app, CommonOptions &common, bool jsonLines = fal
                    "(S7-1200/1500)")
         ->option_text("N")
         ->check(CLI::Range(0, 65535));
-    app.add_option("--hold-words", common.holdWords,
-                   "The holding area's length in words (MaxHold, or\nMB_HOLD_REG's), for the warning past "
-                   "its end")
-        ->option_text("N")
-        ->check(CLI::Range(1, 65535));
+}
+
+// The type of every address without one of its own.
+void addTypeOption(CLI::App &app, CommonOptions &common) {
     app.add_option(
            "--type", common.type,
            "Data type of every address without a :TYPE suffix:\nBOOL, BYTE, WORD, INT, DWORD, DINT or REAL "
@@ -161,6 +203,16 @@ void addCommonOptions(CLI::App &app, CommonOptions &common, bool jsonLines = fal
         ->check([](const std::string &text) {
             return parseDataType(text) ? std::string() : std::string("--type: " + unknownTypeText(text));
         });
+}
+
+void addCommonOptions(CLI::App &app, CommonOptions &common, bool jsonLines = false) {
+    addHoldAreaOptions(app, common);
+    app.add_option("--hold-words", common.holdWords,
+                   "The holding area's length in words (MaxHold, or\nMB_HOLD_REG's), for the warning past "
+                   "its end")
+        ->option_text("N")
+        ->check(CLI::Range(1, 65535));
+    addTypeOption(app, common);
     const std::vector<std::string> formats = jsonLines
                                                  ? std::vector<std::string>{"text", "csv", "json", "jsonl"}
                                                  : std::vector<std::string>{"text", "csv", "json"};
@@ -174,8 +226,10 @@ void addCommonOptions(CLI::App &app, CommonOptions &common, bool jsonLines = fal
         ->option_text("A,B,...");
 }
 
-// `workbooks`: the command reads Excel workbooks too.
-void addTableOptions(CLI::App &app, TableOptionsText &table, bool workbooks = false);
+// `workbooks`: the command reads Excel workbooks too. `file`: the option
+// that names the table, when it is not --csv.
+CLI::Option *addTableOptions(CLI::App &app, TableOptionsText &table, bool workbooks = false,
+                             CLI::Option *fileOption = nullptr);
 
 void defineReadCommand(CLI::App &app, Options &options) {
     auto &read = options.read;
@@ -245,6 +299,105 @@ void defineReadCommand(CLI::App &app, Options &options) {
         "end\nthe stray bytes dropped before requests");
     addCommonOptions(*command, read.common, true);
     addTableOptions(*command, read.table);
+}
+
+void defineServeCommand(CLI::App &app, Options &options) {
+    auto &serve = options.serve;
+    CLI::App *command =
+        app.add_subcommand("serve", "Serve a simulated PLC: a Modbus slave laid out as the PLC");
+    options.serveCommand = command;
+    command->description(kServeDescription);
+    command->footer(kServeFooter);
+    auto *tcp = command
+                    ->add_option("--tcp", serve.tcp,
+                                 "Modbus TCP: the port to listen on, on 127.0.0.1;\nwith a host, on that "
+                                 "address: 0.0.0.0:502 on\nevery interface; port 0: the system chooses")
+                    ->option_text("[HOST:]PORT");
+    auto *rtu = command
+                    ->add_option("--rtu", serve.rtu,
+                                 "Modbus RTU: the serial device, as /dev/ttyUSB0,\nCOM3, or a "
+                                 "pseudo-terminal")
+                    ->option_text("DEVICE");
+    tcp->excludes(rtu);
+    command->add_option("--baud", serve.baud, "RTU baud rate (default 9600), one of\n" + baudRatesText())
+        ->option_text("RATE")
+        ->check(CLI::IsMember(std::vector<int>(plc::kBaudRates.begin(), plc::kBaudRates.end())));
+    command->add_option("--parity", serve.parity, "RTU parity: N, E or O (default E)")
+        ->option_text("N|E|O")
+        ->check(CLI::IsMember({"N", "E", "O"}, CLI::ignore_case));
+    command->add_option("--data-bits", serve.dataBits, "RTU data bits: 7 or 8 (default 8)")
+        ->option_text("7|8")
+        ->check(CLI::IsMember({7, 8}));
+    command->add_option("--stop-bits", serve.stopBits, "RTU stop bits: 1 or 2 (default 1)")
+        ->option_text("1|2")
+        ->check(CLI::IsMember({1, 2}));
+    command
+        ->add_option("--unit", serve.unit,
+                     "The unit (slave) identifier answered: 1 to 247,\nor 0 for every one "
+                     "(default 1)")
+        ->option_text("N")
+        ->check(CLI::Range(0, plc::kHighestUnit));
+    addHoldAreaOptions(*command, serve.common);
+    addTypeOption(*command, serve.common);
+    command
+        ->add_option("--max-iq", serve.maxIq,
+                     "MaxIQ: the I and Q bits served from I0.0 and Q0.0\n(default: "
+                     "the family's all)")
+        ->option_text("N")
+        ->check(CLI::Range(0U, 1000000U));
+    command
+        ->add_option("--max-ai", serve.maxAi,
+                     "MaxAI: the input registers served from AIW0 (IW0)\n(default: "
+                     "the family's all)")
+        ->option_text("N")
+        ->check(CLI::Range(0U, 1000000U));
+    command
+        ->add_option("--max-hold", serve.maxHold,
+                     "MaxHold: the holding registers served from 40001\n"
+                     "(default: the family's all, or MB_HOLD_REG's)")
+        ->option_text("N")
+        ->check(CLI::Range(0U, 1000000U));
+    command
+        ->add_option("--set", serve.sets,
+                     "A value at an address, as VD204=12.5:REAL, or a\ngenerator: VW100=ramp(0,100,10s), "
+                     "V100.0=toggle(1s);\nmay be given again")
+        ->option_text("ADDRESS=VALUE[:TYPE]");
+    auto *table = command
+                      ->add_option("--table", serve.tableFile,
+                                   "Serve a tag table, CSV or an Excel workbook\n(.xlsx): each row's address "
+                                   "(--column), type\nand value or generator (--value-column)")
+                      ->option_text("FILE")
+                      ->check([](const std::string &file) {
+                          return file.empty() ? std::string("needs a file name") : std::string();
+                      });
+    addTableOptions(*command, serve.table, true, table);
+    command
+        ->add_option("--value-column", serve.valueColumn,
+                     "The tag table's column of values, as --set takes\nthem (default: a column headed "
+                     "数值, 值, 初始值\nor Value)")
+        ->option_text("NAME|N")
+        ->needs(table);
+    command
+        ->add_option("--sheet", serve.sheet,
+                     "The workbook's sheet that holds the tag table\n(default: its "
+                     "first)")
+        ->option_text("NAME")
+        ->needs(table);
+    command->add_option("--delay", serve.delayMs, "Wait MS before each reply (0 to 60000, default 0)")
+        ->option_text("MS")
+        ->check(CLI::Range(0, 60000));
+    command
+        ->add_option("--drop-every", serve.dropEvery,
+                     "Leave every Nth request unanswered, to test the\nHMI's timeout (default 0: none)")
+        ->option_text("N")
+        ->check(CLI::Range(0, 1000000));
+    command
+        ->add_option("--max-connections", serve.maxConnections,
+                     "TCP clients at once; past them a new one is\nclosed, with a line on standard error "
+                     "(1 to\n1000, default 16)")
+        ->option_text("N")
+        ->check(CLI::Range(1, 1000));
+    command->add_flag("--log", serve.log, "A row for every request too, with its answer");
 }
 
 // The family with its holding area, or why they do not go together.
@@ -321,17 +474,21 @@ OpenTable openTable(const TableOptionsText &given, const CommonOptions &common, 
     return table;
 }
 
-void addTableOptions(CLI::App &app, TableOptionsText &table, bool workbooks) {
+CLI::Option *addTableOptions(CLI::App &app, TableOptionsText &table, bool workbooks,
+                             CLI::Option *fileOption) {
     auto *csv =
-        app.add_option("--csv", table.csvFile,
-                       workbooks ? "Read a tag table, CSV or an Excel workbook (.xlsx),\nand write it back "
+        fileOption != nullptr
+            ? fileOption
+            : app.add_option("--csv", table.csvFile,
+                             workbooks
+                                 ? "Read a tag table, CSV or an Excel workbook (.xlsx),\nand write it back "
                                    "with the result columns\nappended (with --column)"
                                  : "Read a CSV tag table and write it back with the\nresult columns appended "
                                    "(with --column)")
-            ->option_text("FILE")
-            ->check([](const std::string &file) {
-                return file.empty() ? std::string("needs a file name") : std::string();
-            });
+                  ->option_text("FILE")
+                  ->check([](const std::string &file) {
+                      return file.empty() ? std::string("needs a file name") : std::string();
+                  });
     auto *column = app.add_option("--column", table.column,
                                   "The tag table's column that holds the addresses:\nits header in any case, "
                                   "or its number from 1")
@@ -366,6 +523,7 @@ void addTableOptions(CLI::App &app, TableOptionsText &table, bool workbooks) {
     encoding->needs(csv);
     noHeader->needs(csv);
     typeColumn->needs(csv);
+    return column;
 }
 
 // The columns --columns names among the first `known` (see parseColumns):
@@ -388,7 +546,7 @@ std::optional<std::vector<std::size_t>> chosenColumns(const std::string &given, 
 
 // The link options given, with the values CLI11 took; an empty --tcp or
 // --rtu names no link.
-std::vector<plc::GivenOption> givenLinkOptions(const ReadOptionsText &read) {
+template <typename Text> std::vector<plc::GivenOption> givenLinkOptions(const Text &read) {
     std::vector<plc::GivenOption> given;
     for (const std::string &name : read.linkOptionsGiven) {
         std::string value = name == "--tcp"         ? read.tcp
@@ -473,6 +631,85 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
     options.table = table.file.get();
     options.tableOptions = table.options;
     return runRead(options, in, out, err);
+}
+
+int runServeCommand(const ServeOptionsText &serve, std::FILE *out, std::FILE *err) {
+    ServeOptions options;
+    const auto settings = settingsOf(serve.common, err);
+    if (!settings) {
+        return kUsageError;
+    }
+    const std::vector<plc::GivenOption> given = givenLinkOptions(serve);
+    const plc::LinkOptions link = plc::parseLinkOptions(given, plc::LinkSide::Slave);
+    if (link.failure == plc::LinkOptionsFailure::SerialWithTcp) {
+        printTo(err, "tarnovel-cli: %s sets the serial line; it has no effect with --tcp\n",
+                given[link.at].name.c_str());
+        return kUsageError;
+    }
+    if (link.failure == plc::LinkOptionsFailure::BadValue && given[link.at].name == "--tcp") {
+        printTo(err, "tarnovel-cli: serve --tcp takes PORT, HOST:PORT or [IPv6]:PORT, with a port from 0 to "
+                     "65535: --tcp 1502 listens on 127.0.0.1:1502\n");
+        return kUsageError;
+    }
+    if (link.failure == plc::LinkOptionsFailure::BadValue ||
+        link.failure == plc::LinkOptionsFailure::UnknownOption) {
+        printTo(err, "tarnovel-cli: %s does not take %s\n", given[link.at].name.c_str(),
+                printable(given[link.at].value).c_str());
+        return kUsageError;
+    }
+    if (!link.link) {
+        printTo(err, "tarnovel-cli: serve needs either --tcp [HOST:]PORT or --rtu DEVICE\n");
+        return kUsageError;
+    }
+    options.link = *link.link;
+    options.setup = sim::defaultSetup(settings->family);
+    options.setup.address = *settings;
+    // MB_HOLD_REG's length, when its pointer gives one, is what MB_SERVER serves.
+    if (settings->holdWords) {
+        options.setup.maxHold = *settings->holdWords;
+    }
+    options.setup.maxIq = serve.maxIqGiven ? serve.maxIq : options.setup.maxIq;
+    options.setup.maxAi = serve.maxAiGiven ? serve.maxAi : options.setup.maxAi;
+    if (serve.maxHoldGiven) {
+        options.setup.maxHold = serve.maxHold;
+        options.setup.address.holdWords = serve.maxHold;
+    }
+    options.setup.unit = options.link.unit;
+    if (const auto failure = sim::checkSetup(options.setup)) {
+        printTo(err, "tarnovel-cli: %s\n", setupFailureText(*failure, options.setup).c_str());
+        return kUsageError;
+    }
+    options.serving.delay = std::chrono::milliseconds(serve.delayMs);
+    options.serving.dropEvery = serve.dropEvery;
+    options.serving.maxConnections = serve.maxConnections;
+    options.serving.logRequests = serve.log;
+    options.sets = serve.sets;
+    options.type = typeOf(serve.common);
+    if (!serve.tableFile.empty()) {
+        options.table = serve.tableFile;
+        options.sheet = serve.sheet;
+        auto &table = options.tableOptions;
+        table.type = typeOf(serve.common);
+        table.column = serve.table.column;
+        table.typeColumn = serve.table.typeColumn;
+        table.valueColumn = serve.valueColumn;
+        table.header = !serve.table.noHeader;
+        table.encoding = lowerAscii(serve.table.encoding);
+        if (const std::string delimiter = lowerAscii(serve.table.delimiter); !delimiter.empty()) {
+            table.delimiter = delimiter == "tab" ? '\t' : delimiter[0];
+        }
+        const bool byNumber = tag_table::columnNumber(table.column) != 0 &&
+                              (table.typeColumn.empty() || tag_table::columnNumber(table.typeColumn) != 0) &&
+                              (table.valueColumn.empty() || tag_table::columnNumber(table.valueColumn) != 0);
+        if (serve.table.noHeader && (!byNumber || table.valueColumn.empty())) {
+            printTo(err, "tarnovel-cli: --no-header needs --column, --value-column and any --type-column as "
+                         "column numbers, as --column 1 --value-column 3\n");
+            return kUsageError;
+        }
+    } else if (serve.sets.empty()) {
+        printTo(err, "tarnovel-cli: serving every address as 0: give values with --set or --table\n");
+    }
+    return runServe(options, out, err);
 }
 
 // Whether --output names a workbook rather than CSV.
@@ -598,9 +835,30 @@ void defineOptions(CLI::App &app, Options &options) {
                  "Chinese text\nas it is, not garbled")
         ->needs(app.get_option("--csv"));
     defineReadCommand(app, options);
+    defineServeCommand(app, options);
 }
 
 int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) {
+    if (options.serveCommand != nullptr && options.serveCommand->parsed()) {
+        for (const CLI::Option *given : options.serveCommand->get_parent()->get_options()) {
+            if (given->count() > 0) {
+                printTo(err, "tarnovel-cli: %s goes after serve: tarnovel-cli serve %s ...\n",
+                        given->get_name().c_str(), given->get_name().c_str());
+                return kUsageError;
+            }
+        }
+        for (const std::string_view name : plc::kLinkOptions) {
+            if (options.serveCommand->get_option_no_throw(std::string(name)) != nullptr &&
+                options.serveCommand->count(std::string(name)) > 0) {
+                options.serve.linkOptionsGiven.emplace_back(name);
+            }
+        }
+        auto &serve = options.serve;
+        serve.maxIqGiven = options.serveCommand->count("--max-iq") > 0;
+        serve.maxAiGiven = options.serveCommand->count("--max-ai") > 0;
+        serve.maxHoldGiven = options.serveCommand->count("--max-hold") > 0;
+        return runServeCommand(serve, out, err);
+    }
     if (options.readCommand != nullptr && options.readCommand->parsed()) {
         // The converter's options before `read` would be silently lost.
         for (const CLI::Option *given : options.readCommand->get_parent()->get_options()) {

@@ -55,18 +55,49 @@ struct ReadOptionsText {
     std::vector<std::string> linkOptionsGiven; // as "--baud", in the order of plc::kLinkOptions
 };
 
+// What `serve` asked for, as typed.
+struct ServeOptionsText {
+    CommonOptions common; // only the family and its holding area
+    TableOptionsText table;
+    std::string tableFile; // --table
+    std::string valueColumn;
+    std::string sheet;
+    std::string tcp;
+    std::string rtu;
+    int baud = 9600;
+    std::string parity = "E";
+    int dataBits = 8;
+    int stopBits = 1;
+    int unit = 1;
+    int timeoutMs = 1000; // taken by no serve option; read's link options name it
+    std::uint32_t maxIq = 0;
+    std::uint32_t maxAi = 0;
+    std::uint32_t maxHold = 0;
+    bool maxIqGiven = false;
+    bool maxAiGiven = false;
+    bool maxHoldGiven = false;
+    std::vector<std::string> sets;
+    int delayMs = 0;
+    int dropEvery = 0;
+    int maxConnections = 16;
+    bool log = false;
+    std::vector<std::string> linkOptionsGiven; // as "--baud", in the order of plc::kLinkOptions
+};
+
 // What the command line asked for, as parsed by CLI11.
 struct Options {
     ConvertOptions convert;
     CommonOptions common;
     TableOptionsText table;
     ReadOptionsText read;
-    std::string output;              // --output: the converter's file, instead of standard output
-    std::string sheet;               // --sheet: a workbook's sheet; empty for the first
-    std::string headers;             // --headers: "zh" for the window's Chinese headings
-    bool newWorkbook = false;        // --new-workbook: not the input workbook kept whole
-    bool bom = false;                // --bom: a UTF-8 BOM in front of CSV output
-    CLI::App *readCommand = nullptr; // parsed when `read` was given
+    ServeOptionsText serve;
+    std::string output;               // --output: the converter's file, instead of standard output
+    std::string sheet;                // --sheet: a workbook's sheet; empty for the first
+    std::string headers;              // --headers: "zh" for the window's Chinese headings
+    bool newWorkbook = false;         // --new-workbook: not the input workbook kept whole
+    bool bom = false;                 // --bom: a UTF-8 BOM in front of CSV output
+    CLI::App *readCommand = nullptr;  // parsed when `read` was given
+    CLI::App *serveCommand = nullptr; // parsed when `serve` was given
 };
 
 void defineOptions(CLI::App &app, Options &options);

@@ -158,3 +158,95 @@ std::string startFailureText(Failure failure, bool tia) {
 }
 
 } // namespace tarnovel::cli
+
+namespace tarnovel::cli {
+
+std::string setupFailureText(sim::SetupFailure failure, const sim::SlaveSetup &setup) {
+    const sim::SlaveSetup whole = sim::defaultSetup(setup.address.family);
+    const std::string family(tag_table::familyText(setup.address.family));
+    switch (failure) {
+    case sim::SetupFailure::IqPastFamily:
+        return "--max-iq " + std::to_string(setup.maxIq) + ": the " + family + " serves at most " +
+               std::to_string(whole.maxIq) + " I and Q bits";
+    case sim::SetupFailure::AiPastFamily:
+        return "--max-ai " + std::to_string(setup.maxAi) + ": the " + family + " serves at most " +
+               std::to_string(whole.maxAi) + " input registers";
+    case sim::SetupFailure::HoldPastFamily:
+        return "--max-hold " + std::to_string(setup.maxHold) +
+               (setup.address.holdOffset != 0
+                    ? " with --hold-offset " + std::to_string(setup.address.holdOffset)
+                    : std::string()) +
+               ": the holding registers would pass protocol address 65535";
+    case sim::SetupFailure::UnitOutOfRange:
+        return "--unit takes 0 (answer every unit) to 247";
+    case sim::SetupFailure::NoHoldArea:
+        break;
+    }
+    return "the " + family +
+           " serves holding registers from MB_HOLD_REG: give its area with --start, as "
+           "--start DB10.DBW0, or --max-hold 0 for none";
+}
+
+std::string valueFailureText(sim::ValueFailure failure, DataType type) {
+    const std::string name(typeName(type));
+    switch (failure) {
+    case sim::ValueFailure::NotANumber:
+        return "no " + name + " value" +
+               (type == DataType::Real || type == DataType::LReal ? std::string()
+                                                                  : std::string(": a whole number"));
+    case sim::ValueFailure::OutOfRange:
+        return "out of range for " + name;
+    case sim::ValueFailure::NotABool:
+        break;
+    }
+    return "a BOOL is 0, 1, true, false, on or off";
+}
+
+std::string generatorFailureText(sim::GeneratorFailure failure) {
+    switch (failure) {
+    case sim::GeneratorFailure::UnknownWave:
+        return "no such generator: ramp(lo,hi,period), sine(lo,hi,period), toggle(period) or "
+               "count(step,period)";
+    case sim::GeneratorFailure::WrongArguments:
+        return "wrong arguments: ramp(lo,hi,period), sine(lo,hi,period), toggle(period) or "
+               "count(step,period), "
+               "with numbers";
+    case sim::GeneratorFailure::BadPeriod:
+        return "a period is above 0 and has its unit: 500ms, 10s, 1min";
+    case sim::GeneratorFailure::EmptyRange:
+        break;
+    }
+    return "hi must be above lo, as in ramp(0,100,10s)";
+}
+
+std::string serveErrorText(const sim::ServeError &error, const std::string &where) {
+    const std::string cannot = "cannot listen on " + printable(where) + ": ";
+    switch (error.failure) {
+    case sim::ServeFailure::AddressInUse:
+        return cannot + "the port is in use, by another program or simulator; give another, as --tcp 1503";
+    case sim::ServeFailure::PortNeedsRights:
+        return cannot + "ports below 1024 need administrator rights; give another, as --tcp 1502, and "
+                        "set the HMI to it";
+    case sim::ServeFailure::BadHost:
+        return cannot + "the host is no address of this machine; give one of its own, as 127.0.0.1";
+    case sim::ServeFailure::CannotListen:
+        return cannot + std::system_category().message(error.error);
+    case sim::ServeFailure::CannotOpenDevice:
+        break;
+    }
+    return "cannot open " + printable(where) + ": " + std::system_category().message(error.error);
+}
+
+std::string exceptionText(sim::SlaveException exception) {
+    switch (exception) {
+    case sim::SlaveException::IllegalFunction:
+        return "exception 01 (illegal function)";
+    case sim::SlaveException::IllegalAddress:
+        return "exception 02 (illegal data address)";
+    case sim::SlaveException::IllegalValue:
+        break;
+    }
+    return "exception 03 (illegal data value)";
+}
+
+} // namespace tarnovel::cli

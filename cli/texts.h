@@ -2,6 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "plc_sim/sim_server.h"
+#include "plc_sim/sim_slave.h"
+#include "plc_sim/slave_setup.h"
+#include "plc_sim/value_encoding.h"
+#include "plc_sim/value_generator.h"
 #include "tag_table/english_wording.h"
 #include "tag_table/sheet_converter.h"
 #include "tag_table/table_columns.h"
@@ -48,6 +53,21 @@ std::string typingHintText(std::string_view help);
 
 // Why --start names no holding area for the family.
 std::string startFailureText(Failure failure, bool tia);
+
+// Why the simulator's setup cannot be served, naming the option to change.
+std::string setupFailureText(sim::SetupFailure failure, const sim::SlaveSetup &setup);
+
+// Why `value` is no value of `type`.
+std::string valueFailureText(sim::ValueFailure failure, DataType type);
+
+// Why a generator's text reads as none.
+std::string generatorFailureText(sim::GeneratorFailure failure);
+
+// Why serving on `where` (an address and port, or a device) could not start.
+std::string serveErrorText(const sim::ServeError &error, const std::string &where);
+
+// A slave exception as a log shows it: "exception 02 (illegal data address)".
+std::string exceptionText(sim::SlaveException exception);
 
 // What standard input in UTF-16 gets.
 inline constexpr const char *kUtf16InputText =

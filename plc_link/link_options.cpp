@@ -40,6 +40,7 @@ struct TakenOptions {
     TcpTarget tcp;
     RtuTarget rtu;
     LinkSettings link;
+    LinkSide side = LinkSide::Master;
 
     // False when `option` does not take `value`.
     bool take(std::string_view option, const std::string &value);
@@ -48,7 +49,7 @@ struct TakenOptions {
 bool TakenOptions::take(std::string_view option, const std::string &value) {
     std::optional<int> number;
     if (option == "--tcp") {
-        const auto target = parseTcpTarget(value);
+        const auto target = side == LinkSide::Slave ? parseListenTarget(value) : parseTcpTarget(value);
         tcp = target.value_or(tcp);
         return target.has_value();
     }
@@ -97,10 +98,11 @@ bool isLinkOption(std::string_view name) {
     return std::find(kLinkOptions.begin(), kLinkOptions.end(), name) != kLinkOptions.end();
 }
 
-LinkOptions parseLinkOptions(const std::vector<GivenOption> &given) {
+LinkOptions parseLinkOptions(const std::vector<GivenOption> &given, LinkSide side) {
     TakenOptions taken;
+    taken.side = side;
     for (std::size_t i = 0; i < given.size(); ++i) {
-        if (!isLinkOption(given[i].name)) {
+        if (!isLinkOption(given[i].name) || (side == LinkSide::Slave && given[i].name == "--timeout")) {
             return failed(LinkOptionsFailure::UnknownOption, i);
         }
         if (!taken.take(given[i].name, given[i].value)) {

@@ -41,9 +41,14 @@ struct LinkOptions {
     std::size_t at = 0; // the option in error: its place among those given
 };
 
+// Which end of the link the options are for: a master connects to --tcp
+// HOST[:PORT]; a slave (the simulator) listens on --tcp [HOST:]PORT and
+// takes no --timeout.
+enum class LinkSide { Master, Slave };
+
 // The link that the options name. An option not given takes its default,
 // and a later one its earlier one's place. The values are judged in the
 // order given, then how the options go together.
-LinkOptions parseLinkOptions(const std::vector<GivenOption> &given);
+LinkOptions parseLinkOptions(const std::vector<GivenOption> &given, LinkSide side = LinkSide::Master);
 
 } // namespace tarnovel::plc

@@ -19,6 +19,11 @@ struct TcpTarget {
 // without a host, or with a port outside 1 to 65535.
 std::optional<TcpTarget> parseTcpTarget(const std::string &text);
 
+// Where a slave listens, as given: "1502" on 127.0.0.1, "0.0.0.0:502" on
+// every interface, "[::1]:1502"; port 0 lets the system choose. None
+// without a port, with an empty host, or with a port past 65535.
+std::optional<TcpTarget> parseListenTarget(const std::string &text);
+
 // The baud rates libmodbus sets on this system; any other would leave the
 // line at 9600 without a word.
 #ifdef _WIN32

@@ -107,6 +107,19 @@ std::optional<std::size_t> guessTypeColumn(const std::vector<std::string> &heade
     return std::nullopt;
 }
 
+std::optional<std::size_t> guessValueColumn(const std::vector<std::string> &header, std::string_view encoding,
+                                            std::size_t address, std::optional<std::size_t> type) {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const std::string name = headerName(header[i], encoding);
+        if (i != address && i != type &&
+            (sameName(name, "数值") || sameName(name, "值") || sameName(name, "初始值") ||
+             sameName(name, "value") || sameName(name, "initial value"))) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 std::size_t columnNumber(std::string_view column) {
     const auto number = readWholeNumber(column);
     return number && column.find('.') == std::string_view::npos && number->whole <= 100000
@@ -120,6 +133,9 @@ TableColumns::TableColumns(const TagTableOptions &options) : m_options(options) 
         m_address = columnNumber(options.column) - 1;
         if (!options.typeColumn.empty()) {
             m_type = columnNumber(options.typeColumn) - 1;
+        }
+        if (!options.valueColumn.empty()) {
+            m_value = columnNumber(options.valueColumn) - 1;
         }
     }
 }
@@ -164,9 +180,12 @@ void TableColumns::findIn(const TagTableReader::Record &header) {
     const auto type = !address || m_options.typeColumn.empty()
                           ? std::optional<std::size_t>(0)
                           : findColumn(header.cells, header.encoding, m_options.typeColumn);
-    m_state = address && type ? State::Found : State::Missing;
+    const auto value = !address || !type || m_options.valueColumn.empty()
+                           ? std::optional<std::size_t>(0)
+                           : findColumn(header.cells, header.encoding, m_options.valueColumn);
+    m_state = address && type && value ? State::Found : State::Missing;
     if (m_state == State::Missing) {
-        m_fault.column = !address ? m_options.column : m_options.typeColumn;
+        m_fault.column = !address ? m_options.column : !type ? m_options.typeColumn : m_options.valueColumn;
         for (const std::string &cell : header.cells) {
             m_fault.names.push_back(headerName(cell, header.encoding));
         }
@@ -177,16 +196,27 @@ void TableColumns::findIn(const TagTableReader::Record &header) {
     } else if (m_options.guessTypeColumn && address) {
         m_type = guessTypeColumn(header.cells, header.encoding, *address);
     }
+    if (!m_options.valueColumn.empty()) {
+        m_value = value;
+    } else if (m_options.guessValueColumn && address) {
+        m_value = guessValueColumn(header.cells, header.encoding, *address, m_type);
+    }
 }
 
 std::vector<std::size_t> TableColumns::wanted() const {
     if (m_state != State::Found) {
         return {};
     }
-    return m_type ? std::vector<std::size_t>{m_address, *m_type} : std::vector<std::size_t>{m_address};
+    std::vector<std::size_t> wanted{m_address};
+    for (const auto &column : {m_type, m_value}) {
+        if (column) {
+            wanted.push_back(*column);
+        }
+    }
+    return wanted;
 }
 
-// The cells come as wanted() asked: the address first, then the type.
+// The cells come as wanted() asked: the address first, then the type, then the value.
 TableColumns::Row TableColumns::rowOf(const TagTableReader::Record &record) {
     Row row;
     row.foreign = record.foreign;
@@ -229,6 +259,10 @@ TableColumns::Row TableColumns::rowOf(const TagTableReader::Record &record) {
     row.text = decoded(row.address, m_decodedAddress);
     const bool typeGiven = m_type && *m_type < record.cellCount && !trimBlanks(record.cells[1]).empty();
     row.type = typeGiven ? parseDataType(decoded(record.cells[1], m_decodedType)) : m_options.type;
+    const std::size_t valueAt = m_type ? 2 : 1;
+    if (m_value && *m_value < record.cellCount && valueAt < record.cells.size()) {
+        row.value = decoded(record.cells[valueAt], m_decodedValue);
+    }
     if (typeGiven && !row.type) {
         row.kind = Row::Kind::Fault;
         row.fault = RowFault::UnknownType;

@@ -14,9 +14,11 @@
 namespace tarnovel::tag_table {
 
 struct TagTableOptions {
-    std::string column;            // a header name (any case), or a 1-based column number
-    std::string typeColumn;        // the same for a column of data types; empty for none, or the guessed one
-    bool guessTypeColumn = true;   // with no typeColumn, take the one guessTypeColumn finds
+    std::string column;          // a header name (any case), or a 1-based column number
+    std::string typeColumn;      // the same for a column of data types; empty for none, or the guessed one
+    bool guessTypeColumn = true; // with no typeColumn, take the one guessTypeColumn finds
+    std::string valueColumn; // the same for a column of values to serve; empty for none, or the guessed one
+    bool guessValueColumn = false; // with no valueColumn, take the one guessValueColumn finds
     std::optional<DataType> type;  // for rows with no type of their own
     std::optional<char> delimiter; // found in the first line when not given
     bool header = true;            // false: every record is a row, and none is added
@@ -30,6 +32,11 @@ std::size_t columnNumber(std::string_view column);
 // 类型, 数据类型, Type, Data Type or DataType, in any case.
 std::optional<std::size_t> guessTypeColumn(const std::vector<std::string> &header, std::string_view encoding,
                                            std::size_t address);
+
+// The first column other than `address` and `type` whose header names the
+// values a simulator serves: 数值, 值, 初始值, Value or Initial Value, in any case.
+std::optional<std::size_t> guessValueColumn(const std::vector<std::string> &header, std::string_view encoding,
+                                            std::size_t address, std::optional<std::size_t> type);
 
 // Why a table's header cannot be used.
 enum class TableFault {
@@ -91,6 +98,7 @@ class TableColumns {
         std::optional<DataType> type;
         RowFault fault = RowFault::None;
         std::string_view typeCell; // for UnknownType
+        std::string_view value;    // the value cell as UTF-8, when there is a value column
         std::size_t quoteLine = 0; // for UnclosedQuote: the line it opens on
         // What to add to the record before its results, so that they stand
         // under their headings: a closing quote, then delimiters for the
@@ -110,8 +118,11 @@ class TableColumns {
     // the table's encoding), then by number. A record without cells (blank
     // lines before the header) changes nothing.
     void findIn(const TagTableReader::Record &header);
-    // The cells the reader is to keep, for TagTableReader::Sink::columns().
+    // The cells the reader is to keep, for TagTableReader::Sink::columns():
+    // the address's, then the type's and the value's where there are such columns.
     std::vector<std::size_t> wanted() const;
+    // Whether the rows have a value cell: a value column was given or found.
+    bool hasValues() const { return m_value.has_value(); }
     // Judges a row; the first row of a table without a header sets the width.
     Row rowOf(const TagTableReader::Record &record);
 
@@ -123,10 +134,12 @@ class TableColumns {
     State m_state = State::Header;
     std::size_t m_address = 0;
     std::optional<std::size_t> m_type;
+    std::optional<std::size_t> m_value;
     std::size_t m_width = 0; // the header's cells
     HeaderFault m_fault;
     std::string m_decodedAddress; // a row's address decoded, when it needs it
     std::string m_decodedType;    // the same for its type cell
+    std::string m_decodedValue;   // and its value cell
 };
 
 } // namespace tarnovel::tag_table

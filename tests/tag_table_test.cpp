@@ -123,6 +123,28 @@ TEST(TagTableColumns, GuessTheTypeColumnByItsName) {
     }
 }
 
+// The simulator's value column, by its header's name; never the address's or the type's.
+TEST(TagTableColumns, GuessTheValueColumnByItsName) {
+    using tarnovel::tag_table::guessValueColumn;
+    struct Case {
+        std::vector<std::string> header;
+        std::optional<std::size_t> value;
+    };
+    const std::vector<Case> cases = {
+        {{"地址", "类型", "数值"}, 2},         {{"地址", "值"}, 1},
+        {{"名称", "地址", "初始值", "值"}, 2}, {{"Address", " VALUE "}, 1},
+        {{"Address", "Initial Value"}, 1},     {{"Address", "Values", "数值说明"}, std::nullopt},
+        {{"Value", "Address"}, std::nullopt}, // the address column itself
+        {{"Address", "Value"}, std::nullopt}, // the type column, by --type-column Value
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto &header = cases[i].header;
+        const std::optional<std::size_t> type =
+            i + 1 == cases.size() ? std::optional<std::size_t>(1) : std::nullopt;
+        EXPECT_EQ(guessValueColumn(header, "utf-8", 0, type), cases[i].value) << i;
+    }
+}
+
 // A table's encoding is decided once, from its start: GBK words that are
 // valid UTF-8 by chance (液位 as Һλ) go with the rest of the file.
 TEST(TableEncoding, IsDecidedByTheStartOfTheFile) {

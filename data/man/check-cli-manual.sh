@@ -2,8 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The Tarnovel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The manual page of tarnovel-cli is written by hand; this keeps it honest:
-# it renders without a warning, and it names every option that --help and
-# read --help list.
+# it renders without a warning, and it names every option that --help,
+# read --help and serve --help list.
 # Usage: check-cli-manual.sh TARNOVEL-CLI PAGE.1
 set -eu
 cli="$1"
@@ -15,7 +15,7 @@ if [ -n "$warnings" ]; then
 fi
 text="$(sed -e 's/\\-/-/g' "$page")"
 missing=""
-for option in $( { "$cli" --help; "$cli" read --help; } | grep -o -- '^  --[a-z-]*' | sort -u); do
+for option in $( { "$cli" --help; "$cli" read --help; "$cli" serve --help; } | grep -o -- '^  --[a-z-]*' | sort -u); do
     case "$text" in
     *"$option"*) ;;
     *) missing="$missing $option" ;;

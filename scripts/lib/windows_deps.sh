@@ -422,10 +422,14 @@ run_windows_tests() {
     local cli="$WINDOWS_BUILD/tarnovel-cli-under-wine"
     printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel-cli.exe" >"$cli"
     chmod +x "$cli"
-    echo "== Live reads with the Windows tarnovel-cli.exe"
+    echo "== Live reads and serve's usage errors with the Windows tarnovel-cli.exe"
     # Wine opens the test's pseudo-terminal as a COM port, so the RTU cases
     # run through the Win32 serial code too.
-    TARNOVEL_CLI_UNDER_TEST="$cli" ctest --test-dir "$linux_build" --output-on-failure -R 'PlcRead'
+    TARNOVEL_CLI_UNDER_TEST="$cli" ctest --test-dir "$linux_build" --output-on-failure -R 'PlcRead|ServeUsage'
+
+    echo "== tarnovel-cli.exe serve under Wine, read by the Linux tarnovel-cli"
+    "$ROOT/tests/windows/serve_smoke_test.sh" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel-cli.exe" \
+        "$linux_build/cli/tarnovel-cli"
 
     echo "== tarnovel-cli.exe in a Chinese console, and through a pipe"
     python3 "$ROOT/tests/windows/console_test.py" "$WINDOWS_BUILD/wine-run" "$WINDOWS_PACKAGE/stage/tarnovel-cli.exe"
