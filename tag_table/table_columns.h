@@ -31,6 +31,12 @@ std::size_t columnNumber(std::string_view column);
 std::optional<std::size_t> guessTypeColumn(const std::vector<std::string> &header, std::string_view encoding,
                                            std::size_t address);
 
+// The first column other than `address` and `type` whose header names the
+// values a simulated PLC starts with: 数值, 值, 初值, 初始值, 设定值, Value,
+// Initial Value, Start Value or Default Value, in any case.
+std::optional<std::size_t> guessValueColumn(const std::vector<std::string> &header, std::string_view encoding,
+                                            std::size_t address, std::optional<std::size_t> type);
+
 // Why a table's header cannot be used.
 enum class TableFault {
     NoHeader,      // the table holds no record, not even a header line
