@@ -109,17 +109,11 @@ std::optional<std::size_t> guessTypeColumn(const std::vector<std::string> &heade
 
 std::optional<std::size_t> guessValueColumn(const std::vector<std::string> &header, std::string_view encoding,
                                             std::size_t address, std::optional<std::size_t> type) {
-    constexpr std::string_view kNames[] = {
-        "数值", "值", "初值", "初始值", "设定值", "value", "initial value", "start value", "default value"};
     for (std::size_t i = 0; i < header.size(); ++i) {
-        if (i == address || i == type) {
-            continue;
-        }
         const std::string name = headerName(header[i], encoding);
-        for (const std::string_view known : kNames) {
-            if (sameName(name, known)) {
-                return i;
-            }
+        if (i != address && i != type && (sameName(name, "数值") || sameName(name, "值") || sameName(name, "初始值") ||
+                                          sameName(name, "value") || sameName(name, "initial value"))) {
+            return i;
         }
     }
     return std::nullopt;

@@ -32,8 +32,7 @@ std::optional<std::size_t> guessTypeColumn(const std::vector<std::string> &heade
                                            std::size_t address);
 
 // The first column other than `address` and `type` whose header names the
-// values a simulated PLC starts with: 数值, 值, 初值, 初始值, 设定值, Value,
-// Initial Value, Start Value or Default Value, in any case.
+// values a simulator serves: 数值, 值, 初始值, Value or Initial Value, in any case.
 std::optional<std::size_t> guessValueColumn(const std::vector<std::string> &header, std::string_view encoding,
                                             std::size_t address, std::optional<std::size_t> type);
 
