@@ -185,7 +185,7 @@ class SimWindowTest final : public QObject {
             {1, "70000", false, 52, {42}}, // past INT
             {1, "abc", false, 52, {42}},
             {0, "-0.5", true, 50, {0xBF00, 0x0000}},
-            {3, "16#7FFFFFFF", true, 54, {0x7FFF, 0xFFFF}},
+            {3, "2147483647", true, 54, {0x7FFF, 0xFFFF}},
             {2, "2", false, 53, {0x0100}}, // no BOOL
         };
         for (const Edit &edit : edits) {
@@ -257,8 +257,8 @@ class SimWindowTest final : public QObject {
         QVERIFY(valueCell(model, 3).data(Qt::ToolTipRole).toString().contains(QStringLiteral("127.0.0.1")));
         QVERIFY(!valueCell(model, 1).data(Qt::BackgroundRole).isValid()); // not its registers
 
-        QVERIFY(client.write(400, {1}));
-        QTRY_VERIFY_WITH_TIMEOUT(window->simStatusLabel()->text().contains(QStringLiteral("保持寄存器 400")),
+        QVERIFY(client.write(150, {1}));
+        QTRY_VERIFY_WITH_TIMEOUT(window->simStatusLabel()->text().contains(QStringLiteral("保持寄存器 150")),
                                  kLongestWaitMs);
 
         QVERIFY(model.setData(valueCell(model, 3), QStringLiteral("5")));

@@ -60,7 +60,7 @@ SimController::~SimController() {
 }
 
 SimDialog *SimController::showDialog() {
-    if (m_dialog) {
+    if (m_dialog && m_dialog->isVisible()) {
         m_dialog->raise();
         m_dialog->activateWindow();
         return m_dialog;
@@ -140,13 +140,7 @@ QString SimController::start(const SimChoice &choice) {
     m_slave = std::move(slave);
     m_server = std::move(server);
     m_rows = std::move(rows);
-    for (std::size_t at = 0; at < m_rows.size(); ++at) {
-        const ModbusLocation &place = m_rows[at].tag.conversion.location;
-        m_rowOf.emplace(m_rows[at].fileRow, at);
-        for (std::int64_t offset = place.offset; offset < place.offset + place.count; ++offset) {
-            m_rowsAt.emplace(placeKey(place.table, offset), at);
-        }
-    }
+    indexRows();
     m_badValues = badValues > 0 ? words::badValuesNote(badValues) : QString();
     m_note.clear();
     m_perSecond = 0;
@@ -165,6 +159,21 @@ QString SimController::start(const SimChoice &choice) {
     m_look.start();
     emit servingChanged(true);
     return {};
+}
+
+void SimController::indexRows() {
+    m_rowOf.clear();
+    m_rowsAt.clear();
+    for (std::size_t at = 0; at < m_rows.size(); ++at) {
+        const ModbusLocation &place = m_rows[at].tag.conversion.location;
+        m_rowOf.emplace(m_rows[at].fileRow, at);
+        if (!m_rows[at].reachable) {
+            continue; // no master reaches it to write
+        }
+        for (std::int64_t offset = place.offset; offset < place.offset + place.count; ++offset) {
+            m_rowsAt.emplace(placeKey(place.table, offset), at);
+        }
+    }
 }
 
 void SimController::stop() {
@@ -286,6 +295,7 @@ void SimController::setType(std::size_t fileRow, DataType type) {
         m_slave->set(row.tag);
     }
     row.shown.reset();
+    indexRows(); // a span of another length
     showValues();
 }
 

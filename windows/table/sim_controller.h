@@ -85,6 +85,7 @@ class SimController final : public QObject {
         bool reachable = true;
     };
 
+    void indexRows();
     QString edit(std::size_t fileRow, const QString &text);
     void askText(const QModelIndex &value, const QString &title, const QString &prompt, const QString &text);
     void look();
