@@ -249,6 +249,8 @@ bool saveSimulatorShot(tarnovel::WindowSwitcher &switcher, const QString &table,
     if (window == nullptr) {
         return false;
     }
+    window->familyBox()->setCurrentIndex(1); // S7-200 SMART
+    waitIdle(*window);
     tarnovel::SimChoice choice;
     choice.setup = tarnovel::sim::defaultSetup(window->model()->setup().settings.family);
     choice.setup.address = window->model()->setup().settings;
@@ -277,7 +279,7 @@ bool saveSimulatorShot(tarnovel::WindowSwitcher &switcher, const QString &table,
     waitMs(1500);
     const std::uint16_t setPoint[] = {0x4283, 0x0000}; // 65.5
     modbus_write_registers(clients.front(), 54, 2, setPoint);
-    window->resize(1900, 440);
+    window->resize(1560, 400);
     waitMs(3000);
     const bool saved = save(window, path);
     polling.stop();

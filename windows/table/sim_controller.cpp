@@ -150,7 +150,10 @@ QString SimController::start(const SimChoice &choice) {
     for (const auto &[fileRow, note] : notes) {
         m_parts.model->showSimNote(fileRow, note);
     }
+    m_looks = 0;
+    m_parts.showLive();
     showValues();
+    m_parts.widen();
     showStatus();
     m_parts.status->setStyleSheet({});
     m_parts.status->show();
@@ -300,8 +303,14 @@ void SimController::setType(std::size_t fileRow, DataType type) {
 }
 
 void SimController::look() {
-    showWrites();
+    const bool written = showWrites();
     showValues();
+    // Moving values grow, and a write brings its time: the columns follow,
+    // for the first seconds and then now and then.
+    ++m_looks;
+    if (written || m_looks <= 8 || m_looks % 40 == 0) {
+        m_parts.widen();
+    }
     showStatus();
 }
 
@@ -322,7 +331,8 @@ void SimController::showValues() {
     }
 }
 
-void SimController::showWrites() {
+bool SimController::showWrites() {
+    bool shown = false;
     for (const sim::ReceivedWrite &write : m_slave->takeWrites()) {
         std::vector<std::size_t> rows;
         for (std::size_t at = 0; at < write.values.size(); ++at) {
@@ -344,7 +354,9 @@ void SimController::showWrites() {
             m_rows[at].generator.reset(); // a master's write stops it
             m_parts.model->showSimWrite(m_rows[at].fileRow, time, note);
         }
+        shown = true;
     }
+    return shown;
 }
 
 void SimController::showStatus() {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -34,9 +35,11 @@ class TagTableModel;
 struct SimParts {
     QWidget *window = nullptr; // the dialog's parent
     TagTableModel *model = nullptr;
-    QLabel *status = nullptr; // its own part of the status line, hidden while it does not serve
-    QAction *start = nullptr; // 模拟 PLC…
-    QAction *stop = nullptr;  // 停止模拟
+    QLabel *status = nullptr;       // its own part of the status line, hidden while it does not serve
+    QAction *start = nullptr;       // 模拟 PLC…
+    QAction *stop = nullptr;        // 停止模拟
+    std::function<void()> showLive; // the live columns beside the address, as a read shows them
+    std::function<void()> widen;    // the live columns as wide as their texts, never narrower
 };
 
 // 模拟 PLC of one 点表 window: serves the table's converted rows as the
@@ -90,7 +93,8 @@ class SimController final : public QObject {
     void askText(const QModelIndex &value, const QString &title, const QString &prompt, const QString &text);
     void look();
     void showValues();
-    void showWrites();
+    // Whether a write showed in a row.
+    bool showWrites();
     void showStatus();
     void ended(const QString &text);
 
@@ -106,6 +110,7 @@ class SimController final : public QObject {
     QElapsedTimer m_rateClock;
     std::uint64_t m_rateFrom = 0; // requests when m_rateClock started
     std::uint64_t m_perSecond = 0;
+    std::size_t m_looks = 0;
     QTimer m_look;
     // The server serves the slave: it goes first.
     std::unique_ptr<sim::SimSlave> m_slave;

@@ -414,6 +414,8 @@ void TagTableWindow::createSim() {
     parts.status = m_simStatus;
     parts.start = m_simAction;
     parts.stop = m_simStopAction;
+    parts.showLive = [this] { m_columns->showLive(); };
+    parts.widen = [this] { m_live->widenLiveColumns(); };
     m_sim = new SimController(std::move(parts), this);
     connect(m_simAction, &QAction::triggered, m_sim, &SimController::showDialog);
     connect(m_simStopAction, &QAction::triggered, m_sim, &SimController::stop);
