@@ -44,18 +44,19 @@ Result<SimTag> tagAt(std::string_view address, std::optional<DataType> type, Val
 // A write a master made, as it arrived.
 struct ReceivedWrite {
     std::chrono::system_clock::time_point time;
-    std::string client;   // "127.0.0.1:50412", or the serial device
+    std::string client;        // "127.0.0.1:50412", or the serial device
     std::uint8_t function = 0; // 05, 06, 15 or 16
     ModbusTable table = ModbusTable::HoldingRegister;
-    std::uint16_t offset = 0;            // the first protocol address written
-    std::vector<std::uint16_t> values;   // registers, or bits as 0 and 1
+    std::uint16_t offset = 0;          // the first protocol address written
+    std::vector<std::uint16_t> values; // registers, or bits as 0 and 1
 };
 
 // Exceptions as the slave library answers them.
 enum class SlaveException : std::uint8_t {
     IllegalFunction = 1, // a function code other than 01 to 06, 15 and 16
     IllegalAddress = 2,  // past MaxIQ, MaxAI or MaxHold, outside the family's ranges, below HR_Start_Offset
-    IllegalValue = 3,    // a count of 0 or past the largest request, FC 15 not on a byte boundary, a bad byte count
+    IllegalValue =
+        3, // a count of 0 or past the largest request, FC 15 not on a byte boundary, a bad byte count
 };
 
 // One request, answered or not, for a log.
@@ -65,9 +66,9 @@ struct ServedRequest {
     std::uint8_t unit = 0;
     std::uint8_t function = 0;
     std::uint16_t offset = 0;
-    std::uint16_t count = 0;                  // bits or registers; 1 for FC 05 and 06
-    std::optional<SlaveException> exception;  // none when answered with data
-    bool dropped = false;                     // not answered, as --drop-every asked
+    std::uint16_t count = 0;                 // bits or registers; 1 for FC 05 and 06
+    std::optional<SlaveException> exception; // none when answered with data
+    bool dropped = false;                    // not answered, as --drop-every asked
 };
 
 class SimSlave {

@@ -12,9 +12,9 @@
 namespace tarnovel::sim {
 
 struct SlaveSetup {
-    ModbusSettings address;     // family, holding area (HoldStart, MB_HOLD_REG), HR_Start_Offset
-    std::uint32_t maxIq = 256;  // I and Q bits served from I0.0 and Q0.0 (MaxIQ)
-    std::uint32_t maxAi = 56;   // input registers served from AIW0 or IW0 (MaxAI)
+    ModbusSettings address;       // family, holding area (HoldStart, MB_HOLD_REG), HR_Start_Offset
+    std::uint32_t maxIq = 256;    // I and Q bits served from I0.0 and Q0.0 (MaxIQ)
+    std::uint32_t maxAi = 56;     // input registers served from AIW0 or IW0 (MaxAI)
     std::uint32_t maxHold = 1000; // holding registers served from 40001 + HR_Start_Offset (MaxHold)
     int unit = 1;                 // the unit id answered; 0 answers every id
 };

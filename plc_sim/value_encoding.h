@@ -13,9 +13,9 @@
 namespace tarnovel::sim {
 
 enum class ValueFailure {
-    NotANumber,   // text that reads as no number of the type ("abc", "1.5" for an INT)
-    OutOfRange,   // a number the type cannot hold: 70000 as INT, -1 as WORD, 256 as BYTE
-    NotABool,     // a BOOL other than 0, 1, true, false, on, off (any case)
+    NotANumber, // text that reads as no number of the type ("abc", "1.5" for an INT)
+    OutOfRange, // a number the type cannot hold: 70000 as INT, -1 as WORD, 256 as BYTE
+    NotABool,   // a BOOL other than 0, 1, true, false, on, off (any case)
 };
 
 // "12.5" as REAL, "-3" as INT, "65535" or "16#FFFF" or "0xFFFF" as WORD,
