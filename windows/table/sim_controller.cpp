@@ -76,6 +76,9 @@ SimDialog *SimController::showDialog() {
     if (settings.holdWords) {
         defaults.setup.maxHold = *settings.holdWords;
     }
+    if (!hasHoldArea(settings)) {
+        defaults.setup.maxHold = 0; // an S7-1200/1500 table with no MB_HOLD_REG: I, Q and IW only
+    }
     m_dialog = new SimDialog(
         defaults, [this](const SimChoice &choice) { return start(choice); }, m_parts.window);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -303,6 +306,11 @@ void SimController::setType(std::size_t fileRow, DataType type) {
 }
 
 void SimController::look() {
+    for (const sim::ConnectionEvent &event : m_server->takeConnectionEvents()) {
+        if (event.kind == sim::ConnectionEventKind::RefusedPastLimit) {
+            m_note = words::refusedClientNote(event);
+        }
+    }
     const bool written = showWrites();
     showValues();
     // Moving values grow, and a write brings its time: the columns follow,

@@ -126,6 +126,11 @@ QString strayWriteNote(const sim::ReceivedWrite &write) {
     return QStringLiteral("；%1 写入 %2，点表中没有对应的行").arg(clock(write.time), writtenPlace(write));
 }
 
+QString refusedClientNote(const sim::ConnectionEvent &event) {
+    return QStringLiteral("；%1 拒绝了 %2：同时连接的客户端已达上限")
+        .arg(clock(event.time), QString::fromStdString(event.client));
+}
+
 QString badValuesNote(std::size_t rows) {
     return QStringLiteral("；%1 行的数值列无法使用，见该行“数值”的提示").arg(static_cast<qulonglong>(rows));
 }

@@ -36,6 +36,8 @@ QString unreachable(sim::SlaveException exception, ModbusTable table);
 QString servingText(const QString &listening, int clients, std::uint64_t perSecond);
 // After the serving text: a write no row covers.
 QString strayWriteNote(const sim::ReceivedWrite &write);
+// After the serving text: a client closed at once, as the most were connected.
+QString refusedClientNote(const sim::ConnectionEvent &event);
 // After the serving text: rows whose value column did not give a value.
 QString badValuesNote(std::size_t rows);
 // Serving stopped, and why when it was not asked.
