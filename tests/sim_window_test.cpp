@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -264,6 +265,43 @@ class SimWindowTest final : public QObject {
         QVERIFY(model.setData(valueCell(model, 3), QStringLiteral("5")));
         QVERIFY(!valueCell(model, 3).data(Qt::BackgroundRole).isValid());
         QVERIFY(time.data().toString().isEmpty());
+    }
+
+    // Sorted while served, each row still shows its own address's value,
+    // and a write lands in the row of its address.
+    void theValuesFollowTheirRowsWhenSorted() {
+        auto window = openTable();
+        const int port = serve(*window);
+        QVERIFY(port > 0);
+        TagTableModel &model = *window->model();
+        model.sort(1, Qt::DescendingOrder); // 地址
+        waitIdle(*window);
+        QStringList addresses;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            addresses << model.index(row, 1).data().toString();
+        }
+        QCOMPARE(addresses, (QStringList{"VW200", "VW104", "VD108", "VD100", "V106.0", "Q0.1", "AIW2"}));
+        QCOMPARE(shownValues(model), (QStringList{"0", "-3", "-123456", "12.5", "1", "1", "7"}));
+        Client client(port);
+        QSignalSpy redrawn(&model, &QAbstractItemModel::dataChanged);
+        QVERIFY(client.write(100, {77})); // VW200
+        QTRY_COMPARE_WITH_TIMEOUT(valueCell(model, 0).data().toString(), QStringLiteral("77"),
+                                  kLongestWaitMs);
+        // The view is told of the cell where the row now stands.
+        const auto told = [&redrawn, cell = valueCell(model, 0)] {
+            for (const QList<QVariant> &signal : redrawn) {
+                const auto first = signal.at(0).toModelIndex();
+                const auto last = signal.at(1).toModelIndex();
+                if (first.row() <= cell.row() && cell.row() <= last.row() &&
+                    first.column() <= cell.column() && cell.column() <= last.column()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(told(), kLongestWaitMs);
+        QVERIFY(valueCell(model, 0).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!valueCell(model, 6).data(Qt::BackgroundRole).isValid());
     }
 
     // The status line counts the clients connected; 停止模拟 and closing
