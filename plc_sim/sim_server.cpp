@@ -491,6 +491,7 @@ std::variant<std::string, ServeError> SimServer::startTcp(const plc::TcpTarget &
         return ServeError{ServeFailure::CannotListen, error};
     }
     running.listener = listener;
+    running.slave.core().logRequests = running.options.logRequests;
     running.listening = socketAddressText(reinterpret_cast<sockaddr *>(&address), size);
     running.thread = std::thread([&running] { running.acceptLoop(); });
     return running.listening;
@@ -508,6 +509,7 @@ std::variant<std::string, ServeError> SimServer::startRtu(const plc::RtuTarget &
         return ServeError{ServeFailure::CannotOpenDevice, errno};
     }
     running.rtu = target;
+    running.slave.core().logRequests = running.options.logRequests;
     running.listening = target.device;
     running.thread = std::thread([&running] { running.rtuLoop(); });
     return running.listening;

@@ -48,7 +48,7 @@ std::uint64_t widthMask(int bits) {
 std::variant<std::uint64_t, ValueFailure> hexBits(std::string_view digits, const WholeRange &range) {
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (digits.empty() || end != digits.data() + digits.size()) {
+    if (digits.empty() || end != digits.data() + digits.size() || error != std::errc{}) {
         return error == std::errc::result_out_of_range ? ValueFailure::OutOfRange : ValueFailure::NotANumber;
     }
     if ((value & ~widthMask(range.bits)) != 0) {
@@ -72,7 +72,7 @@ std::variant<std::uint64_t, ValueFailure> wholeBits(std::string_view text, DataT
     if (text.starts_with('-')) {
         std::int64_t value = 0;
         const auto parsed = std::from_chars(text.data(), end, value);
-        if (text.size() < 2 || parsed.ptr != end) {
+        if (text.size() < 2 || parsed.ptr != end || parsed.ec != std::errc{}) {
             return parsed.ec == std::errc::result_out_of_range ? ValueFailure::OutOfRange
                                                                : ValueFailure::NotANumber;
         }
@@ -83,7 +83,7 @@ std::variant<std::uint64_t, ValueFailure> wholeBits(std::string_view text, DataT
     }
     std::uint64_t value = 0;
     const auto parsed = std::from_chars(text.data(), end, value);
-    if (text.empty() || parsed.ptr != end) {
+    if (text.empty() || parsed.ptr != end || parsed.ec != std::errc{}) {
         return parsed.ec == std::errc::result_out_of_range ? ValueFailure::OutOfRange
                                                            : ValueFailure::NotANumber;
     }
@@ -100,7 +100,7 @@ template <typename Float> std::variant<std::uint64_t, ValueFailure> floatBits(st
     Float value = 0;
     const char *const end = text.data() + text.size();
     const auto parsed = std::from_chars(text.data(), end, value);
-    if (text.empty() || parsed.ptr != end) {
+    if (text.empty() || parsed.ptr != end || parsed.ec != std::errc{}) {
         return parsed.ptr == end && parsed.ec == std::errc::result_out_of_range ? ValueFailure::OutOfRange
                                                                                 : ValueFailure::NotANumber;
     }
