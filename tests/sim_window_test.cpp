@@ -45,7 +45,8 @@ const QByteArray kTable = "名称,地址,类型,数值\n"
                           "计数,VD108,DINT,-123456\n"
                           "电机,Q0.1,BOOL,1\n"
                           "液位,AIW2,INT,7\n"
-                          "备用,VW200,WORD,\n";
+                          "备用,VW200,WORD,\n"
+                          "超限,VW300,INT,70000\n";
 
 int liveColumn(const TagTableModel &model, int live) {
     return model.resultColumns() + live;
@@ -143,7 +144,14 @@ class SimWindowTest final : public QObject {
         const QString status = window->simStatusLabel()->text();
         QVERIFY2(status.startsWith(QStringLiteral("模拟 PLC：127.0.0.1:%1 · ").arg(port)),
                  qPrintable(status));
-        QCOMPARE(shownValues(*window->model()), (QStringList{"12.5", "-3", "1", "-123456", "1", "7", "0"}));
+        QCOMPARE(shownValues(*window->model()),
+                 (QStringList{"12.5", "-3", "1", "-123456", "1", "7", "0", "0"}));
+        // A value the row's type cannot hold is said, and the row starts at 0.
+        QVERIFY2(status.contains(QStringLiteral("1 行的数值列无法使用")), qPrintable(status));
+        QVERIFY(valueCell(*window->model(), 7)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("70000")));
         Client client(port);
         QVERIFY(client.connected());
         struct Expected {
@@ -258,8 +266,8 @@ class SimWindowTest final : public QObject {
         QVERIFY(valueCell(model, 3).data(Qt::ToolTipRole).toString().contains(QStringLiteral("127.0.0.1")));
         QVERIFY(!valueCell(model, 1).data(Qt::BackgroundRole).isValid()); // not its registers
 
-        QVERIFY(client.write(150, {1}));
-        QTRY_VERIFY_WITH_TIMEOUT(window->simStatusLabel()->text().contains(QStringLiteral("保持寄存器 150")),
+        QVERIFY(client.write(160, {1}));
+        QTRY_VERIFY_WITH_TIMEOUT(window->simStatusLabel()->text().contains(QStringLiteral("保持寄存器 160")),
                                  kLongestWaitMs);
 
         QVERIFY(model.setData(valueCell(model, 3), QStringLiteral("5")));
@@ -280,15 +288,16 @@ class SimWindowTest final : public QObject {
         for (int row = 0; row < model.rowCount(); ++row) {
             addresses << model.index(row, 1).data().toString();
         }
-        QCOMPARE(addresses, (QStringList{"VW200", "VW104", "VD108", "VD100", "V106.0", "Q0.1", "AIW2"}));
-        QCOMPARE(shownValues(model), (QStringList{"0", "-3", "-123456", "12.5", "1", "1", "7"}));
+        QCOMPARE(addresses,
+                 (QStringList{"VW300", "VW200", "VW104", "VD108", "VD100", "V106.0", "Q0.1", "AIW2"}));
+        QCOMPARE(shownValues(model), (QStringList{"0", "0", "-3", "-123456", "12.5", "1", "1", "7"}));
         Client client(port);
         QSignalSpy redrawn(&model, &QAbstractItemModel::dataChanged);
         QVERIFY(client.write(100, {77})); // VW200
-        QTRY_COMPARE_WITH_TIMEOUT(valueCell(model, 0).data().toString(), QStringLiteral("77"),
+        QTRY_COMPARE_WITH_TIMEOUT(valueCell(model, 1).data().toString(), QStringLiteral("77"),
                                   kLongestWaitMs);
         // The view is told of the cell where the row now stands.
-        const auto told = [&redrawn, cell = valueCell(model, 0)] {
+        const auto told = [&redrawn, cell = valueCell(model, 1)] {
             for (const QList<QVariant> &signal : redrawn) {
                 const auto first = signal.at(0).toModelIndex();
                 const auto last = signal.at(1).toModelIndex();
@@ -300,8 +309,8 @@ class SimWindowTest final : public QObject {
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(told(), kLongestWaitMs);
-        QVERIFY(valueCell(model, 0).data(Qt::BackgroundRole).isValid());
-        QVERIFY(!valueCell(model, 6).data(Qt::BackgroundRole).isValid());
+        QVERIFY(valueCell(model, 1).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!valueCell(model, 7).data(Qt::BackgroundRole).isValid());
     }
 
     // The status line counts the clients connected; 停止模拟 and closing
