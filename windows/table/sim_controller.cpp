@@ -155,6 +155,7 @@ QString SimController::start(const SimChoice &choice) {
     }
     m_looks = 0;
     m_parts.showLive();
+    findMoving();
     showValues();
     m_parts.widen();
     showStatus();
@@ -202,6 +203,7 @@ void SimController::ended(const QString &text) {
     m_rows.clear();
     m_rowOf.clear();
     m_rowsAt.clear();
+    m_moving.clear();
     m_parts.model->stopSim();
     m_parts.status->setText(text);
     m_parts.start->setEnabled(true);
@@ -235,6 +237,7 @@ QString SimController::edit(std::size_t fileRow, const QString &text) {
     const auto *generator = std::get_if<sim::Generator>(&tag.source);
     row.generator = generator != nullptr ? std::optional(*generator) : std::nullopt;
     m_parts.model->showSimNote(fileRow, generator != nullptr ? words::generatorNote(*generator) : QString());
+    findMoving();
     showValues(); // also of the rows that share its registers
     return {};
 }
@@ -302,6 +305,7 @@ void SimController::setType(std::size_t fileRow, DataType type) {
     }
     row.shown.reset();
     indexRows(); // a span of another length
+    findMoving();
     showValues();
 }
 
@@ -311,11 +315,18 @@ void SimController::look() {
             m_note = words::refusedClientNote(event);
         }
     }
-    const bool written = showWrites();
-    showValues();
+    // Only what moved: the rows written, and the rows generators move.
+    std::vector<std::size_t> changed = showWrites();
+    const bool written = !changed.empty();
+    changed.insert(changed.end(), m_moving.begin(), m_moving.end());
+    showValues(changed);
+    ++m_looks;
+    // Every row now and then, in case writes came faster than they are kept.
+    if (m_looks % 20 == 0) {
+        showValues();
+    }
     // Moving values grow, and a write brings its time: the columns follow,
     // for the first seconds and then now and then.
-    ++m_looks;
     if (written || m_looks <= 8 || m_looks % 40 == 0) {
         m_parts.widen();
     }
@@ -323,8 +334,17 @@ void SimController::look() {
 }
 
 void SimController::showValues() {
+    std::vector<std::size_t> all(m_rows.size());
+    for (std::size_t at = 0; at < all.size(); ++at) {
+        all[at] = at;
+    }
+    showValues(all);
+}
+
+void SimController::showValues(const std::vector<std::size_t> &rows) {
     std::vector<TagTableModel::SimValue> changed;
-    for (Row &row : m_rows) {
+    for (const std::size_t at : rows) {
+        Row &row = m_rows[at];
         if (!row.reachable) {
             continue;
         }
@@ -339,8 +359,29 @@ void SimController::showValues() {
     }
 }
 
-bool SimController::showWrites() {
-    bool shown = false;
+// The rows a generator moves: its own, and every row that shares a register
+// or bit with it.
+void SimController::findMoving() {
+    m_moving.clear();
+    for (const Row &row : m_rows) {
+        if (!row.generator || !row.reachable) {
+            continue;
+        }
+        const ModbusLocation &place = row.tag.conversion.location;
+        for (std::int64_t offset = place.offset; offset < place.offset + place.count; ++offset) {
+            const auto [first, last] = m_rowsAt.equal_range(placeKey(place.table, offset));
+            for (auto shared = first; shared != last; ++shared) {
+                m_moving.push_back(shared->second);
+            }
+        }
+    }
+    std::sort(m_moving.begin(), m_moving.end());
+    m_moving.erase(std::unique(m_moving.begin(), m_moving.end()), m_moving.end());
+}
+
+std::vector<std::size_t> SimController::showWrites() {
+    std::vector<std::size_t> written;
+    bool stopped = false;
     for (const sim::ReceivedWrite &write : m_slave->takeWrites()) {
         std::vector<std::size_t> rows;
         for (std::size_t at = 0; at < write.values.size(); ++at) {
@@ -359,12 +400,17 @@ bool SimController::showWrites() {
         const QString time = QString::fromStdString(live::isoLocalTime(write.time));
         const QString note = words::writtenNote(write);
         for (const std::size_t at : rows) {
-            m_rows[at].generator.reset(); // a master's write stops it
+            // A master's write stops the generator there.
+            stopped = stopped || m_rows[at].generator.has_value();
+            m_rows[at].generator.reset();
             m_parts.model->showSimWrite(m_rows[at].fileRow, time, note);
         }
-        shown = true;
+        written.insert(written.end(), rows.begin(), rows.end());
     }
-    return shown;
+    if (stopped) {
+        findMoving();
+    }
+    return written;
 }
 
 void SimController::showStatus() {

@@ -93,8 +93,10 @@ class SimController final : public QObject {
     void askText(const QModelIndex &value, const QString &title, const QString &prompt, const QString &text);
     void look();
     void showValues();
-    // Whether a write showed in a row.
-    bool showWrites();
+    void showValues(const std::vector<std::size_t> &rows);
+    void findMoving();
+    // The rows written since the last look.
+    std::vector<std::size_t> showWrites();
     void showStatus();
     void ended(const QString &text);
 
@@ -104,6 +106,7 @@ class SimController final : public QObject {
     std::unordered_map<std::size_t, std::size_t> m_rowOf; // file row to m_rows
     // Each register or bit a row spans, to the rows: a write finds its rows.
     std::unordered_multimap<std::uint32_t, std::size_t> m_rowsAt;
+    std::vector<std::size_t> m_moving; // the rows generators move, looked at every time
     QString m_listening;
     QString m_badValues; // after the status: rows whose value column gave no value
     QString m_note;      // after the status: the last stray write or refused value
