@@ -66,6 +66,14 @@ constexpr auto kLook = 50ms;
 constexpr int kByteTimeoutUs = 150'000;
 constexpr int kMostEvents = 10'000;
 
+int receive(Socket socket, std::uint8_t *into, int size) {
+#ifdef _WIN32
+    return recv(socket, reinterpret_cast<char *>(into), size, 0);
+#else
+    return static_cast<int>(recv(socket, into, static_cast<std::size_t>(size), 0));
+#endif
+}
+
 bool readable(Socket socket, std::chrono::milliseconds wait) {
     fd_set set;
     FD_ZERO(&set);
@@ -121,7 +129,10 @@ void answer(SimSlave::Core &core, modbus_t *context, std::uint8_t *adu, int head
         return;
     }
     if (judged.exception) {
-        modbus_reply_exception(context, adu, static_cast<unsigned>(*judged.exception));
+        // Codes from 0x80 are exception replies' own: such a frame is no request.
+        if (judged.function < 0x80) {
+            modbus_reply_exception(context, adu, static_cast<unsigned>(*judged.exception));
+        }
         return;
     }
     modbus_mapping_t mapping = mappingOf(core);
@@ -161,12 +172,11 @@ bool readMore(Socket socket, std::uint8_t *into, int size) {
         if (!readable(socket, kLook)) {
             continue;
         }
-        const auto n =
-            recv(socket, reinterpret_cast<char *>(into + got), static_cast<std::size_t>(size - got), 0);
+        const int n = receive(socket, into + got, size - got);
         if (n <= 0) {
             return false;
         }
-        got += static_cast<int>(n);
+        got += n;
     }
     return got == size;
 }
@@ -599,12 +609,11 @@ std::vector<std::uint8_t> answerPdu(SimSlave &slave, const std::vector<std::uint
         std::uint8_t back[MODBUS_TCP_MAX_ADU_LENGTH + 8];
         int got = 0;
         while (got < static_cast<int>(sizeof back) && readable(ends[1], 0ms)) {
-            const auto n = recv(ends[1], reinterpret_cast<char *>(back + got),
-                                sizeof back - static_cast<std::size_t>(got), 0);
+            const int n = receive(ends[1], back + got, static_cast<int>(sizeof back) - got);
             if (n <= 0) {
                 break;
             }
-            got += static_cast<int>(n);
+            got += n;
         }
         if (got > kHeader) {
             reply.assign(back + kHeader, back + got);

@@ -83,8 +83,9 @@ class SimServer {
 
 // A request as the slave library takes it, for the fuzzer and the tests:
 // the PDU (function code first) from `client`, answered into `reply` (a
-// PDU: the function code, or 0x80 | it with the exception code). Writes
-// change the memory as a served request would.
+// PDU: the function code, or 0x80 | it with the exception code; empty
+// for a function code from 0x80 on, which is no request). Writes change
+// the memory as a served request would.
 std::vector<std::uint8_t> answerPdu(SimSlave &slave, const std::vector<std::uint8_t> &pdu,
                                     const std::string &client);
 

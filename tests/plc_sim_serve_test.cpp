@@ -371,6 +371,39 @@ TEST(SimServer, RefusesAPortInUse) {
     EXPECT_EQ(std::get<ServeError>(device).failure, ServeFailure::CannotOpenDevice);
 }
 
+// An independent master, pymodbus, so that the simulator is not only read
+// by the same library that serves it.
+TEST(SimServer, AnswersPymodbus) {
+    const SlaveSetup setup = smart();
+    SimSlave slave(setup);
+    slave.set(tag("VW100", setup, std::uint64_t{7}));
+    slave.set(tag("VD104:REAL", setup, std::uint64_t{std::bit_cast<std::uint32_t>(12.5F)}));
+    SimServer server(slave, {});
+    const std::string listening = started(server);
+    // Debian's pymodbus imports serial_asyncio for its serial client, which
+    // this TCP read does not need.
+    const std::string script = "import sys, types\n"
+                               "stub = types.ModuleType('serial_asyncio')\n"
+                               "stub.create_serial_connection = None\n"
+                               "sys.modules.setdefault('serial_asyncio', stub)\n"
+                               "from pymodbus.client import ModbusTcpClient\n"
+                               "c = ModbusTcpClient('127.0.0.1', port=" +
+                               std::to_string(portOf(listening)) +
+                               ", timeout=2)\n"
+                               "c.connect()\n"
+                               "r = c.read_holding_registers(0, 4, slave=1)\n"
+                               "w = c.write_register(10, 1234, slave=1)\n"
+                               "e = c.read_holding_registers(1000, 1, slave=1)\n"
+                               "print(*r.registers, w.isError(), e.exception_code)\n";
+    FILE *python = popen(("timeout 20 /usr/bin/python3 -c \"" + script + "\" 2>&1").c_str(), "r");
+    ASSERT_NE(python, nullptr);
+    char line[256] = {};
+    const std::string said = fgets(line, sizeof line, python) != nullptr ? line : "";
+    pclose(python);
+    EXPECT_EQ(said, "7 0 16712 0 False 2\n");
+    EXPECT_EQ(slave.valueOf(tag("VW120", setup, std::uint64_t{0})), 1234U);
+}
+
 // The master's side of a pseudo-terminal, as libmodbus sees a serial line.
 struct RtuMaster {
     explicit RtuMaster(int fd, int unit) : context(modbus_new_rtu("/dev/null", 9600, 'E', 8, 1)) {
