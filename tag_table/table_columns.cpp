@@ -111,8 +111,9 @@ std::optional<std::size_t> guessValueColumn(const std::vector<std::string> &head
                                             std::size_t address, std::optional<std::size_t> type) {
     for (std::size_t i = 0; i < header.size(); ++i) {
         const std::string name = headerName(header[i], encoding);
-        if (i != address && i != type && (sameName(name, "数值") || sameName(name, "值") || sameName(name, "初始值") ||
-                                          sameName(name, "value") || sameName(name, "initial value"))) {
+        if (i != address && i != type &&
+            (sameName(name, "数值") || sameName(name, "值") || sameName(name, "初始值") ||
+             sameName(name, "value") || sameName(name, "initial value"))) {
             return i;
         }
     }
