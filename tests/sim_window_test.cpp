@@ -127,6 +127,41 @@ class SimWindowTest final : public QObject {
         }
         return window.simulator()->listening().section(QLatin1Char(':'), -1).toInt();
     }
+    // Opens the row's context menu and triggers the entry at `path`, a
+    // submenu's title before it; gives the texts offered at its end.
+    QStringList chooseInMenu(TagTableWindow &window, int row, const QStringList &path) {
+        QStringList offered;
+        QTimer::singleShot(0, this, [&offered, path] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            auto *top = menu;
+            for (const QString &step : path) {
+                QList<QAction *> actions = menu != nullptr ? menu->actions() : QList<QAction *>();
+                offered.clear();
+                QAction *chosen = nullptr;
+                for (QAction *action : actions) {
+                    if (!action->isSeparator()) {
+                        offered << action->text();
+                    }
+                    chosen = action->text() == step ? action : chosen;
+                }
+                if (chosen == nullptr) {
+                    break;
+                }
+                if (chosen->menu() != nullptr) {
+                    menu = chosen->menu();
+                } else {
+                    chosen->trigger();
+                }
+            }
+            if (top != nullptr) {
+                top->close();
+            }
+        });
+        const QTableView *view = window.view();
+        emit window.view()->customContextMenuRequested(
+            view->visualRect(window.model()->index(row, 0)).center());
+        return offered;
+    }
     static QModelIndex valueCell(const TagTableModel &model, int row) {
         return model.index(row, liveColumn(model, TagTableModel::kLiveValue));
     }
@@ -215,35 +250,32 @@ class SimWindowTest final : public QObject {
                                  kLongestWaitMs);
     }
 
-    // 生成器 ▸ in a served row's menu asks for the generator's text.
-    void theRowMenuSetsAGenerator() {
+    // A served row's menu: a type serves the row's bits as it, 生成器 ▸
+    // asks for the generator's text and sets it moving in that type.
+    void theRowMenuChoosesTypeAndGenerator() {
         auto window = openTable();
-        QVERIFY(serve(*window) > 0);
+        const int port = serve(*window);
+        QVERIFY(port > 0);
         TagTableModel &model = *window->model();
-        QStringList offered;
-        QTimer::singleShot(0, this, [&offered] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (menu == nullptr) {
-                return;
-            }
-            auto *generators = menu->findChild<QMenu *>(QStringLiteral("生成器"));
-            for (QAction *action : generators != nullptr ? generators->actions() : QList<QAction *>()) {
-                offered << action->text();
-                if (action->text().startsWith(QStringLiteral("斜坡"))) {
-                    action->trigger();
-                }
-            }
-            menu->close();
-        });
-        const QTableView *view = window->view();
-        emit window->view()->customContextMenuRequested(view->visualRect(model.index(0, 0)).center());
-        QCOMPARE(offered, (QStringList{"常数…", "斜坡 ramp…", "正弦 sine…", "翻转 toggle…", "计数 count…"}));
+        Client client(port);
+        QCOMPARE(chooseInMenu(*window, 0, {"DWORD"}), (QStringList{"DWORD", "DINT", "REAL", "生成器"}));
+        QCOMPARE(valueCell(model, 0).data().toString(), QStringLiteral("1095237632")); // 12.5's bits
+        QCOMPARE(client.registers(4, 50, 2), (std::vector<std::uint16_t>{0x4148, 0x0000}));
+
+        QCOMPARE(chooseInMenu(*window, 0, {"生成器", "斜坡 ramp…"}),
+                 (QStringList{"常数…", "斜坡 ramp…", "正弦 sine…", "翻转 toggle…", "计数 count…"}));
         auto *input = window->findChild<QInputDialog *>();
         QVERIFY(input != nullptr);
         QCOMPARE(input->textValue(), QStringLiteral("ramp(0,100,10s)"));
-        input->setTextValue(QStringLiteral("ramp(0,1000,200ms)"));
+        input->setTextValue(QStringLiteral("ramp(1000,2000,200ms)"));
         input->accept();
         QVERIFY(window->simulator()->generatorOf(model.fileRow(0)).has_value());
+        // A DWORD ramp, high word first: 0 above, 1000 to 2000 below.
+        const auto ramped = [&client] {
+            const auto words = client.registers(4, 50, 2);
+            return words.size() == 2 && words[0] == 0 && words[1] >= 1000 && words[1] <= 2000;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ramped(), kLongestWaitMs);
         const QString before = valueCell(model, 0).data().toString();
         QTRY_VERIFY_WITH_TIMEOUT(valueCell(model, 0).data().toString() != before, kLongestWaitMs);
     }
