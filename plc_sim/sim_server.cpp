@@ -136,10 +136,11 @@ void answer(SimSlave::Core &core, modbus_t *context, std::uint8_t *adu, int head
         return;
     }
     modbus_mapping_t mapping = mappingOf(core);
-    if (modbus_reply(context, adu, length, &mapping) >= 0 || broadcast) {
-        if (judged.write) {
-            core.recordWrite(judged, adu + header, client);
-        }
+    // The memory changes before the reply goes, so a write counts even when
+    // its reply finds the client gone.
+    modbus_reply(context, adu, length, &mapping);
+    if (judged.write) {
+        core.recordWrite(judged, adu + header, client);
     }
 }
 
@@ -390,7 +391,9 @@ void SimServer::Running::rtuLoop() {
         const int length = modbus_receive(context, adu);
         if (length < 0) {
             if (errno != ETIMEDOUT) {
+                // A bad frame, or a line gone (a USB adapter pulled): no spinning on it.
                 modbus_flush(context);
+                std::this_thread::sleep_for(10ms);
             }
             continue;
         }
