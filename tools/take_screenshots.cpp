@@ -14,7 +14,10 @@
 #ifdef TARNOVEL_LIVE_SHOTS
 #include "tests/plc_test_server.h"
 #include "windows/common/stored_settings.h"
+#include "windows/table/sim_controller.h"
 #include "windows/table/trend_window.h"
+
+#include <modbus.h>
 
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -227,6 +230,66 @@ bool saveLiveShots(tarnovel::WindowSwitcher &switcher, const QString &table,
     }
     return saved;
 }
+
+// 点表 serving its table as 模拟 PLC, with values that move, two HMI
+// clients polling it and one of them having written a set point.
+bool saveSimulatorShot(tarnovel::WindowSwitcher &switcher, const QString &table, const QString &path) {
+    auto *window = openTable(switcher, table,
+                             "名称,地址,类型,数值\r\n"
+                             "电机1运行,Q0.0,BOOL,toggle(4s)\r\n"
+                             "电机1故障,I0.1,BOOL,0\r\n"
+                             "液位,AIW4,INT,\"ramp(0,27648,20s)\"\r\n"
+                             "出口压力,VD100,REAL,\"sine(2,6,10s)\"\r\n"
+                             "流量累计,VD104,DINT,\"count(3,1s)\"\r\n"
+                             "设定温度,VD108,REAL,45\r\n"
+                             "报警字,VW200,WORD,16#0004\r\n"
+                             "阀门开到位,V300.0,BOOL,1\r\n"
+                             "运行时间,VD112,DWORD,3600\r\n"
+                             "液位米数,VD116,REAL,2.75\r\n");
+    if (window == nullptr) {
+        return false;
+    }
+    window->familyBox()->setCurrentIndex(1); // S7-200 SMART
+    waitIdle(*window);
+    tarnovel::SimChoice choice;
+    choice.setup = tarnovel::sim::defaultSetup(window->model()->setup().settings.family);
+    choice.setup.address = window->model()->setup().settings;
+    // The port the docs name, or another where it is taken.
+    if (!window->simulator()->start(choice).isEmpty()) {
+        choice.port = 0;
+        if (!window->simulator()->start(choice).isEmpty()) {
+            return false;
+        }
+    }
+    const int port = window->simulator()->listening().section(QLatin1Char(':'), -1).toInt();
+    std::vector<modbus_t *> clients;
+    for (int i = 0; i < 2; ++i) {
+        clients.push_back(modbus_new_tcp("127.0.0.1", port));
+        modbus_set_slave(clients.back(), 1);
+        modbus_connect(clients.back());
+    }
+    QTimer polling;
+    QObject::connect(&polling, &QTimer::timeout, [&clients] {
+        std::uint16_t words[70];
+        for (modbus_t *client : clients) {
+            modbus_read_registers(client, 50, 70, words);
+        }
+    });
+    polling.start(50);
+    waitMs(1500);
+    const std::uint16_t setPoint[] = {0x4283, 0x0000}; // 65.5
+    modbus_write_registers(clients.front(), 54, 2, setPoint);
+    window->resize(1560, 400);
+    waitMs(3000);
+    const bool saved = save(window, path);
+    polling.stop();
+    for (modbus_t *client : clients) {
+        modbus_close(client);
+        modbus_free(client);
+    }
+    window->simulator()->stop();
+    return saved;
+}
 #endif
 
 } // namespace
@@ -287,6 +350,9 @@ int main(int argc, char *argv[]) {
         saveTagTable(switcher, settings.filePath(QStringLiteral("泵站点表.csv")), path("tag_table")) && saved;
 #ifdef TARNOVEL_LIVE_SHOTS
     saved = saveLiveShots(switcher, settings.filePath(QStringLiteral("现场点表.csv")), path) && saved;
+    saved = saveSimulatorShot(switcher, settings.filePath(QStringLiteral("模拟点表.csv")),
+                              path("tag_table_simulator")) &&
+            saved;
 #endif
     return saved ? 0 : 1;
 }

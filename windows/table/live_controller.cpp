@@ -179,6 +179,7 @@ TrendWindow *LiveController::showTrend() {
 }
 
 void LiveController::readingEnded() {
+    m_parts.model->liveEnded();
     m_parts.watch->setChecked(false);
     m_parts.read->setEnabled(true);
     m_parts.stop->setEnabled(false);

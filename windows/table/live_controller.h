@@ -76,6 +76,8 @@ class LiveController final : public QObject {
     bool logging() const { return !m_logPath.isEmpty(); }
 
     TrendWindow *showTrend();
+    // The live columns wide enough for what they show, never narrower.
+    void widenLiveColumns();
 
     // The rows are about to be converted anew: the read stops, a watch to go
     // on with the new rows; `otherRows`, they become other tags.
@@ -92,7 +94,6 @@ class LiveController final : public QObject {
   private:
     void startReading(bool watch);
     void roundRead(const LiveRound &round);
-    void widenLiveColumns();
     void feedTrend();
     void readingEnded();
     std::unique_ptr<live::RoundLog> openLog();

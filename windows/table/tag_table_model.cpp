@@ -9,6 +9,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -18,6 +19,7 @@ namespace {
 const QColor kErrorBackground(255, 200, 200);
 const QColor kWarningBackground(255, 224, 150);
 const QColor kChangedBackground(255, 255, 160);
+const QColor kWrittenBackground(180, 220, 255); // a master wrote it, until the row is edited
 constexpr std::array<const char *, TagTableModel::kLiveColumns> kLiveHeadings = {"类型", "数值", "时间",
                                                                                  "读取错误"};
 
@@ -53,6 +55,7 @@ void TagTableModel::setTable(std::shared_ptr<const TableCells> cells, const Tabl
     m_texts = std::make_unique<TableRowTexts>(m_cells, setup);
     m_judged = std::move(judged);
     m_shown = std::move(shown);
+    m_shownAt.clear();
     m_counts = {};
     forgetLive(); // rows converted anew are other tags
     for (const std::uint8_t judged : m_judged) {
@@ -87,6 +90,7 @@ void TagTableModel::setShown(std::vector<std::uint32_t> shown) {
         fileRows.push_back(m_shown[static_cast<std::size_t>(index.row())]);
     }
     m_shown = std::move(shown);
+    m_shownAt.clear();
     std::unordered_map<std::uint32_t, int> shownAt;
     shownAt.reserve(fileRows.size());
     for (const std::uint32_t row : fileRows) {
@@ -114,6 +118,7 @@ void TagTableModel::clear() {
     m_texts.reset();
     m_judged.clear();
     m_shown.clear();
+    m_shownAt.clear();
     m_counts = {};
     forgetLive();
     endResetModel();
@@ -238,12 +243,13 @@ void TagTableModel::forgetLive() {
     m_liveTags.clear();
     m_live.clear();
     m_liveOf.clear();
+    m_reading = false;
+    m_simEdit = {};
+    m_sim.clear();
 }
 
-std::vector<LiveTag> TagTableModel::startLive(const plc::LinkSettings &link) {
+std::vector<LiveTag> TagTableModel::convertedRows() const {
     std::vector<LiveTag> tags;
-    std::vector<LiveCell> cells;
-    std::unordered_map<std::size_t, std::size_t> tagOf;
     for (std::size_t row = 0; row < m_judged.size(); ++row) {
         const RowStatus status = statusOf(m_judged[row]);
         if (status != RowStatus::Converted && status != RowStatus::Warning) {
@@ -253,11 +259,21 @@ std::vector<LiveTag> TagTableModel::startLive(const plc::LinkSettings &link) {
         if (!conversion) {
             continue;
         }
-        tagOf.emplace(row, tags.size());
         tags.push_back({row, *conversion, typeOfRow(row, *conversion), m_texts->input(row)});
-        const auto before = m_liveOf.find(row);
+    }
+    return tags;
+}
+
+std::vector<LiveTag> TagTableModel::startLive(const plc::LinkSettings &link) {
+    std::vector<LiveTag> tags = convertedRows();
+    std::vector<LiveCell> cells;
+    std::unordered_map<std::size_t, std::size_t> tagOf;
+    for (const LiveTag &tag : tags) {
+        tagOf.emplace(tag.row, cells.size());
+        const auto before = m_liveOf.find(tag.row);
         cells.push_back(before != m_liveOf.end() ? m_live[before->second] : LiveCell{});
     }
+    m_reading = !tags.empty();
     m_link = link;
     m_liveTags = tags;
     m_live = std::move(cells);
@@ -301,6 +317,100 @@ void TagTableModel::showRound(const LiveRound &round) {
     }
 }
 
+void TagTableModel::liveEnded() {
+    m_reading = false;
+    if (simulating() && rowCount() > 0) {
+        emit dataChanged(index(0, resultColumns() + kLiveValue),
+                         index(rowCount() - 1, resultColumns() + kLiveError));
+    }
+}
+
+void TagTableModel::startSim(SimEdit edit) {
+    m_simEdit = std::move(edit);
+    m_sim.clear();
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, resultColumns() + kLiveValue),
+                         index(rowCount() - 1, resultColumns() + kLiveError));
+    }
+}
+
+void TagTableModel::stopSim() {
+    m_simEdit = {};
+    m_sim.clear();
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, resultColumns() + kLiveValue),
+                         index(rowCount() - 1, resultColumns() + kLiveError));
+    }
+}
+
+bool TagTableModel::simShown(std::size_t fileRow) const {
+    return simulating() && !m_reading && m_sim.contains(fileRow);
+}
+
+int TagTableModel::shownRowOf(std::size_t fileRow) const {
+    if (m_shownAt.size() != m_judged.size()) {
+        m_shownAt.assign(m_judged.size(), -1);
+        for (std::size_t at = 0; at < m_shown.size(); ++at) {
+            m_shownAt[m_shown[at]] = static_cast<int>(at);
+        }
+    }
+    return fileRow < m_shownAt.size() ? m_shownAt[fileRow] : -1;
+}
+
+void TagTableModel::simCellChanged(std::size_t fileRow, int column) {
+    if (const int row = shownRowOf(fileRow); row >= 0) {
+        emit dataChanged(index(row, resultColumns() + column), index(row, resultColumns() + column));
+    }
+}
+
+void TagTableModel::showSimValues(const std::vector<SimValue> &values) {
+    if (!simulating()) {
+        return;
+    }
+    int first = rowCount();
+    int last = -1;
+    for (const SimValue &value : values) {
+        SimCell &cell = m_sim[value.fileRow];
+        if (cell.value == value.value) {
+            continue;
+        }
+        cell.value = value.value;
+        if (const int row = shownRowOf(value.fileRow); row >= 0) {
+            first = std::min(first, row);
+            last = std::max(last, row);
+        }
+    }
+    if (last >= 0 && !m_reading) {
+        emit dataChanged(index(first, resultColumns() + kLiveValue),
+                         index(last, resultColumns() + kLiveValue));
+    }
+}
+
+void TagTableModel::showSimWrite(std::size_t fileRow, const QString &time, const QString &note) {
+    if (!simulating()) {
+        return;
+    }
+    SimCell &cell = m_sim[fileRow];
+    cell.written = true;
+    cell.time = time;
+    cell.note = note;
+    simCellChanged(fileRow, kLiveValue);
+    simCellChanged(fileRow, kLiveTime);
+}
+
+void TagTableModel::showSimNote(std::size_t fileRow, const QString &note) {
+    if (!simulating()) {
+        return;
+    }
+    m_sim[fileRow].note = note;
+    simCellChanged(fileRow, kLiveValue);
+}
+
+bool TagTableModel::simWritten(std::size_t fileRow) const {
+    const auto cell = m_sim.find(fileRow);
+    return simulating() && cell != m_sim.end() && cell->second.written;
+}
+
 // A change's mark has had its time: only the value column is marked.
 void TagTableModel::changeMarksEnded() {
     if (rowCount() > 0) {
@@ -341,6 +451,20 @@ QVariant TagTableModel::data(const QModelIndex &index, int role) const {
     }
     const std::size_t row = fileRow(index.row());
     const RowStatus status = statusOf(m_judged[row]);
+    const int live = index.column() - resultColumns();
+    if (live > kLiveType && simShown(row) && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+        const SimCell &cell = m_sim.at(row);
+        return live == kLiveValue ? cell.value : live == kLiveTime ? cell.time : QString();
+    }
+    if (live == kLiveValue && simulating() && m_sim.contains(row)) {
+        const SimCell &cell = m_sim.at(row);
+        if (role == Qt::ToolTipRole && !cell.note.isEmpty()) {
+            return cell.note;
+        }
+        if (role == Qt::BackgroundRole && cell.written) {
+            return kWrittenBackground;
+        }
+    }
     switch (role) {
     case Qt::DisplayRole:
         return text(row, index.column());
@@ -373,6 +497,34 @@ QVariant TagTableModel::data(const QModelIndex &index, int role) const {
     default:
         return {};
     }
+}
+
+Qt::ItemFlags TagTableModel::flags(const QModelIndex &index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && simulating() && index.column() == resultColumns() + kLiveValue &&
+        m_sim.contains(fileRow(index.row()))) {
+        flags |= Qt::ItemIsEditable;
+    }
+    return flags;
+}
+
+// A value typed in 数值 goes to the simulated PLC; refused, the reason
+// stays as the cell's tooltip and nothing is set.
+bool TagTableModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) {
+        return false;
+    }
+    const std::size_t row = fileRow(index.row());
+    const QString refused = m_simEdit(row, value.toString());
+    if (!refused.isEmpty()) {
+        showSimNote(row, refused);
+        return false;
+    }
+    SimCell &cell = m_sim[row];
+    cell.written = false;
+    cell.time.clear();
+    emit dataChanged(index, index.siblingAtColumn(resultColumns() + kLiveTime));
+    return true;
 }
 
 QVariant TagTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

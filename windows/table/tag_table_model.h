@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -62,11 +63,36 @@ class TagTableModel final : public QAbstractTableModel {
     // The file's and the result columns: the live columns follow them.
     int resultColumns() const;
 
+    // Every converted row, with the type it is shown as.
+    std::vector<LiveTag> convertedRows() const;
     // Every converted row, with the type it is shown as, to be read over
     // `link`; the values of rows read before stay until the first round.
     std::vector<LiveTag> startLive(const plc::LinkSettings &link);
     // A round of this generation's read; one of an earlier table is dropped.
     void showRound(const LiveRound &round);
+    // The read has ended: while 模拟 PLC serves, its values show again.
+    void liveEnded();
+
+    // 模拟 PLC: while it serves, the live columns of the rows it serves show
+    // the simulated PLC's values, unless a read runs, and 数值 is edited
+    // through `edit`, which gives why a text is refused, or nothing.
+    using SimEdit = std::function<QString(std::size_t fileRow, const QString &text)>;
+    void startSim(SimEdit edit);
+    void stopSim();
+    bool simulating() const { return static_cast<bool>(m_simEdit); }
+    // A served row's cell: its value, the time a master last wrote it and
+    // why it has no value or how it moves, as its tooltip.
+    struct SimValue {
+        std::size_t fileRow = 0;
+        QString value;
+    };
+    // Redraws only the cells whose text changed.
+    void showSimValues(const std::vector<SimValue> &values);
+    // A master wrote the row: marked until the row is edited.
+    void showSimWrite(std::size_t fileRow, const QString &time, const QString &note);
+    void showSimNote(std::size_t fileRow, const QString &note);
+    // Whether the row's 数值 is marked as written by a master.
+    bool simWritten(std::size_t fileRow) const;
     // The types the row's address may be read as; none without an address.
     std::vector<DataType> typesOf(int shownRow) const;
     std::optional<DataType> shownType(int shownRow) const;
@@ -88,6 +114,8 @@ class TagTableModel final : public QAbstractTableModel {
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     // Sorting a million rows is work for another thread: the window does it.
     void sort(int column, Qt::SortOrder order) override { emit sortAsked(column, order); }
@@ -106,6 +134,9 @@ class TagTableModel final : public QAbstractTableModel {
     std::optional<DataType> typeOfRow(std::size_t fileRow, const AddressConversion &conversion) const;
     void changeMarksEnded();
     void forgetLive();
+    bool simShown(std::size_t fileRow) const;
+    int shownRowOf(std::size_t fileRow) const;
+    void simCellChanged(std::size_t fileRow, int column);
 
     std::shared_ptr<const TableCells> m_cells;
     std::uint64_t m_generation = 0;
@@ -124,6 +155,17 @@ class TagTableModel final : public QAbstractTableModel {
     plc::LinkSettings m_link;
     QElapsedTimer m_clock;
     QTimer m_changeTimer; // unmarks changed values
+
+    struct SimCell {
+        QString value;
+        QString time; // of the last write by a master
+        QString note;
+        bool written = false;
+    };
+    SimEdit m_simEdit;
+    std::unordered_map<std::size_t, SimCell> m_sim; // by file row
+    bool m_reading = false;                         // a read runs: the live columns are its
+    mutable std::vector<int> m_shownAt;             // file row to shown row, made when asked
 };
 
 } // namespace tarnovel

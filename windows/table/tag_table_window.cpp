@@ -17,6 +17,7 @@
 #include "windows/table/link_wording.h"
 #include "windows/table/live_controller.h"
 #include "windows/table/serial_ports.h"
+#include "windows/table/sim_controller.h"
 #include "windows/table/table_cells.h"
 #include "windows/table/table_view.h"
 #include "windows/table/table_wording.h"
@@ -97,6 +98,7 @@ TagTableWindow::TagTableWindow(std::unique_ptr<QSettings> settings, MessageServi
     createControls();
     createMenu();
     createLive();
+    createSim();
     m_view->setFocus(); // the table takes Ctrl+A and Ctrl+C from the start
     m_progressTimer.setInterval(100);
     connect(&m_progressTimer, &QTimer::timeout, this, &TagTableWindow::showProgress);
@@ -117,6 +119,8 @@ TagTableWindow::~TagTableWindow() {
     stored::setTableWindowSize(*m_settings, size());
     delete m_live; // stops and joins its reading thread before the file job's
     m_live = nullptr;
+    delete m_sim; // stops serving while the model is still there
+    m_sim = nullptr;
 }
 
 void TagTableWindow::createControls() {
@@ -200,7 +204,8 @@ QTableView *TagTableWindow::createView() {
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QTableView::customContextMenuRequested, this, &TagTableWindow::showTypeMenu);
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid()) {
+        // While 模拟 PLC serves, a double-click on 数值 edits the value instead.
+        if (index.isValid() && !(m_model->flags(index) & Qt::ItemIsEditable)) {
             emit lookUpAsked(m_model->lookupAddress(index.row()), m_model->setup().settings);
         }
     });
@@ -222,9 +227,13 @@ QHBoxLayout *TagTableWindow::createStatusRow() {
     m_liveStatus = new QLabel(this);
     m_liveStatus->setObjectName(QStringLiteral("tableLiveStatus"));
     m_liveStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_simStatus = new QLabel(this);
+    m_simStatus->setObjectName(QStringLiteral("tableSimStatus"));
+    m_simStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_status, 1);
     bottom->addWidget(m_liveStatus, 1);
+    bottom->addWidget(m_simStatus, 1);
     bottom->addWidget(m_progress);
     bottom->addWidget(m_cancel);
     return bottom;
@@ -342,6 +351,12 @@ void TagTableWindow::createMenu() {
     trend->setObjectName(QStringLiteral("趋势"));
     connect(trend, &QAction::triggered, this, &TagTableWindow::showTrend);
 
+    connection->addSeparator();
+    m_simAction = connection->addAction(QStringLiteral("模拟 PLC…"));
+    m_simAction->setObjectName(QStringLiteral("模拟 PLC"));
+    m_simStopAction = connection->addAction(QStringLiteral("停止模拟"));
+    m_simStopAction->setObjectName(QStringLiteral("停止模拟"));
+
     m_interval = new QSpinBox(this);
     m_interval->setObjectName(QStringLiteral("readInterval"));
     m_interval->setRange(stored::kShortestIntervalMs, stored::kLongestIntervalMs);
@@ -392,6 +407,26 @@ void TagTableWindow::createLive() {
     connect(m_live, &LiveController::lookupRead, this, &TagTableWindow::lookupRead);
 }
 
+void TagTableWindow::createSim() {
+    SimParts parts;
+    parts.window = this;
+    parts.model = m_model;
+    parts.status = m_simStatus;
+    parts.start = m_simAction;
+    parts.stop = m_simStopAction;
+    parts.showLive = [this] { m_columns->showLive(); };
+    parts.widen = [this] { m_live->widenLiveColumns(); };
+    m_sim = new SimController(std::move(parts), this);
+    connect(m_simAction, &QAction::triggered, m_sim, &SimController::showDialog);
+    connect(m_simStopAction, &QAction::triggered, m_sim, &SimController::stop);
+    connect(m_sim, &SimController::servingChanged, this, [this](bool serving) {
+        m_view->setEditTriggers(serving
+                                    ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                          QAbstractItemView::AnyKeyPressed
+                                    : QAbstractItemView::NoEditTriggers);
+    });
+}
+
 void TagTableWindow::readOnce() {
     m_live->readOnce();
 }
@@ -434,6 +469,7 @@ TrendWindow *TagTableWindow::showTrend() {
 
 void TagTableWindow::tableChanging(bool otherRows) {
     m_live->tableChanging(otherRows);
+    m_sim->tableChanging();
 }
 
 void TagTableWindow::resumeWatch() {
@@ -446,7 +482,8 @@ void TagTableWindow::showTypeMenu(const QPoint &at) {
         return;
     }
     const auto types = m_model->typesOf(index.row());
-    if (types.size() < 2) {
+    const bool served = m_sim->serves(m_model->fileRow(index.row()));
+    if (types.size() < 2 && !served) {
         return;
     }
     QMenu menu(this);
@@ -457,10 +494,16 @@ void TagTableWindow::showTypeMenu(const QPoint &at) {
         action->setCheckable(true);
         action->setChecked(shown == type);
         connect(action, &QAction::triggered, this, [this, row = index.row(), type] {
+            const std::size_t fileRow = m_model->fileRow(row);
             if (const auto tag = m_model->setType(row, type)) {
                 m_live->setType(*tag, type);
             }
+            m_sim->setType(fileRow, type);
         });
+    }
+    if (served) {
+        m_sim->addRowActions(menu,
+                             index.siblingAtColumn(m_model->resultColumns() + TagTableModel::kLiveValue));
     }
     menu.exec(m_view->viewport()->mapToGlobal(at));
 }
@@ -488,6 +531,7 @@ void TagTableWindow::closeEvent(QCloseEvent *event) {
         return;
     }
     stopReading();
+    m_sim->stop();
     QMainWindow::closeEvent(event);
     emit closed();
 }
@@ -528,6 +572,7 @@ void TagTableWindow::open(const QString &path, const QString &sheet) {
     if (busy()) {
         return;
     }
+    m_sim->tableChanging();
     m_path = path;
     m_sheet.clear();
     m_sheetNote.clear();

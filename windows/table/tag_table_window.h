@@ -34,6 +34,7 @@ class FamilyFields;
 
 class ColumnLayout;
 class LiveController;
+class SimController;
 class MessageService;
 struct LoadedTable;
 
@@ -106,6 +107,12 @@ class TagTableWindow final : public TableWindow {
     void watchWhenOpened() override { m_watchWhenOpened = true; }
     void useLink(const plc::LinkSettings &link) override { m_givenLink = link; }
 
+    // 模拟 PLC: the table served as its PLC's slave would serve it.
+    SimController *simulator() const { return m_sim; }
+    QAction *simAction() const { return m_simAction; }
+    QAction *simStopAction() const { return m_simStopAction; }
+    QLabel *simStatusLabel() const { return m_simStatus; }
+
     // 连接设置…: opens the dialog, which keeps what it accepts in the settings.
     ConnectionDialog *showConnectionSettings();
     // 趋势 of the selected rows, fed by every round read from now on; none,
@@ -140,6 +147,7 @@ class TagTableWindow final : public TableWindow {
     void saveChosen();
     void saved(const SaveOutcome &outcome, const QString &target);
     void createLive();
+    void createSim();
     // The rows are about to be converted anew: the read stops, a watch to go
     // on with the new rows; `otherRows`, they become other tags.
     void tableChanging(bool otherRows);
@@ -181,6 +189,10 @@ class TagTableWindow final : public TableWindow {
     QLabel *m_liveStatus = nullptr;
     LiveController *m_live = nullptr;
     bool m_watchWhenOpened = false;
+    QAction *m_simAction = nullptr;
+    QAction *m_simStopAction = nullptr;
+    QLabel *m_simStatus = nullptr;
+    SimController *m_sim = nullptr;
 
     QString m_path;
     QString m_savingTo;  // the target of the save running, if one is
