@@ -248,6 +248,7 @@ Load pipelined(int port, double seconds, int depth) {
                 return;
             }
             std::vector<std::uint8_t> burst;
+            std::vector<std::uint8_t> replies;
             std::uint16_t transaction = 0;
             for (std::uint64_t n = 0; Clock::now() < until;) {
                 burst.clear();
@@ -280,16 +281,24 @@ Load pipelined(int port, double seconds, int depth) {
                     ++mine.failed;
                     break;
                 }
-                for (int i = 0; i < depth; ++i) {
-                    std::uint8_t reply[260];
-                    if (!readAll(socket, reply, 7) ||
-                        !readAll(socket, reply + 7, static_cast<std::size_t>(reply[4] << 8 | reply[5]) - 1)) {
+                // The replies as they come, many to a read: the client is not what is measured.
+                for (int i = 0; i < depth;) {
+                    const std::size_t whole = replies.size() >= 7 ? 6U + (replies[4] << 8 | replies[5]) : 0;
+                    if (whole != 0 && replies.size() >= whole) {
+                        ++mine.requests;
+                        mine.failed += (replies[7] & 0x80) != 0 ? 1 : 0;
+                        replies.erase(replies.begin(), replies.begin() + static_cast<std::ptrdiff_t>(whole));
+                        ++i;
+                        continue;
+                    }
+                    std::uint8_t chunk[4096];
+                    const ssize_t got = recv(socket, chunk, sizeof chunk, 0);
+                    if (got <= 0) {
                         ++mine.failed;
                         close(socket);
                         return;
                     }
-                    ++mine.requests;
-                    mine.failed += (reply[7] & 0x80) != 0 ? 1 : 0;
+                    replies.insert(replies.end(), chunk, chunk + got);
                 }
             }
             close(socket);

@@ -444,6 +444,16 @@ int runServe(const ServeOptions &options, std::FILE *out, std::FILE *err) {
     const std::uint64_t served = server.stats().requests;
     printTo(err, "tarnovel-cli: stopped; served %" PRIu64 " %s\n", served,
             served == 1 ? "request" : "requests");
+    // Kept only so many between two looks: say what the output lacks.
+    const sim::SimSlave::Dropped dropped = slave.dropped();
+    if (dropped.writes + (options.serving.logRequests ? dropped.requests : 0) > 0) {
+        printTo(
+            err,
+            "tarnovel-cli: masters sent faster than rows could be written: %" PRIu64 " writes%s left out\n",
+            dropped.writes,
+            options.serving.logRequests ? (" and " + std::to_string(dropped.requests) + " requests").c_str()
+                                        : "");
+    }
     if (rows.failed()) {
         return ioFailure(err, "cannot write the output", rows.error());
     }

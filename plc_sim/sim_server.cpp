@@ -8,6 +8,7 @@
 #include <modbus.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +22,7 @@
 #else
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -82,20 +84,58 @@ bool readable(Socket socket, std::chrono::milliseconds wait) {
     return select(static_cast<int>(socket) + 1, &set, nullptr, nullptr, &time) > 0;
 }
 
-// libmodbus's mapping laid over the core's memory, so that modbus_reply
-// reads and writes it in place. Under the core's mutex.
-modbus_mapping_t mappingOf(SimSlave::Core &core) {
+// The range a request reads or writes, as a mapping of its own at its own
+// protocol addresses, so that the reply is sent without the core's mutex
+// and masters on other connections never wait for this one's send. A read
+// copies the range in; a write's values are carried out from its PDU, and
+// libmodbus writes them here again as it answers.
+struct RangeCopy {
+    std::array<std::uint8_t, 2000> bits{};
+    std::array<std::uint16_t, 125> registers{};
     modbus_mapping_t mapping{};
-    mapping.nb_bits = static_cast<int>(core.coils.size());
-    mapping.nb_input_bits = static_cast<int>(core.inputs.size());
-    mapping.nb_input_registers = static_cast<int>(core.inputRegisters.size());
-    mapping.nb_registers = static_cast<int>(core.holding.size());
-    mapping.start_registers = static_cast<int>(core.setup.address.holdOffset);
-    mapping.tab_bits = core.coils.data();
-    mapping.tab_input_bits = core.inputs.data();
-    mapping.tab_input_registers = core.inputRegisters.data();
-    mapping.tab_registers = core.holding.data();
-    return mapping;
+};
+
+// The range was judged to lie inside the memory; a read's copy is taken
+// under the core's mutex.
+void mapRange(const SimSlave::Core &core, const Judged &judged, RangeCopy &copy) {
+    const std::size_t from = judged.offset;
+    modbus_mapping_t &mapping = copy.mapping;
+    const auto bits = [&](const std::vector<std::uint8_t> &table, int &start, int &size, std::uint8_t *&tab) {
+        const std::size_t count = std::min<std::size_t>(judged.count, copy.bits.size());
+        if (!judged.write) {
+            std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(from), count, copy.bits.begin());
+        }
+        start = static_cast<int>(from);
+        size = static_cast<int>(count);
+        tab = copy.bits.data();
+    };
+    const auto registers = [&](const std::vector<std::uint16_t> &table, std::size_t first, int &start,
+                               int &size, std::uint16_t *&tab) {
+        const std::size_t count = std::min<std::size_t>(judged.count, copy.registers.size());
+        if (!judged.write) {
+            std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(from - first), count,
+                        copy.registers.begin());
+        }
+        start = static_cast<int>(from);
+        size = static_cast<int>(count);
+        tab = copy.registers.data();
+    };
+    switch (judged.table) {
+    case ModbusTable::Coil:
+        bits(core.coils, mapping.start_bits, mapping.nb_bits, mapping.tab_bits);
+        break;
+    case ModbusTable::DiscreteInput:
+        bits(core.inputs, mapping.start_input_bits, mapping.nb_input_bits, mapping.tab_input_bits);
+        break;
+    case ModbusTable::InputRegister:
+        registers(core.inputRegisters, 0, mapping.start_input_registers, mapping.nb_input_registers,
+                  mapping.tab_input_registers);
+        break;
+    case ModbusTable::HoldingRegister:
+        registers(core.holding, core.setup.address.holdOffset, mapping.start_registers, mapping.nb_registers,
+                  mapping.tab_registers);
+        break;
+    }
 }
 
 struct Faults {
@@ -118,14 +158,35 @@ void answer(SimSlave::Core &core, modbus_t *context, std::uint8_t *adu, int head
         }
     }
     const std::uint8_t unit = adu[header - 1];
-    const std::lock_guard lock(core.mutex);
-    core.refresh();
+    // Judged against the setup alone, and the write read from its PDU,
+    // before the mutex: it is held for the memory only.
     const Judged judged = core.judge(adu + header, pduSize);
-    // A dropped request is lost on its way, so nothing of it is carried out.
-    const bool dropped =
-        faults.dropEvery > 0 && ++core.dropCounter % static_cast<std::uint64_t>(faults.dropEvery) == 0;
-    core.recordRequest(judged, unit, client, dropped);
-    if (dropped || (broadcast && (judged.exception || !judged.write))) {
+    std::optional<ReceivedWrite> write;
+    if (!judged.exception && judged.write) {
+        write = writeOf(judged, adu + header, client);
+    }
+    RangeCopy range;
+    {
+        const std::lock_guard lock(core.mutex);
+        // A dropped request is lost on its way, so nothing of it is carried out.
+        const bool dropped =
+            faults.dropEvery > 0 && ++core.dropCounter % static_cast<std::uint64_t>(faults.dropEvery) == 0;
+        core.recordRequest(judged, unit, client, dropped);
+        if (dropped || (broadcast && !write)) {
+            return;
+        }
+        if (judged.exception) {
+            // Nothing read or written.
+        } else if (write) {
+            core.refresh(); // the generators' registers beside the write, brought up to now
+            // Carried out before it is answered, even when the answer cannot go.
+            core.apply(std::move(*write));
+        } else {
+            core.refresh();
+            mapRange(core, judged, range);
+        }
+    }
+    if (broadcast) {
         return;
     }
     if (judged.exception) {
@@ -135,13 +196,10 @@ void answer(SimSlave::Core &core, modbus_t *context, std::uint8_t *adu, int head
         }
         return;
     }
-    modbus_mapping_t mapping = mappingOf(core);
-    // The memory changes before the reply goes, so a write counts even when
-    // its reply finds the client gone.
-    modbus_reply(context, adu, length, &mapping);
     if (judged.write) {
-        core.recordWrite(judged, adu + header, client);
+        mapRange(core, judged, range);
     }
+    modbus_reply(context, adu, length, &range.mapping);
 }
 
 std::string socketAddressText(const sockaddr *address, socklen_t size) {
@@ -151,8 +209,15 @@ std::string socketAddressText(const sockaddr *address, socklen_t size) {
         0) {
         return "?";
     }
+    // Appended piece by piece: GCC 12 at -O3 takes the joined temporaries for
+    // an overlapping copy (a false -Wrestrict).
+    std::string text;
     const bool six = address->sa_family == AF_INET6;
-    return (six ? "[" : "") + std::string(host) + (six ? "]:" : ":") + port;
+    text += six ? "[" : "";
+    text += host;
+    text += six ? "]:" : ":";
+    text += port;
+    return text;
 }
 
 void setSendTimeout(Socket socket) {
@@ -165,41 +230,101 @@ void setSendTimeout(Socket socket) {
 #endif
 }
 
-// Reads exactly `size` more bytes, each within the byte timeout.
-bool readMore(Socket socket, std::uint8_t *into, int size) {
-    int got = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kByteTimeoutUs);
-    while (got < size && std::chrono::steady_clock::now() < until) {
-        if (!readable(socket, kLook)) {
-            continue;
-        }
-        const int n = receive(socket, into + got, size - got);
-        if (n <= 0) {
-            return false;
-        }
-        got += n;
-    }
-    return got == size;
+#ifdef TCP_CORK
+// Replies to requests that came together leave together: one segment and
+// one wake-up of the master instead of one a reply.
+void setCork(Socket socket, bool on) {
+    const int cork = on ? 1 : 0;
+    setsockopt(socket, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
 }
+#endif
 
-// The bytes of an RTU request as libmodbus frames one: unit, function,
-// the function's fixed fields, its data, the CRC.
-int rtuRequestBytes(const std::uint8_t *adu) {
-    const std::uint8_t function = adu[1];
+// The PDU bytes of a request as libmodbus frames one by its function code:
+// the function's fixed fields and its data; none before its byte count has
+// come. TCP's length field must cover at least this much.
+std::optional<int> requestPduBytes(const std::uint8_t *pdu, int have) {
+    const std::uint8_t function = pdu[0];
+    const auto counted = [&](int fixed, int countAt) -> std::optional<int> {
+        return have > countAt ? std::optional<int>(fixed + pdu[countAt]) : std::nullopt;
+    };
     if (function >= 1 && function <= 6) {
-        return 8;
+        return 5;
     }
     if (function == 15 || function == 16) {
-        return 9 + adu[6];
+        return counted(6, 5);
     }
     if (function == 0x16) {
-        return 10;
+        return 7;
     }
     if (function == 0x17) {
-        return 13 + adu[10];
+        return counted(10, 9);
     }
-    return 4;
+    return 1;
 }
+
+// The bytes of an RTU request: unit, PDU, CRC.
+int rtuRequestBytes(const std::uint8_t *adu) {
+    return 3 + requestPduBytes(adu + 1, MODBUS_RTU_MAX_ADU_LENGTH).value_or(1);
+}
+
+// A connection's bytes as they came, cut into requests by their MBAP
+// length: every request already received is answered without a wait or a
+// system call of its own, and their replies leave together.
+class TcpFrames {
+  public:
+    enum class Next {
+        Request, // frame() and frameSize() hold it
+        Partial, // more bytes are needed
+        Broken,  // a header that frames nothing: the stream has no boundary left
+    };
+
+    Next next() {
+        const int have = m_end - m_begin;
+        if (have < kMbap + 1) {
+            return Next::Partial;
+        }
+        const std::uint8_t *head = m_bytes.data() + m_begin;
+        const int declared = head[4] << 8 | head[5]; // the unit and the PDU
+        if (head[2] != 0 || head[3] != 0 || declared < 2 ||
+            declared + kMbap - 1 > MODBUS_TCP_MAX_ADU_LENGTH) {
+            return Next::Broken;
+        }
+        // libmodbus frames by the function code; a length field shorter than
+        // that leaves the stream without a boundary.
+        const auto fields = requestPduBytes(head + kMbap, have - kMbap);
+        if (fields && *fields > declared - 1) {
+            return Next::Broken;
+        }
+        m_size = declared + kMbap - 1;
+        return have >= m_size ? Next::Request : Next::Partial;
+    }
+    std::uint8_t *frame() { return m_bytes.data() + m_begin; }
+    int frameSize() const { return m_size; }
+    void drop() { m_begin += m_size; }
+
+    // Reads what has come; false when the peer closed or failed.
+    bool fill(Socket socket) {
+        if (m_begin > 0) {
+            std::copy(m_bytes.begin() + m_begin, m_bytes.begin() + m_end, m_bytes.begin());
+            m_end -= m_begin;
+            m_begin = 0;
+        }
+        const int got = receive(socket, m_bytes.data() + m_end, static_cast<int>(m_bytes.size()) - m_end);
+        if (got <= 0) {
+            return false;
+        }
+        m_end += got;
+        return true;
+    }
+    bool empty() const { return m_begin == m_end; }
+
+  private:
+    static constexpr int kMbap = 7; // with the unit
+    std::array<std::uint8_t, 4096 + MODBUS_TCP_MAX_ADU_LENGTH> m_bytes{};
+    int m_begin = 0;
+    int m_end = 0;
+    int m_size = 0;
+};
 
 } // namespace
 
@@ -292,47 +417,63 @@ void SimServer::Running::acceptLoop() {
 void SimServer::Running::serveClient(Client &client, const std::string &name) {
     const Socket socket = client.socket;
     setSendTimeout(socket);
+    // Each reply goes out at once: Nagle would hold a reply back until the
+    // last one is acknowledged, 40 ms for a master with requests in flight.
+    const int noDelay = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&noDelay), sizeof noDelay);
+    // libmodbus replies on the socket; the requests are framed here.
     modbus_t *context = modbus_new_tcp("127.0.0.1", 0);
     modbus_set_socket(context, static_cast<int>(socket));
-    modbus_set_indication_timeout(context, 0, kByteTimeoutUs);
-    modbus_set_byte_timeout(context, 0, kByteTimeoutUs);
     SimSlave::Core &core = slave.core();
     const int unit = core.setup.unit;
-    auto heard = std::chrono::steady_clock::now();
+    auto heard = std::chrono::steady_clock::now(); // the last whole request
+    auto lastByte = heard;
     bool idle = false;
-    std::uint8_t adu[MODBUS_TCP_MAX_ADU_LENGTH] = {};
+    [[maybe_unused]] bool corked = false;
+    TcpFrames frames;
     while (!stop) {
-        if (!readable(socket, kLook)) {
-            if (std::chrono::steady_clock::now() - heard > options.idleLimit) {
+        const TcpFrames::Next next = frames.next();
+        if (next == TcpFrames::Next::Broken) {
+            break;
+        }
+        if (next == TcpFrames::Next::Partial) {
+#ifdef TCP_CORK
+            if (corked) {
+                setCork(socket, corked = false);
+            }
+#endif
+            const auto now = std::chrono::steady_clock::now();
+            // A client that stalls mid-frame is closed, so that a slow one holds no thread for long.
+            if (!frames.empty() && now - lastByte > std::chrono::microseconds(kByteTimeoutUs)) {
+                break;
+            }
+            if (frames.empty() && now - heard > options.idleLimit) {
                 idle = true;
                 break;
             }
+            if (readable(socket, kLook)) {
+                if (!frames.fill(socket)) {
+                    break;
+                }
+                lastByte = std::chrono::steady_clock::now();
+            }
             continue;
         }
-        int length = modbus_receive(context, adu);
-        if (length <= 7) {
-            break; // closed, stalled mid-frame, or a frame libmodbus cannot take
-        }
-        heard = std::chrono::steady_clock::now();
-        // libmodbus frames by the function code; the MBAP length field is
-        // the frame's own measure. A frame shorter than its fields leaves
-        // the stream without a boundary, so the connection goes.
-        const int declared = adu[4] << 8 | adu[5];
-        if (adu[2] != 0 || adu[3] != 0 || declared < length - 6 || declared + 6 > MODBUS_TCP_MAX_ADU_LENGTH) {
-            break;
-        }
-        if (declared > length - 6) {
-            if (!readMore(socket, adu + length, declared - (length - 6))) {
-                break;
-            }
-            length = declared + 6;
-        }
+        heard = lastByte;
+        std::uint8_t *adu = frames.frame();
+        const int length = frames.frameSize();
+        frames.drop();
         // 0xFF is the unit of a server addressed by its IP alone, and
         // libmodbus's default: answered as the setup's own.
         if (unit != 0 && adu[6] != unit && adu[6] != 0xFF) {
             continue; // another unit's: no answer, as on a serial line
         }
         ++requests;
+#ifdef TCP_CORK
+        if (!corked && frames.next() == TcpFrames::Next::Request) {
+            setCork(socket, corked = true);
+        }
+#endif
         answer(core, context, adu, 7, length, static_cast<std::size_t>(length - 7), name, faults(), false);
     }
     modbus_free(context);

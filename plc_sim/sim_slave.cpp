@@ -104,9 +104,10 @@ ModbusTable tableOf(std::uint8_t function) {
     return ModbusTable::HoldingRegister;
 }
 
-template <typename T> void keep(std::deque<T> &kept, T item) {
+template <typename T> void keep(std::deque<T> &kept, T item, std::uint64_t &dropped) {
     if (kept.size() >= kMostKept) {
         kept.pop_front();
+        ++dropped;
     }
     kept.push_back(std::move(item));
 }
@@ -258,7 +259,7 @@ Judged SimSlave::Core::judge(const std::uint8_t *pdu, std::size_t size) const {
     return judged;
 }
 
-void SimSlave::Core::recordWrite(const Judged &judged, const std::uint8_t *pdu, const std::string &client) {
+ReceivedWrite writeOf(const Judged &judged, const std::uint8_t *pdu, const std::string &client) {
     ReceivedWrite write;
     write.time = std::chrono::system_clock::now();
     write.client = client;
@@ -283,12 +284,25 @@ void SimSlave::Core::recordWrite(const Judged &judged, const std::uint8_t *pdu, 
         }
         break;
     }
+    return write;
+}
+
+void SimSlave::Core::apply(ReceivedWrite write) {
+    const bool bits = write.table == ModbusTable::Coil;
+    const std::size_t first = write.offset - (bits ? 0U : setup.address.holdOffset);
+    for (std::size_t i = 0; i < write.values.size(); ++i) {
+        if (bits) {
+            coils[first + i] = static_cast<std::uint8_t>(write.values[i]);
+        } else {
+            holding[first + i] = write.values[i];
+        }
+    }
     // The HMI's write wins over a generator there; a range of many
     // registers stops every generator in it.
-    for (std::uint32_t at = judged.offset; at < std::uint32_t{judged.offset} + judged.count; ++at) {
-        stopGenerators(ModbusLocation{judged.table, at, 1, {}, ByteHalf::None, {}});
+    for (std::uint32_t at = write.offset; at < write.offset + write.values.size(); ++at) {
+        stopGenerators(ModbusLocation{write.table, at, 1, {}, ByteHalf::None, {}});
     }
-    keep(writes, std::move(write));
+    keep(writes, std::move(write), lost.writes);
 }
 
 void SimSlave::Core::recordRequest(const Judged &judged, std::uint8_t unit, const std::string &client,
@@ -296,8 +310,10 @@ void SimSlave::Core::recordRequest(const Judged &judged, std::uint8_t unit, cons
     if (!logRequests) {
         return;
     }
-    keep(requests, ServedRequest{std::chrono::system_clock::now(), client, unit, judged.function,
-                                 judged.offset, judged.count, judged.exception, dropped});
+    keep(requests,
+         ServedRequest{std::chrono::system_clock::now(), client, unit, judged.function, judged.offset,
+                       judged.count, judged.exception, dropped},
+         lost.requests);
 }
 
 Result<SimTag> tagAt(std::string_view address, std::optional<DataType> type, ValueSource source,
@@ -408,6 +424,11 @@ std::vector<ReceivedWrite> SimSlave::takeWrites() {
 std::vector<ServedRequest> SimSlave::takeRequests() {
     const std::lock_guard lock(m_core->mutex);
     return takeAll(m_core->requests);
+}
+
+SimSlave::Dropped SimSlave::dropped() const {
+    const std::lock_guard lock(m_core->mutex);
+    return m_core->lost;
 }
 
 } // namespace tarnovel::sim

@@ -99,6 +99,12 @@ class SimSlave {
     // each are kept between calls, the oldest dropped.
     std::vector<ReceivedWrite> takeWrites();
     std::vector<ServedRequest> takeRequests();
+    // How many were dropped so, since the start: masters faster than the calls.
+    struct Dropped {
+        std::uint64_t writes = 0;
+        std::uint64_t requests = 0;
+    };
+    Dropped dropped() const;
 
     // Implementation: the server answers through this.
     struct Core;

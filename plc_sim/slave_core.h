@@ -22,6 +22,9 @@ struct Judged {
     bool write = false;
 };
 
+// What a judged write writes, read from its PDU; needs no lock.
+ReceivedWrite writeOf(const Judged &judged, const std::uint8_t *pdu, const std::string &client);
+
 struct RunningGenerator {
     ModbusLocation location;
     DataType type = DataType::Word;
@@ -44,6 +47,7 @@ struct SimSlave::Core {
     std::vector<RunningGenerator> generators;
     std::deque<ReceivedWrite> writes;
     std::deque<ServedRequest> requests;
+    SimSlave::Dropped lost; // from writes and requests, the oldest past kMostKept
     bool logRequests = false;
     std::uint64_t dropCounter = 0;
 
@@ -55,8 +59,9 @@ struct SimSlave::Core {
     void stopGenerators(const ModbusLocation &location);
 
     Judged judge(const std::uint8_t *pdu, std::size_t size) const;
-    // After a write was answered: what it wrote, and the generators it stops.
-    void recordWrite(const Judged &judged, const std::uint8_t *pdu, const std::string &client);
+    // A judged write carried out: its values in memory, the generators it
+    // stops, and the write kept for takeWrites.
+    void apply(ReceivedWrite write);
     void recordRequest(const Judged &judged, std::uint8_t unit, const std::string &client, bool dropped);
 };
 
