@@ -423,10 +423,9 @@ Result<PlcAddress> parsePlcAddress(std::string_view text, CpuFamily family) {
     return result;
 }
 
-PlcName plcName(const PlcAddress &address, CpuFamily family) {
-    PlcName name;
-    char *p = name.chars.data();
-    char *const end = p + name.chars.size();
+char *putPlcName(char *out, const PlcAddress &address, CpuFamily family) {
+    char *p = out;
+    char *const end = out + kPlcNameRoom;
     if (isTia(family)) {
         *p++ = '%';
     }
@@ -444,12 +443,12 @@ PlcName plcName(const PlcAddress &address, CpuFamily family) {
         *p++ = '.';
         *p++ = static_cast<char>('0' + address.bit);
     }
-    name.size = static_cast<std::size_t>(p - name.chars.data());
-    return name;
+    return p;
 }
 
 std::string plcText(const PlcAddress &address, CpuFamily family) {
-    return std::string(plcName(address, family).view());
+    std::array<char, kPlcNameRoom> name;
+    return std::string(name.data(), putPlcName(name.data(), address, family));
 }
 
 Result<ModbusReference> parseReference(std::string_view text) {
@@ -469,7 +468,7 @@ constexpr std::array<std::uint64_t, 11> kPowersOfTen = {
 
 } // namespace
 
-ReferenceName referenceName(std::uint32_t number, int width, std::optional<std::uint8_t> bit) {
+char *putReferenceName(char *out, std::uint32_t number, int width, std::optional<std::uint8_t> bit) {
     // Two digits at a time from the last: a long stream formats two references a row.
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536"
@@ -480,29 +479,30 @@ ReferenceName referenceName(std::uint32_t number, int width, std::optional<std::
     for (std::uint64_t power = kPowersOfTen[length]; length < 10 && number >= power; power *= 10) {
         ++length;
     }
-    ReferenceName name;
-    char *p = name.chars.data() + length;
+    char *const end = out + length;
+    char *p = end;
     std::uint32_t rest = number;
-    while (p - name.chars.data() >= 2) {
+    while (p - out >= 2) {
         const auto pair = static_cast<std::size_t>(rest % 100);
         rest /= 100;
         *--p = kPairs[2 * pair + 1];
         *--p = kPairs[2 * pair];
     }
-    if (p != name.chars.data()) {
+    if (p != out) {
         *--p = static_cast<char>('0' + rest % 10);
     }
-    name.size = length;
-    if (bit) {
-        name.chars[name.size++] = '.';
-        name.chars[name.size++] = kPairs[2 * *bit];
-        name.chars[name.size++] = kPairs[2 * *bit + 1];
+    if (!bit) {
+        return end;
     }
-    return name;
+    end[0] = '.';
+    end[1] = kPairs[2 * *bit];
+    end[2] = kPairs[2 * *bit + 1];
+    return end + 3;
 }
 
 std::string referenceText(std::uint32_t number, int width, std::optional<std::uint8_t> bit) {
-    return std::string(referenceName(number, width, bit).view());
+    std::array<char, kReferenceNameRoom> name;
+    return std::string(name.data(), putReferenceName(name.data(), number, width, bit));
 }
 
 std::string referenceText(const ModbusReference &reference) {

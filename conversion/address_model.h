@@ -91,14 +91,11 @@ std::string_view areaPrefix(PlcArea area);
 // for the S7-1200/1500 TIA Portal's: %I0.0, %MW100, %DB10.DBW20.
 std::string plcText(const PlcAddress &address, CpuFamily family = CpuFamily::Smart);
 
-// The same without a heap string, for long streams.
-struct PlcName {
-    std::array<char, 32> chars; // "%DB65535.DBX4294967295.7" at the longest; only [0, size) is set
-    std::size_t size = 0;
-
-    std::string_view view() const { return {chars.data(), size}; }
-};
-PlcName plcName(const PlcAddress &address, CpuFamily family = CpuFamily::Smart);
+// The same written at `out`, for long streams: no heap string, and no copy
+// to read back just after its bytes went in one at a time. Room for
+// kPlcNameRoom bytes; gives the end.
+inline constexpr std::size_t kPlcNameRoom = 32; // "%DB65535.DBX4294967295.7" at the longest
+char *putPlcName(char *out, const PlcAddress &address, CpuFamily family = CpuFamily::Smart);
 
 // "40051", "400051", "00014", the prefix form "4x51" or "0x0014" (1-based,
 // decimal), a holding register's bit as "40051.08", "40051.8" or "40051:8",
@@ -114,14 +111,10 @@ std::string_view protocolName(ModbusTable table);
 // bit as two decimals: "00014", "40051.08", "400051".
 std::string referenceText(std::uint32_t number, int width, std::optional<std::uint8_t> bit = std::nullopt);
 
-// The same without a heap string, for long streams.
-struct ReferenceName {
-    std::array<char, 16> chars; // 10 digits at the most, and ".15"; only [0, size) is set
-    std::size_t size = 0;
-
-    std::string_view view() const { return {chars.data(), size}; }
-};
-ReferenceName referenceName(std::uint32_t number, int width, std::optional<std::uint8_t> bit = std::nullopt);
+// The same written at `out`, as putPlcName, with room for kReferenceNameRoom bytes.
+inline constexpr std::size_t kReferenceNameRoom = 16; // 10 digits at the most, and ".15"
+char *putReferenceName(char *out, std::uint32_t number, int width,
+                       std::optional<std::uint8_t> bit = std::nullopt);
 
 // The two readings of a refused ShortForm or TableNumberJoined text, as
 // references: "41" is 40001 to Kepware and coil 00041 with its zeros

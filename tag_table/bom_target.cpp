@@ -3,17 +3,35 @@
 #include "tag_table/bom_target.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace tarnovel::tag_table {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
+// Thirty-two bytes at a time: every byte of a long stream passes here.
+bool hasNonAscii(std::string_view bytes) {
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 32 <= bytes.size(); i += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, bytes.data() + i, sizeof words);
+        bits |= words[0] | words[1] | words[2] | words[3];
+    }
+    for (; i < bytes.size(); ++i) {
+        bits |= static_cast<unsigned char>(bytes[i]);
+    }
+    return (bits & 0x8080808080808080U) != 0;
+}
+
 } // namespace
 
 bool BomTarget::write(std::string_view bytes) {
-    if (!m_nonAscii) {
-        m_nonAscii = std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    // Behind a BOM no byte can look garbled.
+    if (!m_nonAscii && !m_hasBom) {
+        m_nonAscii = hasNonAscii(bytes);
     }
     if (m_started) {
         return m_target.write(bytes);

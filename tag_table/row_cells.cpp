@@ -26,11 +26,12 @@ class ScratchCells {
         std::memcpy(m_end, text.data(), text.size());
         m_end += text.size();
     }
-    // A name in a fixed array, copied whole in one move and then cut: no
-    // call to memcpy for a few bytes.
-    template <typename Name> void putName(const Name &name) {
-        std::memcpy(m_end, name.chars.data(), name.chars.size());
-        m_end += name.size;
+    void put(char c) { *m_end++ = c; }
+    void putPlcName(const PlcAddress &address, CpuFamily family) {
+        m_end = tarnovel::putPlcName(m_end, address, family);
+    }
+    void putReferenceName(std::uint32_t number, int width, std::optional<std::uint8_t> bit) {
+        m_end = tarnovel::putReferenceName(m_end, number, width, bit);
     }
     void putNumber(std::int64_t value) { m_end = std::to_chars(m_end, m_end + 24, value).ptr; }
     void putTwoDigits(unsigned value) {
@@ -173,28 +174,27 @@ void RowCells::setInput(std::string_view input) {
 void RowCells::writeLocation(const AddressConversion &conversion, CpuFamily family) {
     const auto &location = conversion.location;
     ScratchCells out(m_scratch.data(), m_cells);
-    out.putName(plcName(conversion.plc, family));
+    out.putPlcName(conversion.plc, family);
     out.end(kPlc);
     out.put(tableText(location.table));
     out.end(kTable);
     const auto r5 = reference5(location);
-    ReferenceName five{};
     if (r5) {
-        five = referenceName(*r5, 5, location.bit);
-        out.putName(five);
+        out.putReferenceName(*r5, 5, location.bit);
     }
     out.end(kReference);
     if (r5) {
         // Below x9999 the 6-digit reference is the 5-digit one with a 0 after
         // its table digit; a V bit keeps its bit, as the look-up shows it.
-        ReferenceName six{};
-        six.chars[0] = five.chars[0];
-        six.chars[1] = '0';
-        std::memcpy(six.chars.data() + 2, five.chars.data() + 1, five.size - 1);
-        six.size = five.size + 1;
-        out.putName(six);
+        // Copied a byte at a time, as its bytes went in just now.
+        const std::string_view five = m_cells[kReference];
+        out.put(five[0]);
+        out.put('0');
+        for (const char c : five.substr(1)) {
+            out.put(c);
+        }
     } else if (const auto r6 = reference6(location)) {
-        out.putName(referenceName(*r6, 6, location.bit));
+        out.putReferenceName(*r6, 6, location.bit);
     }
     out.end(kReference6);
     out.putNumber(location.offset);
