@@ -41,19 +41,14 @@ std::variant<sim::SimTag, std::string> tagWithValue(std::string_view address, st
     if (value.empty()) {
         return std::string("no value after =");
     }
-    if (sim::looksLikeGenerator(value)) {
-        const auto generator = sim::parseGenerator(value);
-        if (const auto *failure = std::get_if<sim::GeneratorFailure>(&generator)) {
-            return printable(value) + ": " + generatorFailureText(*failure);
-        }
-        made.source = std::get<sim::Generator>(generator);
-        return std::move(made);
+    auto source = sim::parseValueSource(value, made.type);
+    if (const auto *failure = std::get_if<sim::SourceFailure>(&source)) {
+        const auto *generator = std::get_if<sim::GeneratorFailure>(failure);
+        return printable(value) + ": " +
+               (generator ? generatorFailureText(*generator)
+                          : valueFailureText(std::get<sim::ValueFailure>(*failure), made.type));
     }
-    const auto bits = sim::encodeValue(value, made.type);
-    if (const auto *failure = std::get_if<sim::ValueFailure>(&bits)) {
-        return printable(value) + ": " + valueFailureText(*failure, made.type);
-    }
-    made.source = std::get<std::uint64_t>(bits);
+    made.source = std::get<sim::ValueSource>(std::move(source));
     return std::move(made);
 }
 
@@ -145,25 +140,6 @@ std::string writtenText(const sim::ReceivedWrite &write, const KnownTags &known)
     return text;
 }
 
-std::optional<ModbusTable> tableOfFunction(std::uint8_t function) {
-    switch (function) {
-    case 1:
-    case 5:
-    case 15:
-        return ModbusTable::Coil;
-    case 2:
-        return ModbusTable::DiscreteInput;
-    case 3:
-    case 6:
-    case 16:
-        return ModbusTable::HoldingRegister;
-    case 4:
-        return ModbusTable::InputRegister;
-    default:
-        return std::nullopt;
-    }
-}
-
 // The rows on standard output: each write, and with --log each request.
 class EventRows {
   public:
@@ -220,10 +196,8 @@ class EventRows {
         const std::string answer = request.dropped     ? "dropped"
                                    : request.exception ? exceptionText(*request.exception)
                                                        : "answered";
-        const auto table = request.exception == sim::SlaveException::IllegalFunction
-                               ? std::nullopt
-                               : tableOfFunction(request.function);
-        row(request.time, request.client, request.function, table, request.offset, request.count, {}, answer);
+        row(request.time, request.client, request.function, request.table, request.offset, request.count, {},
+            answer);
     }
 
     void written(const sim::ReceivedWrite &write) {

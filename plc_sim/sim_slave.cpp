@@ -311,9 +311,26 @@ void SimSlave::Core::recordRequest(const Judged &judged, std::uint8_t unit, cons
         return;
     }
     keep(requests,
-         ServedRequest{std::chrono::system_clock::now(), client, unit, judged.function, judged.offset,
-                       judged.count, judged.exception, dropped},
+         ServedRequest{std::chrono::system_clock::now(), client, unit, judged.function,
+                       judged.exception == SlaveException::IllegalFunction ? std::nullopt
+                                                                           : std::optional(judged.table),
+                       judged.offset, judged.count, judged.exception, dropped},
          lost.requests);
+}
+
+std::variant<ValueSource, SourceFailure> parseValueSource(std::string_view text, DataType type) {
+    if (looksLikeGenerator(text)) {
+        auto generator = parseGenerator(text);
+        if (const auto *failure = std::get_if<GeneratorFailure>(&generator)) {
+            return SourceFailure{*failure};
+        }
+        return ValueSource{std::get<Generator>(generator)};
+    }
+    const auto bits = encodeValue(text, type);
+    if (const auto *failure = std::get_if<ValueFailure>(&bits)) {
+        return SourceFailure{*failure};
+    }
+    return ValueSource{std::get<std::uint64_t>(bits)};
 }
 
 Result<SimTag> tagAt(std::string_view address, std::optional<DataType> type, ValueSource source,

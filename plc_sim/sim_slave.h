@@ -5,6 +5,7 @@
 #include "conversion/address_model.h"
 #include "conversion/data_type.h"
 #include "plc_sim/slave_setup.h"
+#include "plc_sim/value_encoding.h"
 #include "plc_sim/value_generator.h"
 
 #include <chrono>
@@ -34,6 +35,13 @@ struct SimTag {
     DataType type = DataType::Word;
     ValueSource source = std::uint64_t{0};
 };
+
+// Why a value's text gives nothing to set.
+using SourceFailure = std::variant<GeneratorFailure, ValueFailure>;
+
+// A generator where the text is meant as one ("ramp(0,100,10s)"), else a
+// value of `type` ("12.5"), as both faces take a value.
+std::variant<ValueSource, SourceFailure> parseValueSource(std::string_view text, DataType type);
 
 // A tag from text, as the faces take it: "VD204", "40103:REAL" with the type
 // given apart or in the text; the type defaults to the area's own (a VD
@@ -66,6 +74,7 @@ struct ServedRequest {
     std::string client;
     std::uint8_t unit = 0;
     std::uint8_t function = 0;
+    std::optional<ModbusTable> table; // the function's; none for a function code the slave lacks
     std::uint16_t offset = 0;
     std::uint16_t count = 0;                 // bits or registers; 1 for FC 05 and 06
     std::optional<SlaveException> exception; // none when answered with data

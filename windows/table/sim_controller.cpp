@@ -31,19 +31,13 @@ std::uint32_t placeKey(ModbusTable table, std::int64_t offset) {
 
 // The value or generator a text gives for `type`, or why it gives none.
 std::variant<sim::ValueSource, QString> sourceOf(const QString &text, DataType type) {
-    const std::string typed = text.toStdString();
-    if (sim::looksLikeGenerator(typed)) {
-        const auto parsed = sim::parseGenerator(typed);
-        if (const auto *failure = std::get_if<sim::GeneratorFailure>(&parsed)) {
-            return words::generatorFailure(*failure, text);
-        }
-        return sim::ValueSource{std::get<sim::Generator>(parsed)};
+    auto source = sim::parseValueSource(text.toStdString(), type);
+    if (const auto *failure = std::get_if<sim::SourceFailure>(&source)) {
+        const auto *generator = std::get_if<sim::GeneratorFailure>(failure);
+        return generator ? words::generatorFailure(*generator, text)
+                         : words::valueFailure(std::get<sim::ValueFailure>(*failure), type, text);
     }
-    const auto bits = sim::encodeValue(typed, type);
-    if (const auto *failure = std::get_if<sim::ValueFailure>(&bits)) {
-        return words::valueFailure(*failure, type, text);
-    }
-    return sim::ValueSource{std::get<std::uint64_t>(bits)};
+    return std::get<sim::ValueSource>(std::move(source));
 }
 
 } // namespace
