@@ -1,11 +1,12 @@
 // SPDX-FileCopyrightText: 2027 The Tarnovel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarnovel-cli serve against a pymodbus server holding the same memory, on
-// loopback, read and written by the same libmodbus client: 4 connections
-// sending the same mix of requests as fast as the replies come. Gives the
-// requests served a second of each and their ratio, the reply latency's
-// p99 under that load, and the simulator's resident memory at start and
-// after the run. --soak SECONDS runs the 4 clients against the simulator
+// loopback, read and written by the same clients: 4 connections sending the
+// same mix of requests, first each waiting for its reply (libmodbus), then
+// with 16 requests in flight (raw frames), where the clients are no longer
+// the bound and the goal is read. Gives the requests served a second of
+// each and their ratio, the reply latency's p50 and p99 under that load,
+// and the simulator's resident memory at start and after the run. --soak SECONDS runs the 4 clients against the simulator
 // alone that long, its memory sampled as it goes.
 #include <modbus.h>
 
@@ -276,6 +277,7 @@ Load pipelined(int port, double seconds, int depth) {
                                                   static_cast<std::uint8_t>(second & 0xFF)};
                     burst.insert(burst.end(), std::begin(frame), std::end(frame));
                 }
+                const auto sent = Clock::now();
                 if (send(socket, burst.data(), burst.size(), MSG_NOSIGNAL) !=
                     static_cast<ssize_t>(burst.size())) {
                     ++mine.failed;
@@ -287,6 +289,9 @@ Load pipelined(int port, double seconds, int depth) {
                     if (whole != 0 && replies.size() >= whole) {
                         ++mine.requests;
                         mine.failed += (replies[7] & 0x80) != 0 ? 1 : 0;
+                        // From its burst's send: the wait behind the requests before it counts.
+                        mine.latenciesUs.push_back(
+                            std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
                         replies.erase(replies.begin(), replies.begin() + static_cast<std::ptrdiff_t>(whole));
                         ++i;
                         continue;
@@ -312,6 +317,7 @@ Load pipelined(int port, double seconds, int depth) {
     for (const auto &one : each) {
         all.requests += one.requests;
         all.failed += one.failed;
+        all.latenciesUs.insert(all.latenciesUs.end(), one.latenciesUs.begin(), one.latenciesUs.end());
     }
     return all;
 }
@@ -421,18 +427,24 @@ int main(int argc, char **argv) {
     std::printf("  pymodbus server     %9.0f requests/s  p50 %6.0f us  p99 %6.0f us  (%llu failed)\n",
                 theirsRate, percentile(theirs.latenciesUs, 0.5), percentile(theirs.latenciesUs, 0.99),
                 static_cast<unsigned long long>(theirs.failed));
-    std::printf("  ratio %.1fx (goal 10x); simulator p99 %.3f ms (goal 1 ms)\n", oursRate / theirsRate,
-                percentile(ours.latenciesUs, 0.99) / 1000);
+    std::printf("  ratio %.1fx: each client waits for its reply, so the round trip bounds both\n",
+                oursRate / theirsRate);
     const double oursPipelinedRate = static_cast<double>(oursPipelined.requests) / oursPipelined.seconds;
     const double theirsPipelinedRate =
         static_cast<double>(theirsPipelined.requests) / theirsPipelined.seconds;
-    std::printf("With %d requests in flight on each connection (raw frames, no wait between requests):\n",
+    std::printf("With %d requests in flight on each connection (raw frames, no wait between requests),\n"
+                "so that the clients are not what is measured:\n",
                 kDepth);
-    std::printf("  tarnovel-cli serve  %9.0f requests/s  (%llu failed)\n", oursPipelinedRate,
+    std::printf("  tarnovel-cli serve  %9.0f requests/s  p50 %6.0f us  p99 %6.0f us  (%llu failed)\n",
+                oursPipelinedRate, percentile(oursPipelined.latenciesUs, 0.5),
+                percentile(oursPipelined.latenciesUs, 0.99),
                 static_cast<unsigned long long>(oursPipelined.failed));
-    std::printf("  pymodbus server     %9.0f requests/s  (%llu failed)\n", theirsPipelinedRate,
+    std::printf("  pymodbus server     %9.0f requests/s  p50 %6.0f us  p99 %6.0f us  (%llu failed)\n",
+                theirsPipelinedRate, percentile(theirsPipelined.latenciesUs, 0.5),
+                percentile(theirsPipelined.latenciesUs, 0.99),
                 static_cast<unsigned long long>(theirsPipelined.failed));
-    std::printf("  ratio %.1fx\n", oursPipelinedRate / theirsPipelinedRate);
+    std::printf("  ratio %.1fx (goal 10x); simulator p99 %.3f ms under this load (goal 1 ms)\n",
+                oursPipelinedRate / theirsPipelinedRate, percentile(oursPipelined.latenciesUs, 0.99) / 1000);
     std::printf("  simulator RSS %ld kB at start, %ld kB after %llu requests\n", startRss, afterRss,
                 static_cast<unsigned long long>(ours.requests + oursPipelined.requests));
     return ours.failed == 0 && theirs.failed == 0 && oursPipelined.failed == 0 && theirsPipelined.failed == 0
