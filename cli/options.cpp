@@ -231,6 +231,22 @@ void addCommonOptions(CLI::App &app, CommonOptions &common, bool jsonLines = fal
 CLI::Option *addTableOptions(CLI::App &app, TableOptionsText &table, bool workbooks = false,
                              CLI::Option *fileOption = nullptr);
 
+// A serial line's framing, as `read` and `serve` both take it.
+void addLineOptions(CLI::App &command, LinkOptionsText &link) {
+    command.add_option("--baud", link.baud, "RTU baud rate (default 9600), one of\n" + baudRatesText())
+        ->option_text("RATE")
+        ->check(CLI::IsMember(std::vector<int>(plc::kBaudRates.begin(), plc::kBaudRates.end())));
+    command.add_option("--parity", link.parity, "RTU parity: N, E or O (default E)")
+        ->option_text("N|E|O")
+        ->check(CLI::IsMember({"N", "E", "O"}, CLI::ignore_case));
+    command.add_option("--data-bits", link.dataBits, "RTU data bits: 7 or 8 (default 8)")
+        ->option_text("7|8")
+        ->check(CLI::IsMember({7, 8}));
+    command.add_option("--stop-bits", link.stopBits, "RTU stop bits: 1 or 2 (default 1)")
+        ->option_text("1|2")
+        ->check(CLI::IsMember({1, 2}));
+}
+
 void defineReadCommand(CLI::App &app, Options &options) {
     auto &read = options.read;
     CLI::App *command = app.add_subcommand("read", "Read PLC addresses from a live PLC (read-only)");
@@ -240,29 +256,19 @@ void defineReadCommand(CLI::App &app, Options &options) {
     command->add_option(
         "ADDRESS", read.addresses,
         "PLC addresses or references to read, each with an\noptional :TYPE; none: standard input");
-    auto *tcp = command->add_option("--tcp", read.tcp, "Modbus TCP: the PLC's host, and port (default 502)")
-                    ->option_text("HOST[:PORT]");
+    auto *tcp =
+        command->add_option("--tcp", read.link.tcp, "Modbus TCP: the PLC's host, and port (default 502)")
+            ->option_text("HOST[:PORT]");
     auto *rtu =
-        command->add_option("--rtu", read.rtu, "Modbus RTU: the serial device, as /dev/ttyUSB0 or COM3")
+        command->add_option("--rtu", read.link.rtu, "Modbus RTU: the serial device, as /dev/ttyUSB0 or COM3")
             ->option_text("DEVICE");
     tcp->excludes(rtu);
-    command->add_option("--baud", read.baud, "RTU baud rate (default 9600), one of\n" + baudRatesText())
-        ->option_text("RATE")
-        ->check(CLI::IsMember(std::vector<int>(plc::kBaudRates.begin(), plc::kBaudRates.end())));
-    command->add_option("--parity", read.parity, "RTU parity: N, E or O (default E)")
-        ->option_text("N|E|O")
-        ->check(CLI::IsMember({"N", "E", "O"}, CLI::ignore_case));
-    command->add_option("--data-bits", read.dataBits, "RTU data bits: 7 or 8 (default 8)")
-        ->option_text("7|8")
-        ->check(CLI::IsMember({7, 8}));
-    command->add_option("--stop-bits", read.stopBits, "RTU stop bits: 1 or 2 (default 1)")
-        ->option_text("1|2")
-        ->check(CLI::IsMember({1, 2}));
-    command->add_option("--unit", read.unit, "Unit (slave) identifier (0 to 247, default 1)")
+    addLineOptions(*command, read.link);
+    command->add_option("--unit", read.link.unit, "Unit (slave) identifier (0 to 247, default 1)")
         ->option_text("N")
         ->check(CLI::Range(0, plc::kHighestUnit));
     command
-        ->add_option("--timeout", read.timeoutMs,
+        ->add_option("--timeout", read.link.timeoutMs,
                      "Longest wait for a connection, or for a request's\nwhole reply, in ms (1 to 600000, "
                      "default 1000)")
         ->option_text("MS")
@@ -309,30 +315,19 @@ void defineServeCommand(CLI::App &app, Options &options) {
     command->description(kServeDescription);
     command->footer(kServeFooter);
     auto *tcp = command
-                    ->add_option("--tcp", serve.tcp,
+                    ->add_option("--tcp", serve.link.tcp,
                                  "Modbus TCP: the port to listen on, on 127.0.0.1;\nwith a host, on that "
                                  "address: 0.0.0.0:502 on\nevery interface; port 0: the system chooses")
                     ->option_text("[HOST:]PORT");
     auto *rtu = command
-                    ->add_option("--rtu", serve.rtu,
+                    ->add_option("--rtu", serve.link.rtu,
                                  "Modbus RTU: the serial device, as /dev/ttyUSB0,\nCOM3, or a "
                                  "pseudo-terminal")
                     ->option_text("DEVICE");
     tcp->excludes(rtu);
-    command->add_option("--baud", serve.baud, "RTU baud rate (default 9600), one of\n" + baudRatesText())
-        ->option_text("RATE")
-        ->check(CLI::IsMember(std::vector<int>(plc::kBaudRates.begin(), plc::kBaudRates.end())));
-    command->add_option("--parity", serve.parity, "RTU parity: N, E or O (default E)")
-        ->option_text("N|E|O")
-        ->check(CLI::IsMember({"N", "E", "O"}, CLI::ignore_case));
-    command->add_option("--data-bits", serve.dataBits, "RTU data bits: 7 or 8 (default 8)")
-        ->option_text("7|8")
-        ->check(CLI::IsMember({7, 8}));
-    command->add_option("--stop-bits", serve.stopBits, "RTU stop bits: 1 or 2 (default 1)")
-        ->option_text("1|2")
-        ->check(CLI::IsMember({1, 2}));
+    addLineOptions(*command, serve.link);
     command
-        ->add_option("--unit", serve.unit,
+        ->add_option("--unit", serve.link.unit,
                      "The unit (slave) identifier answered: 1 to 247,\nor 0 for every one "
                      "(default 1)")
         ->option_text("N")
@@ -546,7 +541,7 @@ std::optional<std::vector<std::size_t>> chosenColumns(const std::string &given, 
 
 // The link options given, with the values CLI11 took; an empty --tcp or
 // --rtu names no link.
-template <typename Text> std::vector<plc::GivenOption> givenLinkOptions(const Text &read) {
+std::vector<plc::GivenOption> givenLinkOptions(const LinkOptionsText &read) {
     std::vector<plc::GivenOption> given;
     for (const std::string &name : read.linkOptionsGiven) {
         std::string value = name == "--tcp"         ? read.tcp
@@ -591,7 +586,7 @@ int runReadCommand(const ReadOptionsText &read, std::FILE *in, std::FILE *out, s
         printTo(err, "tarnovel-cli: a JSON array is whole only at its end: poll with --format jsonl\n");
         return kUsageError;
     }
-    const std::vector<plc::GivenOption> given = givenLinkOptions(read);
+    const std::vector<plc::GivenOption> given = givenLinkOptions(read.link);
     const plc::LinkOptions link = plc::parseLinkOptions(given);
     const bool badValue = link.failure == plc::LinkOptionsFailure::BadValue ||
                           link.failure == plc::LinkOptionsFailure::UnknownOption;
@@ -639,7 +634,7 @@ int runServeCommand(const ServeOptionsText &serve, std::FILE *out, std::FILE *er
     if (!settings) {
         return kUsageError;
     }
-    const std::vector<plc::GivenOption> given = givenLinkOptions(serve);
+    const std::vector<plc::GivenOption> given = givenLinkOptions(serve.link);
     const plc::LinkOptions link = plc::parseLinkOptions(given, plc::LinkSide::Slave);
     if (link.failure == plc::LinkOptionsFailure::SerialWithTcp) {
         printTo(err, "tarnovel-cli: %s sets the serial line; it has no effect with --tcp\n",
@@ -838,20 +833,35 @@ void defineOptions(CLI::App &app, Options &options) {
     defineServeCommand(app, options);
 }
 
+namespace {
+
+// A subcommand given: false when the converter's options stand before it,
+// where they would be silently lost; the link options given are noted in
+// the order the link's parser takes them.
+bool takeSubcommand(const CLI::App &command, LinkOptionsText &link, std::FILE *err) {
+    for (const CLI::Option *given : command.get_parent()->get_options()) {
+        if (given->count() > 0) {
+            printTo(err, "tarnovel-cli: %s goes after %s: tarnovel-cli %s %s ...\n",
+                    given->get_name().c_str(), command.get_name().c_str(), command.get_name().c_str(),
+                    given->get_name().c_str());
+            return false;
+        }
+    }
+    for (const std::string_view name : plc::kLinkOptions) {
+        const CLI::Option *option = command.get_option_no_throw(std::string(name));
+        if (option != nullptr && option->count() > 0) {
+            link.linkOptionsGiven.emplace_back(name);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) {
     if (options.serveCommand != nullptr && options.serveCommand->parsed()) {
-        for (const CLI::Option *given : options.serveCommand->get_parent()->get_options()) {
-            if (given->count() > 0) {
-                printTo(err, "tarnovel-cli: %s goes after serve: tarnovel-cli serve %s ...\n",
-                        given->get_name().c_str(), given->get_name().c_str());
-                return kUsageError;
-            }
-        }
-        for (const std::string_view name : plc::kLinkOptions) {
-            if (options.serveCommand->get_option_no_throw(std::string(name)) != nullptr &&
-                options.serveCommand->count(std::string(name)) > 0) {
-                options.serve.linkOptionsGiven.emplace_back(name);
-            }
+        if (!takeSubcommand(*options.serveCommand, options.serve.link, err)) {
+            return kUsageError;
         }
         auto &serve = options.serve;
         serve.maxIqGiven = options.serveCommand->count("--max-iq") > 0;
@@ -860,18 +870,8 @@ int runCommand(Options &options, std::FILE *in, std::FILE *out, std::FILE *err) 
         return runServeCommand(serve, out, err);
     }
     if (options.readCommand != nullptr && options.readCommand->parsed()) {
-        // The converter's options before `read` would be silently lost.
-        for (const CLI::Option *given : options.readCommand->get_parent()->get_options()) {
-            if (given->count() > 0) {
-                printTo(err, "tarnovel-cli: %s goes after read: tarnovel-cli read %s ...\n",
-                        given->get_name().c_str(), given->get_name().c_str());
-                return kUsageError;
-            }
-        }
-        for (const std::string_view name : plc::kLinkOptions) {
-            if (options.readCommand->count(std::string(name)) > 0) {
-                options.read.linkOptionsGiven.emplace_back(name);
-            }
+        if (!takeSubcommand(*options.readCommand, options.read.link, err)) {
+            return kUsageError;
         }
         return runReadCommand(options.read, in, out, err);
     }

@@ -35,6 +35,20 @@ struct TableOptionsText {
     bool noHeader = false;
 };
 
+// The link to a PLC, or the line a simulated one serves, as typed; `read`
+// and `serve` both take it.
+struct LinkOptionsText {
+    std::string tcp;
+    std::string rtu;
+    int baud = 9600;
+    std::string parity = "E";
+    int dataBits = 8;
+    int stopBits = 1;
+    int unit = 1;
+    int timeoutMs = 1000;                      // taken by `read` alone
+    std::vector<std::string> linkOptionsGiven; // as "--baud", in the order of plc::kLinkOptions
+};
+
 // What `read` asked for, as typed.
 struct ReadOptionsText {
     CommonOptions common;
@@ -43,16 +57,8 @@ struct ReadOptionsText {
     std::uint64_t repeat = 0;
     bool stats = false;
     std::string time = "iso"; // --time: iso or excel
-    std::string tcp;
-    std::string rtu;
-    int baud = 9600;
-    std::string parity = "E";
-    int dataBits = 8;
-    int stopBits = 1;
-    int unit = 1;
-    int timeoutMs = 1000;
+    LinkOptionsText link;
     std::vector<std::string> addresses;
-    std::vector<std::string> linkOptionsGiven; // as "--baud", in the order of plc::kLinkOptions
 };
 
 // What `serve` asked for, as typed.
@@ -62,14 +68,7 @@ struct ServeOptionsText {
     std::string tableFile; // --table
     std::string valueColumn;
     std::string sheet;
-    std::string tcp;
-    std::string rtu;
-    int baud = 9600;
-    std::string parity = "E";
-    int dataBits = 8;
-    int stopBits = 1;
-    int unit = 1;
-    int timeoutMs = 1000; // taken by no serve option; read's link options name it
+    LinkOptionsText link;
     std::uint32_t maxIq = 0;
     std::uint32_t maxAi = 0;
     std::uint32_t maxHold = 0;
@@ -81,7 +80,6 @@ struct ServeOptionsText {
     int dropEvery = 0;
     int maxConnections = 16;
     bool log = false;
-    std::vector<std::string> linkOptionsGiven; // as "--baud", in the order of plc::kLinkOptions
 };
 
 // What the command line asked for, as parsed by CLI11.
