@@ -376,6 +376,7 @@ TEST(SimServer, RefusesAPortInUse) {
 // An independent master, pymodbus, so that the simulator is not only read
 // by the same library that serves it.
 TEST(SimServer, AnswersPymodbus) {
+    ASSERT_STRNE(TARNOVEL_PYMODBUS_PYTHON, "") << "no python3 imports pymodbus: install python3-pymodbus";
     const SlaveSetup setup = smart();
     SimSlave slave(setup);
     slave.set(tag("VW100", setup, std::uint64_t{7}));
@@ -397,7 +398,8 @@ TEST(SimServer, AnswersPymodbus) {
                                "w = c.write_register(10, 1234, slave=1)\n"
                                "e = c.read_holding_registers(1000, 1, slave=1)\n"
                                "print(*r.registers, w.isError(), e.exception_code)\n";
-    FILE *python = popen(("timeout 20 /usr/bin/python3 -c \"" + script + "\" 2>&1").c_str(), "r");
+    FILE *python =
+        popen(("timeout 20 " + std::string(TARNOVEL_PYMODBUS_PYTHON) + " -c \"" + script + "\" 2>&1").c_str(), "r");
     ASSERT_NE(python, nullptr);
     char line[256] = {};
     const std::string said = fgets(line, sizeof line, python) != nullptr ? line : "";

@@ -15,9 +15,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev libcs
 # Qt's Chinese texts, the Song-style faces that stand in for 宋体, and the banner's sans face.
 RUN_PACKAGES=(qt6-translations-l10n fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core)
 # python3-openpyxl reads the workbooks the writer makes, as a second opinion;
+# python3-pymodbus reads the simulated PLC as a master that is not ours;
 # the benchmarks set the XLSX reader beside unzip and xlsx2csv.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev desktop-file-utils appstream dpkg-dev groff-base lintian reuse man-db
-    xvfb xauth x11-utils python3-openpyxl unzip xlsx2csv)
+    xvfb xauth x11-utils python3-openpyxl python3-pymodbus unzip xlsx2csv)
 SCREENSHOT_PACKAGES=(xvfb xauth)
 # Building the .deb.
 PACKAGE_PACKAGES=(dpkg-dev)
