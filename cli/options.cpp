@@ -347,9 +347,10 @@ void defineServeCommand(CLI::App &app, Options &options) {
         ->option_text("N")
         ->check(CLI::Range(0U, 1000000U));
     command
-        ->add_option("--max-hold", serve.maxHold,
-                     "MaxHold: the holding registers served from 40001\n"
-                     "(default: the family's all, or MB_HOLD_REG's)")
+        ->add_option(
+            "--max-hold", serve.maxHold,
+            "MaxHold: the holding registers served from 40001\n"
+            "(default: the V memory of the family's largest CPU\nfrom --start, or MB_HOLD_REG's length)")
         ->option_text("N")
         ->check(CLI::Range(0U, 1000000U));
     command
@@ -657,12 +658,8 @@ int runServeCommand(const ServeOptionsText &serve, std::FILE *out, std::FILE *er
         return kUsageError;
     }
     options.link = *link.link;
-    options.setup = sim::defaultSetup(settings->family);
-    options.setup.address = *settings;
     // MB_HOLD_REG's length, when its pointer gives one, is what MB_SERVER serves.
-    if (settings->holdWords) {
-        options.setup.maxHold = *settings->holdWords;
-    }
+    options.setup = sim::defaultSetup(*settings);
     options.setup.maxIq = serve.maxIqGiven ? serve.maxIq : options.setup.maxIq;
     options.setup.maxAi = serve.maxAiGiven ? serve.maxAi : options.setup.maxAi;
     if (serve.maxHoldGiven) {

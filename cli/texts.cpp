@@ -177,6 +177,12 @@ std::string setupFailureText(sim::SetupFailure failure, const sim::SlaveSetup &s
                     ? " with --hold-offset " + std::to_string(setup.address.holdOffset)
                     : std::string()) +
                ": the holding registers would pass protocol address 65535";
+    case sim::SetupFailure::HoldPastVMemory:
+        return "--max-hold " + std::to_string(setup.maxHold) + " from VB" +
+               std::to_string(setup.address.start) + ": the " + family +
+               "'s largest CPU ends its V memory at VB" +
+               std::to_string(familyMap(setup.address.family).lastVByte) + " (at most " +
+               std::to_string(sim::defaultSetup(setup.address).maxHold) + " words from there)";
     case sim::SetupFailure::UnitOutOfRange:
         return "--unit takes 0 (answer every unit) to 247";
     case sim::SetupFailure::NoHoldArea:

@@ -31,19 +31,21 @@ struct FamilyMap {
     FamilyLimits limits;
     std::uint32_t mostRegisters; // read or written in one request
     std::uint32_t mostBits;
-    bool lreal;     // has LREAL
-    bool longWhole; // has LINT, ULINT and LWORD
+    bool lreal;              // has LREAL
+    bool longWhole;          // has LINT, ULINT and LWORD
+    std::uint32_t lastVByte; // the V memory of the family's largest CPU; 0 without V memory
 };
 
 // Sources in docs/modbus-families.md. The S7-200 manual ends the 6-digit
-// holding range at 465536, the others at 465535. MB_SERVER's largest reads
+// holding range at 465536, the others at 465535; V memory ends at VB10239
+// on the CPU 224XP and 226, at VB20479 on the largest SMART CPUs. MB_SERVER's largest reads
 // are Modbus's own: 125 registers and 2000 bits. Inline: a long stream asks
 // for its family on every address.
 inline constexpr std::array<FamilyMap, 4> kFamilyMaps = {{
-    {"s7-200", "S7-200", false, {15, 62, 65535}, 120, 1920, false, false},
-    {"smart", "S7-200 SMART", false, {31, 110, 65534}, 120, 1920, false, false},
-    {"s7-1200", "S7-1200", true, {1023, 1022, 65534}, 125, 2000, true, false},
-    {"s7-1500", "S7-1500", true, {1023, 1022, 65534}, 125, 2000, true, true},
+    {"s7-200", "S7-200", false, {15, 62, 65535}, 120, 1920, false, false, 10239},
+    {"smart", "S7-200 SMART", false, {31, 110, 65534}, 120, 1920, false, false, 20479},
+    {"s7-1200", "S7-1200", true, {1023, 1022, 65534}, 125, 2000, true, false, 0},
+    {"s7-1500", "S7-1500", true, {1023, 1022, 65534}, 125, 2000, true, true, 0},
 }};
 
 inline const FamilyMap &familyMap(CpuFamily family) {

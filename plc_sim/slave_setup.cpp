@@ -17,14 +17,30 @@ std::uint32_t familyInputRegisters(CpuFamily family) {
     return familyLimits(family).lastAnalogByte / 2 + 1;
 }
 
+// The V words from HoldStart to the end of the largest CPU's V memory.
+std::uint32_t vWordsFrom(CpuFamily family, std::uint32_t start) {
+    const std::uint32_t last = familyMap(family).lastVByte;
+    return start > last ? 0 : (last + 1 - start) / 2;
+}
+
 } // namespace
 
 SlaveSetup defaultSetup(CpuFamily family) {
+    ModbusSettings address;
+    address.family = family;
+    return defaultSetup(address);
+}
+
+SlaveSetup defaultSetup(const ModbusSettings &address) {
+    const CpuFamily family = address.family;
     SlaveSetup setup;
-    setup.address.family = family;
+    setup.address = address;
     setup.maxIq = familyBits(family);
     setup.maxAi = familyInputRegisters(family);
-    setup.maxHold = static_cast<std::uint32_t>(familyLimits(family).lastHoldingOffset + 1);
+    const auto range = static_cast<std::uint32_t>(familyLimits(family).lastHoldingOffset + 1);
+    setup.maxHold = address.holdWords ? *address.holdWords
+                    : isTia(family)   ? range
+                                      : std::min(range, vWordsFrom(family, address.start));
     return setup;
 }
 
@@ -41,6 +57,9 @@ std::optional<SetupFailure> checkSetup(const SlaveSetup &setup) {
     if (held > 0 &&
         std::int64_t{setup.address.holdOffset} + held - 1 > familyLimits(family).lastHoldingOffset) {
         return SetupFailure::HoldPastFamily;
+    }
+    if (!isTia(family) && held > vWordsFrom(family, setup.address.start)) {
+        return SetupFailure::HoldPastVMemory;
     }
     if (setup.unit < 0 || setup.unit > plc::kHighestUnit) {
         return SetupFailure::UnitOutOfRange;

@@ -20,16 +20,22 @@ struct SlaveSetup {
 };
 
 // The family's whole ranges, the holding area at VB0 (S7-200s) or with no
-// MB_HOLD_REG given, MaxHold the family's holding range.
+// MB_HOLD_REG given. MaxHold is the V memory of the family's largest CPU on
+// the S7-200s, and the family's holding range on the S7-1200/1500.
 SlaveSetup defaultSetup(CpuFamily family);
+
+// The same with this holding area: MaxHold is MB_HOLD_REG's length where
+// given, else on the S7-200s the V memory from HoldStart on.
+SlaveSetup defaultSetup(const ModbusSettings &address);
 
 // Why a setup cannot be served. Each face words these itself.
 enum class SetupFailure {
-    IqPastFamily,   // maxIq past the family's I and Q range
-    AiPastFamily,   // maxAi past the family's input registers
-    HoldPastFamily, // maxHold (or MB_HOLD_REG's length) from HR_Start_Offset past the family's last register
-    UnitOutOfRange, // unit past 247
-    NoHoldArea,     // an S7-1200/1500 with no MB_HOLD_REG area while maxHold > 0
+    IqPastFamily,    // maxIq past the family's I and Q range
+    AiPastFamily,    // maxAi past the family's input registers
+    HoldPastFamily,  // maxHold (or MB_HOLD_REG's length) from HR_Start_Offset past the family's last register
+    HoldPastVMemory, // on the S7-200s, maxHold words from HoldStart past the largest CPU's V memory
+    UnitOutOfRange,  // unit past 247
+    NoHoldArea,      // an S7-1200/1500 with no MB_HOLD_REG area while maxHold > 0
 };
 
 // None when the setup can be served.

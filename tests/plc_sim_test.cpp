@@ -246,6 +246,12 @@ TEST(SlaveSetup, RefusesWhatTheFamilyCannotServe) {
     EXPECT_EQ(checkSetup(s71200()), std::nullopt);
     EXPECT_EQ(defaultSetup(CpuFamily::S7_200).maxIq, 128U);
     EXPECT_EQ(defaultSetup(CpuFamily::Smart).maxAi, 56U);
+    // MaxHold by default: the largest CPU's V memory from HoldStart on.
+    ModbusSettings from100;
+    from100.start = 100;
+    EXPECT_EQ(defaultSetup(from100).maxHold, (20480U - 100U) / 2);
+    from100.family = CpuFamily::S7_200;
+    EXPECT_EQ(defaultSetup(from100).maxHold, (10240U - 100U) / 2);
     struct Case {
         SlaveSetup setup;
         SetupFailure failure;
@@ -257,10 +263,12 @@ TEST(SlaveSetup, RefusesWhatTheFamilyCannotServe) {
     hold.address.holdWords = std::nullopt; // MaxHold alone, past 65534 from the offset
     hold.maxHold = 65535 - 20 + 1;
     unit.unit = 248;
+    SlaveSetup vMemory = smart(); // VB20480 is past the largest SMART's V memory
+    vMemory.maxHold = (20480 - vMemory.address.start) / 2 + 1;
     for (const auto &[setup, failure] :
          {Case{iq, SetupFailure::IqPastFamily}, Case{ai, SetupFailure::AiPastFamily},
           Case{hold, SetupFailure::HoldPastFamily}, Case{unit, SetupFailure::UnitOutOfRange},
-          Case{area, SetupFailure::NoHoldArea}}) {
+          Case{area, SetupFailure::NoHoldArea}, Case{vMemory, SetupFailure::HoldPastVMemory}}) {
         EXPECT_EQ(checkSetup(setup), failure);
     }
 }

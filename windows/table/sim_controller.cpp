@@ -65,11 +65,7 @@ SimDialog *SimController::showDialog() {
     // The family's whole ranges, with the table's own holding area.
     const ModbusSettings &settings = m_parts.model->setup().settings;
     SimChoice defaults;
-    defaults.setup = sim::defaultSetup(settings.family);
-    defaults.setup.address = settings;
-    if (settings.holdWords) {
-        defaults.setup.maxHold = *settings.holdWords;
-    }
+    defaults.setup = sim::defaultSetup(settings);
     if (!hasHoldArea(settings)) {
         defaults.setup.maxHold = 0; // an S7-1200/1500 table with no MB_HOLD_REG: I, Q and IW only
     }

@@ -41,6 +41,13 @@ QString setupFailure(sim::SetupFailure failure, const sim::SlaveSetup &setup) {
         return QStringLiteral("MaxAI %1 超出 %2 的输入寄存器范围").arg(setup.maxAi).arg(family);
     case sim::SetupFailure::HoldPastFamily:
         return QStringLiteral("MaxHold %1 加上 HR_Start_Offset 超出协议地址 65535").arg(setup.maxHold);
+    case sim::SetupFailure::HoldPastVMemory:
+        return QStringLiteral("MaxHold %1 从 VB%2 起超出 %3 最大 CPU 的 V 存储区（到 VB%4，最多 %5 个字）")
+            .arg(setup.maxHold)
+            .arg(setup.address.start)
+            .arg(family)
+            .arg(familyMap(setup.address.family).lastVByte)
+            .arg(sim::defaultSetup(setup.address).maxHold);
     case sim::SetupFailure::UnitOutOfRange:
         return QStringLiteral("站号 %1 超出 0 到 247").arg(setup.unit);
     case sim::SetupFailure::NoHoldArea:
