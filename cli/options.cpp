@@ -329,7 +329,7 @@ void defineServeCommand(CLI::App &app, Options &options) {
     command
         ->add_option("--unit", serve.link.unit,
                      "The unit (slave) identifier answered: 1 to 247,\nor 0 for every one "
-                     "(default 1)")
+                     "(default 1); over TCP 255 is\nanswered too, as by a server addressed by its IP")
         ->option_text("N")
         ->check(CLI::Range(0, plc::kHighestUnit));
     addHoldAreaOptions(*command, serve.common);

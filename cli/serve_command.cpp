@@ -77,19 +77,6 @@ void remember(KnownTags &known, const sim::SimTag &tag) {
     }
 }
 
-std::string referenceAt(ModbusTable table, std::int64_t offset) {
-    ModbusLocation location;
-    location.table = table;
-    location.offset = offset;
-    if (const auto five = reference5(location)) {
-        return referenceText(*five, 5);
-    }
-    if (const auto six = reference6(location)) {
-        return referenceText(*six, 6);
-    }
-    return {};
-}
-
 std::string plcAt(ModbusTable table, std::int64_t offset, const KnownTags &known,
                   const ModbusSettings &settings) {
     if (const auto found = known.find({table, offset}); found != known.end()) {
@@ -176,7 +163,7 @@ class EventRows {
         const std::string cells[] = {live::localTimeText(time, live::TimeStyle::Iso),
                                      client,
                                      code,
-                                     table ? referenceAt(*table, offset) : std::string(),
+                                     table ? referenceTextAt(*table, offset) : std::string(),
                                      table ? plcAt(*table, offset, m_known, m_settings) : std::string(),
                                      std::to_string(count),
                                      value,
@@ -193,7 +180,8 @@ class EventRows {
     }
 
     void request(const sim::ServedRequest &request) {
-        const std::string answer = request.dropped     ? "dropped"
+        const std::string answer = request.otherUnit   ? "not answered: unit " + std::to_string(request.unit)
+                                   : request.dropped   ? "dropped"
                                    : request.exception ? exceptionText(*request.exception)
                                                        : "answered";
         row(request.time, request.client, request.function, request.table, request.offset, request.count, {},
@@ -222,6 +210,12 @@ void sayConnections(const std::vector<sim::ConnectionEvent> &events, const Serve
         case sim::ConnectionEventKind::ClosedIdle:
             printTo(err, "tarnovel-cli: %s closed: silent for %lld s\n", client.c_str(),
                     static_cast<long long>(options.serving.idleLimit.count()));
+            break;
+        case sim::ConnectionEventKind::OtherUnit:
+            printTo(err,
+                    "tarnovel-cli: %s asks for unit %d; this slave answers unit %d (--unit), and leaves it "
+                    "unanswered\n",
+                    client.c_str(), event.unit, options.setup.unit);
             break;
         case sim::ConnectionEventKind::Connected:
         case sim::ConnectionEventKind::Closed:

@@ -899,6 +899,19 @@ std::string holdAreaText(const ModbusSettings &settings) {
                    settings.family);
 }
 
+std::string referenceTextAt(ModbusTable table, std::int64_t offset) {
+    ModbusLocation location;
+    location.table = table;
+    location.offset = offset;
+    if (const auto five = reference5(location)) {
+        return referenceText(*five, 5);
+    }
+    if (const auto six = reference6(location)) {
+        return referenceText(*six, 6);
+    }
+    return {};
+}
+
 std::string holdPointerText(const ModbusSettings &settings) {
     if (!isTia(settings.family) || !settings.holdWords || !hasHoldArea(settings)) {
         return {};

@@ -237,6 +237,10 @@ inline std::optional<std::uint32_t> reference6(const ModbusLocation &location) {
     return static_cast<std::uint32_t>(100000LL * tableDigit(location.table) + location.offset + 1);
 }
 
+// The 5-digit reference where there is one, else the 6-digit: "40181",
+// "410001"; empty for an offset past both.
+std::string referenceTextAt(ModbusTable table, std::int64_t offset);
+
 struct FunctionCodes {
     std::uint8_t read = 0;
     std::array<std::uint8_t, 2> write{}; // single, then multiple; zero where the table is read-only

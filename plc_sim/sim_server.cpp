@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <list>
+#include <set>
 #include <thread>
 
 #ifdef _WIN32
@@ -358,12 +359,28 @@ struct SimServer::Running {
         return {options.delay, options.dropEvery, &stop};
     }
 
-    void event(ConnectionEventKind kind, const std::string &client) {
+    void event(ConnectionEventKind kind, const std::string &client, int unit = 0) {
         const std::lock_guard lock(eventsMutex);
         if (events.size() >= kMostEvents) {
             events.pop_front();
         }
-        events.push_back({std::chrono::system_clock::now(), kind, client});
+        events.push_back({std::chrono::system_clock::now(), kind, client, unit});
+    }
+
+    // A request for another unit id: no answer, but logged, and said once
+    // for each client and unit, for a master set to the wrong unit looks
+    // just like a silent line.
+    void ignore(const std::uint8_t *adu, int header, std::size_t pduSize, const std::string &client,
+                std::set<int> &asked) {
+        SimSlave::Core &core = slave.core();
+        const Judged judged = core.judge(adu + header, pduSize);
+        {
+            const std::lock_guard lock(core.mutex);
+            core.recordRequest(judged, adu[header - 1], client, false, true);
+        }
+        if (asked.insert(adu[header - 1]).second) {
+            event(ConnectionEventKind::OtherUnit, client, adu[header - 1]);
+        }
     }
 
     void acceptLoop();
@@ -431,6 +448,7 @@ void SimServer::Running::serveClient(Client &client, const std::string &name) {
     bool idle = false;
     [[maybe_unused]] bool corked = false;
     TcpFrames frames;
+    std::set<int> askedUnits; // other units this client asked for
     while (!stop) {
         const TcpFrames::Next next = frames.next();
         if (next == TcpFrames::Next::Broken) {
@@ -466,6 +484,7 @@ void SimServer::Running::serveClient(Client &client, const std::string &name) {
         // 0xFF is the unit of a server addressed by its IP alone, and
         // libmodbus's default: answered as the setup's own.
         if (unit != 0 && adu[6] != unit && adu[6] != 0xFF) {
+            ignore(adu, 7, static_cast<std::size_t>(length - 7), name, askedUnits);
             continue; // another unit's: no answer, as on a serial line
         }
         ++requests;
@@ -507,6 +526,7 @@ modbus_t *openLine(const plc::RtuTarget &target, int unit) {
 
 void SimServer::Running::rtuLoop() {
     SimSlave::Core &core = slave.core();
+    std::set<int> askedUnits; // other units masters on the line asked for
     const bool anyUnit = core.setup.unit == 0;
     int unit = anyUnit ? 1 : core.setup.unit;
     std::uint8_t adu[MODBUS_RTU_MAX_ADU_LENGTH + 16] = {};
@@ -548,11 +568,15 @@ void SimServer::Running::rtuLoop() {
             // A frame for another unit, read but not checked.
             const int bytes = rtuRequestBytes(adu);
             const auto crc = static_cast<std::uint16_t>(adu[bytes - 1] << 8U | adu[bytes - 2]);
-            if (anyUnit && plc::crc16({adu, static_cast<std::size_t>(bytes - 2)}) == crc) {
+            if (plc::crc16({adu, static_cast<std::size_t>(bytes - 2)}) != crc) {
+                // Noise on the line, or a frame cut short: nobody's request.
+            } else if (anyUnit) {
                 unit = adu[0];
                 ++requests;
                 answer(core, context, adu, 1, bytes, static_cast<std::size_t>(bytes - 3), rtu.device,
                        faults(), false);
+            } else {
+                ignore(adu, 1, static_cast<std::size_t>(bytes - 3), rtu.device, askedUnits);
             }
 #ifndef _WIN32
             modbus_free(context);

@@ -55,11 +55,13 @@ enum class ConnectionEventKind {
     Closed,
     RefusedPastLimit, // closed at once: maxConnections were connected
     ClosedIdle,       // silent past idleLimit
+    OtherUnit,        // asked for another unit id, left unanswered; once a connection and unit
 };
 struct ConnectionEvent {
     std::chrono::system_clock::time_point time;
     ConnectionEventKind kind;
     std::string client;
+    int unit = 0; // OtherUnit: the unit id asked for
 };
 
 struct ServerStats {

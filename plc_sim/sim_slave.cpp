@@ -216,13 +216,16 @@ Judged SimSlave::Core::judge(const std::uint8_t *pdu, std::size_t size) const {
     judged.table = tableOf(function);
     judged.write = function == 5 || function == 6 || function == 15 || function == 16;
     const bool multiple = function == 15 || function == 16;
+    // The fields as the request gives them, for the log even where they are refused.
+    if (size >= 5) {
+        judged.offset = wordAt(pdu + 1);
+        judged.count = function == 5 || function == 6 ? 1 : wordAt(pdu + 3);
+    }
     // Fields missing, or a byte count other than the PDU's: Modbus's illegal data value.
     if (size < (multiple ? 6U : 5U) || (!multiple && size != 5) || (multiple && size != 6U + pdu[5])) {
         judged.exception = SlaveException::IllegalValue;
         return judged;
     }
-    judged.offset = wordAt(pdu + 1);
-    judged.count = function == 5 || function == 6 ? 1 : wordAt(pdu + 3);
     if (function == 5) {
         const std::uint16_t value = wordAt(pdu + 3);
         if (value != 0xFF00 && value != 0x0000) {
@@ -306,7 +309,7 @@ void SimSlave::Core::apply(ReceivedWrite write) {
 }
 
 void SimSlave::Core::recordRequest(const Judged &judged, std::uint8_t unit, const std::string &client,
-                                   bool dropped) {
+                                   bool dropped, bool otherUnit) {
     if (!logRequests) {
         return;
     }
@@ -314,7 +317,7 @@ void SimSlave::Core::recordRequest(const Judged &judged, std::uint8_t unit, cons
          ServedRequest{std::chrono::system_clock::now(), client, unit, judged.function,
                        judged.exception == SlaveException::IllegalFunction ? std::nullopt
                                                                            : std::optional(judged.table),
-                       judged.offset, judged.count, judged.exception, dropped},
+                       judged.offset, judged.count, judged.exception, dropped, otherUnit},
          lost.requests);
 }
 

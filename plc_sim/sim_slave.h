@@ -79,6 +79,7 @@ struct ServedRequest {
     std::uint16_t count = 0;                 // bits or registers; 1 for FC 05 and 06
     std::optional<SlaveException> exception; // none when answered with data
     bool dropped = false;                    // not answered, as --drop-every asked
+    bool otherUnit = false;                  // for another unit id: not answered, as the PLC does
 };
 
 class SimSlave {

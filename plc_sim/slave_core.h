@@ -62,7 +62,8 @@ struct SimSlave::Core {
     // A judged write carried out: its values in memory, the generators it
     // stops, and the write kept for takeWrites.
     void apply(ReceivedWrite write);
-    void recordRequest(const Judged &judged, std::uint8_t unit, const std::string &client, bool dropped);
+    void recordRequest(const Judged &judged, std::uint8_t unit, const std::string &client, bool dropped,
+                       bool otherUnit = false);
 };
 
 } // namespace tarnovel::sim

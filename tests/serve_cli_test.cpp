@@ -506,7 +506,7 @@ TEST(Serve, UnitIsAnsweredAlone) {
     if (underWine()) {
         GTEST_SKIP();
     }
-    Simulator three({"serve", "--tcp", "127.0.0.1:0", "--unit", "3", "--set", "VW100=42"}, "unit3");
+    Simulator three({"serve", "--tcp", "127.0.0.1:0", "--unit", "3", "--log", "--set", "VW100=42"}, "unit3");
     Simulator any({"serve", "--tcp", "127.0.0.1:0", "--unit", "0", "--set", "VW100=43"}, "unit0");
     ASSERT_NE(three.port(), 0) << three.err();
     ASSERT_NE(any.port(), 0) << any.err();
@@ -520,6 +520,10 @@ TEST(Serve, UnitIsAnsweredAlone) {
     EXPECT_EQ(lines(read(any, "4").out), (std::vector<std::string>{"value", "43"}));
     EXPECT_EQ(lines(read(any, "200").out), (std::vector<std::string>{"value", "43"}));
     EXPECT_EQ(three.stop(), 0);
+    // A master set to another unit is told of, not left to look like a silent line.
+    EXPECT_NE(three.err().find("asks for unit 4; this slave answers unit 3"), std::string::npos)
+        << three.err();
+    EXPECT_NE(three.out().find(",40051,VW100,1,,not answered: unit 4"), std::string::npos) << three.out();
     EXPECT_EQ(any.stop(), 0);
 }
 

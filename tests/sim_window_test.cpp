@@ -299,8 +299,9 @@ class SimWindowTest final : public QObject {
         QVERIFY(!valueCell(model, 1).data(Qt::BackgroundRole).isValid()); // not its registers
 
         QVERIFY(client.write(160, {1}));
-        QTRY_VERIFY_WITH_TIMEOUT(window->simStatusLabel()->text().contains(QStringLiteral("保持寄存器 160")),
-                                 kLongestWaitMs);
+        // Said by its reference and PLC address, with HoldStart VB0.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window->simStatusLabel()->text().contains(QStringLiteral("写入 40161（VW320）")), kLongestWaitMs);
 
         QVERIFY(model.setData(valueCell(model, 3), QStringLiteral("5")));
         QVERIFY(!valueCell(model, 3).data(Qt::BackgroundRole).isValid());

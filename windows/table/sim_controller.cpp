@@ -215,6 +215,7 @@ QString SimController::edit(std::size_t fileRow, const QString &text) {
     auto source = sourceOf(text, row.tag.type);
     if (const auto *refused = std::get_if<QString>(&source)) {
         m_note = QStringLiteral("；") + *refused;
+        m_noteIsRefusal = true;
         showStatus();
         return *refused;
     }
@@ -229,6 +230,10 @@ QString SimController::edit(std::size_t fileRow, const QString &text) {
     m_parts.model->showSimNote(fileRow, generator != nullptr ? words::generatorNote(*generator) : QString());
     findMoving();
     showValues(); // also of the rows that share its registers
+    if (m_noteIsRefusal) {
+        m_note.clear(); // an earlier refusal, mended by this edit
+        showStatus();
+    }
     return {};
 }
 
@@ -303,6 +308,10 @@ void SimController::look() {
     for (const sim::ConnectionEvent &event : m_server->takeConnectionEvents()) {
         if (event.kind == sim::ConnectionEventKind::RefusedPastLimit) {
             m_note = words::refusedClientNote(event);
+            m_noteIsRefusal = false;
+        } else if (event.kind == sim::ConnectionEventKind::OtherUnit) {
+            m_note = words::otherUnitNote(event, m_slave->setup().unit);
+            m_noteIsRefusal = false;
         }
     }
     // Only what moved: the rows written, and the rows generators move.
@@ -384,7 +393,8 @@ std::vector<std::size_t> SimController::showWrites() {
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         if (rows.empty()) {
-            m_note = words::strayWriteNote(write);
+            m_note = words::strayWriteNote(write, m_slave->setup().address);
+            m_noteIsRefusal = false;
             continue;
         }
         const QString time = QString::fromStdString(live::isoLocalTime(write.time));

@@ -108,8 +108,9 @@ class SimController final : public QObject {
     std::unordered_multimap<std::uint32_t, std::size_t> m_rowsAt;
     std::vector<std::size_t> m_moving; // the rows generators move, looked at every time
     QString m_listening;
-    QString m_badValues; // after the status: rows whose value column gave no value
-    QString m_note;      // after the status: the last stray write or refused value
+    QString m_badValues;          // after the status: rows whose value column gave no value
+    QString m_note;               // after the status: the last stray write or refused value
+    bool m_noteIsRefusal = false; // m_note is a refused value, which the next good edit clears
     QElapsedTimer m_rateClock;
     std::uint64_t m_rateFrom = 0; // requests when m_rateClock started
     std::uint64_t m_perSecond = 0;

@@ -17,12 +17,22 @@ QString clock(std::chrono::system_clock::time_point time) {
 }
 
 // The protocol addresses a write reached: "保持寄存器 122–123".
-QString writtenPlace(const sim::ReceivedWrite &write) {
-    const auto last = write.offset + (write.values.empty() ? 0 : write.values.size() - 1);
-    const QString span = last == write.offset
-                             ? QString::number(write.offset)
-                             : QStringLiteral("%1–%2").arg(write.offset).arg(static_cast<qulonglong>(last));
-    return QStringLiteral("%1 %2").arg(tableName(write.table), span);
+// The reference written, and the PLC address there: "40181（VW360）", or
+// "40181–40183（VW360 起）" for several.
+QString writtenPlace(const sim::ReceivedWrite &write, const ModbusSettings &settings) {
+    const std::int64_t last =
+        write.offset + static_cast<std::int64_t>(std::max<std::size_t>(write.values.size(), 1)) - 1;
+    QString place = QString::fromStdString(referenceTextAt(write.table, write.offset));
+    if (last != write.offset) {
+        place += QStringLiteral("–") + QString::fromStdString(referenceTextAt(write.table, last));
+    }
+    const auto plc = plcAddressOf({write.table, write.offset, std::nullopt}, settings);
+    if (failureOf(plc) == nullptr) {
+        place += QStringLiteral("（%1%2）")
+                     .arg(QString::fromStdString(plcText(std::get<PlcAddress>(plc), settings.family)),
+                          last != write.offset ? QStringLiteral(" 起") : QString());
+    }
+    return place;
 }
 
 } // namespace
@@ -129,8 +139,16 @@ QString servingText(const QString &listening, int clients, std::uint64_t perSeco
         .arg(static_cast<qulonglong>(perSecond));
 }
 
-QString strayWriteNote(const sim::ReceivedWrite &write) {
-    return QStringLiteral("；%1 写入 %2，点表中没有对应的行").arg(clock(write.time), writtenPlace(write));
+QString strayWriteNote(const sim::ReceivedWrite &write, const ModbusSettings &settings) {
+    return QStringLiteral("；%1 写入 %2，点表中没有对应的行")
+        .arg(clock(write.time), writtenPlace(write, settings));
+}
+
+QString otherUnitNote(const sim::ConnectionEvent &event, int unit) {
+    return QStringLiteral("；%1 %2 请求站号 %3，本模拟 PLC 的站号为 %4，不作应答")
+        .arg(clock(event.time), QString::fromStdString(event.client))
+        .arg(event.unit)
+        .arg(unit);
 }
 
 QString refusedClientNote(const sim::ConnectionEvent &event) {

@@ -35,7 +35,9 @@ QString unreachable(sim::SlaveException exception, ModbusTable table);
 // "模拟 PLC：127.0.0.1:1502 · 2 个客户端 · 35 次请求/秒".
 QString servingText(const QString &listening, int clients, std::uint64_t perSecond);
 // After the serving text: a write no row covers.
-QString strayWriteNote(const sim::ReceivedWrite &write);
+QString strayWriteNote(const sim::ReceivedWrite &write, const ModbusSettings &settings);
+// After the serving text: a client that asks for another unit id, left unanswered.
+QString otherUnitNote(const sim::ConnectionEvent &event, int unit);
 // After the serving text: a client closed at once, as the most were connected.
 QString refusedClientNote(const sim::ConnectionEvent &event);
 // After the serving text: rows whose value column did not give a value.

@@ -230,6 +230,8 @@ QHBoxLayout *TagTableWindow::createStatusRow() {
     m_simStatus = new QLabel(this);
     m_simStatus->setObjectName(QStringLiteral("tableSimStatus"));
     m_simStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Set apart from the read's status, which stands beside it while both run.
+    m_simStatus->setContentsMargins(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 2, 0, 0, 0);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_status, 1);
     bottom->addWidget(m_liveStatus, 1);
