@@ -410,8 +410,13 @@ int runServe(const ServeOptions &options, std::FILE *out, std::FILE *err) {
     server.stop();
     drain();
     const std::uint64_t served = server.stats().requests;
-    printTo(err, "tarnovel-cli: stopped; served %" PRIu64 " %s\n", served,
-            served == 1 ? "request" : "requests");
+    // Every Nth request is dropped, counted across the connections.
+    const std::uint64_t unanswered =
+        options.serving.dropEvery > 0 ? served / static_cast<std::uint64_t>(options.serving.dropEvery) : 0;
+    printTo(err, "tarnovel-cli: stopped; served %" PRIu64 " %s%s\n", served,
+            served == 1 ? "request" : "requests",
+            unanswered > 0 ? (", " + std::to_string(unanswered) + " of them dropped (--drop-every)").c_str()
+                           : "");
     // Kept only so many between two looks: say what the output lacks.
     const sim::SimSlave::Dropped dropped = slave.dropped();
     if (dropped.writes + (options.serving.logRequests ? dropped.requests : 0) > 0) {

@@ -409,7 +409,8 @@ TEST(Serve, LogShowsAnswersExceptionsAndDrops) {
     EXPECT_TRUE(rows[2].ends_with(",03,40101,VW200,1,,exception 02 (illegal data address)")) << rows[2];
     EXPECT_TRUE(rows[3].ends_with(",03,40051,VW100,1,,dropped")) << rows[3];
     EXPECT_EQ(sim.stop(), 0);
-    EXPECT_NE(sim.err().find("served 3 requests"), std::string::npos) << sim.err();
+    EXPECT_NE(sim.err().find("served 3 requests, 1 of them dropped (--drop-every)"), std::string::npos)
+        << sim.err();
 }
 
 // --delay holds each reply back that long, so an HMI's timeout can be tried.
