@@ -292,7 +292,7 @@ class TcpFrames {
         }
         // libmodbus frames by the function code; a length field shorter than
         // that leaves the stream without a boundary.
-        const auto fields = requestPduBytes(head + kMbap, have - kMbap);
+        const auto fields = requestPduBytes(head + kMbap, std::min(have - kMbap, declared - 1));
         if (fields && *fields > declared - 1) {
             return Next::Broken;
         }
