@@ -6,8 +6,8 @@
 // with 16 requests in flight (raw frames), where the clients are no longer
 // the bound and the goal is read. Gives the requests served a second of
 // each and their ratio, the reply latency's p50 and p99 under that load,
-// and the simulator's resident memory at start and after the run. --soak SECONDS runs the 4 clients against the simulator
-// alone that long, its memory sampled as it goes.
+// and the simulator's resident memory at start and after the run. --soak SECONDS runs the 4 clients against
+// the simulator alone that long, its memory sampled as it goes.
 #include <modbus.h>
 
 #include <arpa/inet.h>
@@ -336,13 +336,24 @@ std::vector<std::string> serveArgs() {
             "VD204=12.5:REAL", "--set", "AIW4=300", "--set",       "Q0.1=1", "--set",    "I0.2=1"};
 }
 
-int soak(double seconds) {
-    const Child sim = start(serveArgs(), "/tmp/sim_bench_soak.err");
+// tarnovel-cli serve started and taking connections, with its port; 0 after
+// saying why it did not start.
+int startServe(Child &sim, const std::string &errPath) {
+    sim = start(serveArgs(), errPath);
     const int port = servePort(sim);
     if (port == 0 || !ready(port)) {
         std::fprintf(stderr, "sim_bench: tarnovel-cli serve did not start: %s\n",
                      readFile(sim.errPath).c_str());
         stop(sim);
+        return 0;
+    }
+    return port;
+}
+
+int soak(double seconds) {
+    Child sim;
+    const int port = startServe(sim, "/tmp/sim_bench_soak.err");
+    if (port == 0) {
         return 1;
     }
     const long startRss = rssKb(sim.pid);
@@ -388,12 +399,9 @@ int main(int argc, char **argv) {
     }
     const double seconds = argc == 2 ? std::atof(argv[1]) : 3;
 
-    const Child sim = start(serveArgs(), "/tmp/sim_bench_serve.err");
-    const int simPort = servePort(sim);
-    if (simPort == 0 || !ready(simPort)) {
-        std::fprintf(stderr, "sim_bench: tarnovel-cli serve did not start: %s\n",
-                     readFile(sim.errPath).c_str());
-        stop(sim);
+    Child sim;
+    const int simPort = startServe(sim, "/tmp/sim_bench_serve.err");
+    if (simPort == 0) {
         return 1;
     }
     const long startRss = rssKb(sim.pid);
